@@ -1,0 +1,8 @@
+# The two entry points; everything else lives in scripts/.
+.PHONY: run test bench
+run:
+	scripts/run.sh
+test:
+	scripts/test.sh
+bench:
+	scripts/bench.sh

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs every test: unit tests without a display, then the desktop and
+# end-to-end layers inside a private desktop session (tests/harness/session.sh), then the front
+# end's tests, then a short bounded fuzz run. Exits non-zero on the first failing layer.
+#   MIRVANE_TEST_LAYERS="unit desktop e2e ui fuzz" selects layers (default: all).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+scripts/setup.sh
+
+build=${MIRVANE_BUILD_DIR:-$root/build/test}
+jobs=$(nproc)
+layers=${MIRVANE_TEST_LAYERS:-"unit desktop e2e ui fuzz"}
+has() { [[ " $layers " == *" $1 "* ]]; }
+
+fuzz=OFF
+if has fuzz && command -v clang++ >/dev/null; then fuzz=ON; fi
+cmake -S . -B "$build" -G Ninja -DMIRVANE_TESTS=ON -DMIRVANE_BENCH=ON -DMIRVANE_FUZZ=$fuzz >/dev/null
+cmake --build "$build" -j "$jobs"
+
+if has unit; then
+  echo "== unit tests"
+  (cd "$build" && ctest -L '^unit$' -j "$jobs" --output-on-failure --no-tests=ignore)
+fi
+if has desktop || has e2e; then
+  sel=()
+  has desktop && sel+=(desktop)
+  has e2e && sel+=(e2e)
+  pattern="^($(IFS='|'; echo "${sel[*]}"))\$"
+  echo "== desktop and end-to-end tests (private X session)"
+  # One at a time: these tests share the keyboard focus, the pointer and the clipboard.
+  tests/harness/session.sh bash -c "cd '$build' && ctest -L '$pattern' -j 1 --output-on-failure --no-tests=ignore"
+fi
+if has ui && [ -f ui/package.json ]; then
+  echo "== front-end tests"
+  (cd ui && npx vitest run)
+fi
+if has fuzz && [ "$fuzz" = ON ] && [ -x scripts/fuzz.sh ]; then
+  echo "== fuzzing (bounded)"
+  MIRVANE_FUZZ_SECONDS=${MIRVANE_FUZZ_SECONDS:-20} scripts/fuzz.sh "$build"
+fi
+echo "== all tests passed"

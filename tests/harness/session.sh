@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# Runs one command inside a private desktop session and tears the session down by PID:
+#   Xvfb (1920x1080x24, a free display chosen by the server), openbox, a private D-Bus session
+#   bus and a PulseAudio daemon with a null sink on a socket in a private runtime folder.
+# Each service is waited for with a deadline; a service that does not come up is a failure
+# (exit 3), never a skip. Several sessions may run side by side.
+#
+# Usage: tests/harness/session.sh COMMAND [ARGS...]
+# The command sees DISPLAY, DBUS_SESSION_BUS_ADDRESS, PULSE_SERVER, XDG_RUNTIME_DIR and
+# MIRVANE_TEST_SINK (the null sink's name). Set MIRVANE_HARNESS_NO_PULSE=1 to skip PulseAudio.
+set -u
+
+SCREEN_GEOMETRY=${MIRVANE_SCREEN:-1920x1080x24}
+DEADLINE_S=${MIRVANE_HARNESS_DEADLINE:-20}
+
+work=$(mktemp -d /tmp/mirvane-session.XXXXXX)
+pids=()
+
+log() { printf 'harness: %s\n' "$*" >&2; }
+
+cleanup() {
+  local i
+  for ((i=${#pids[@]}-1; i>=0; i--)); do
+    kill "${pids[$i]}" 2>/dev/null || true
+  done
+  for ((i=${#pids[@]}-1; i>=0; i--)); do
+    # bounded wait, then force
+    for _ in $(seq 1 50); do kill -0 "${pids[$i]}" 2>/dev/null || break; sleep 0.05; done
+    kill -9 "${pids[$i]}" 2>/dev/null || true
+  done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# poll CMD until it succeeds or the deadline passes
+wait_for() {
+  local what=$1; shift
+  local end=$((SECONDS + DEADLINE_S))
+  while ((SECONDS < end)); do
+    if "$@" >/dev/null 2>&1; then return 0; fi
+    sleep 0.05
+  done
+  log "$what did not come up within ${DEADLINE_S}s"
+  return 1
+}
+
+# --- X server ---------------------------------------------------------------
+exec {dfd}<> <(:)
+Xvfb -displayfd "$dfd" -screen 0 "$SCREEN_GEOMETRY" -nolisten tcp -noreset +extension RANDR \
+  +extension XTEST +extension SHAPE >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+display=""
+end=$((SECONDS + DEADLINE_S))
+while ((SECONDS < end)); do
+  if read -r -t 0.2 display <&"$dfd" && [ -n "$display" ]; then break; fi
+  kill -0 "${pids[0]}" 2>/dev/null || break
+done
+exec {dfd}<&-
+if [ -z "$display" ]; then
+  log "Xvfb did not report a display"; cat "$work/xvfb.log" >&2; exit 3
+fi
+export DISPLAY=":$display"
+wait_for "X display $DISPLAY" xdpyinfo || exit 3
+
+# --- private session bus ------------------------------------------------------
+dbus-daemon --session --nofork --nopidfile --print-address=1 >"$work/dbus.addr" 2>"$work/dbus.log" &
+pids+=($!)
+wait_for "D-Bus session bus" test -s "$work/dbus.addr" || exit 3
+DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$work/dbus.addr")
+export DBUS_SESSION_BUS_ADDRESS
+
+# --- window manager -------------------------------------------------------------
+openbox --sm-disable >"$work/openbox.log" 2>&1 &
+pids+=($!)
+wait_for "openbox (_NET_SUPPORTING_WM_CHECK)" \
+  sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || exit 3
+
+# --- sound server ------------------------------------------------------------------
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -p "$XDG_RUNTIME_DIR/pulse"
+chmod 700 "$XDG_RUNTIME_DIR"
+export MIRVANE_TEST_SINK=mirvane_null
+if [ "${MIRVANE_HARNESS_NO_PULSE:-0}" != 1 ]; then
+  export PULSE_SERVER="unix:$XDG_RUNTIME_DIR/pulse/native"
+  HOME="$work" pulseaudio -n --daemonize=no --exit-idle-time=-1 --system=false \
+    --use-pid-file=no --disable-shm=yes --log-target=stderr \
+    -L "module-native-protocol-unix socket=$XDG_RUNTIME_DIR/pulse/native auth-anonymous=1" \
+    -L "module-null-sink sink_name=$MIRVANE_TEST_SINK" \
+    >"$work/pulse.log" 2>&1 &
+  pids+=($!)
+  if ! wait_for "PulseAudio" pactl info; then cat "$work/pulse.log" >&2; exit 3; fi
+  pactl set-default-sink "$MIRVANE_TEST_SINK" >/dev/null 2>&1 || true
+fi
+
+export WEBKIT_DISABLE_COMPOSITING_MODE=1
+export NO_AT_BRIDGE=1
+export GDK_BACKEND=x11
+
+"$@"
+exit $?
