@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# The shell's figures against their targets: start to `main` mapped and painted, the invoke
+# round trip (timed natively: page clocks are coarsened to 1 ms), and memory as PSS summed over
+# the program and every process it started, with `main` alone and with ten windows open.
+# Needs an X session (scripts/bench.sh runs this inside tests/harness/session.sh).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=${MIRVANE_BUILD_DIR:-$root/build/bench}
+prog=$build/out/Mirvane
+bench=$build/out/mirvane_bench_shell
+for exe in "$prog" "$bench"; do
+  if [ ! -x "$exe" ]; then
+    echo "bench/shell: $exe is missing (build with MIRVANE_TESTS=ON)" >&2
+    exit 1
+  fi
+done
+tmp=$(mktemp -d /tmp/mirvane-bench-shell.XXXXXX)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+export XDG_DATA_HOME=$tmp/data XDG_CACHE_HOME=$tmp/cache XDG_CONFIG_HOME=$tmp/config
+runs=${MIRVANE_BENCH_RUNS:-5}
+
+# PSS in KiB of a process and all its descendants.
+pss_tree() {
+  local all=("$1") frontier=("$1") next p
+  while ((${#frontier[@]})); do
+    next=()
+    for p in "${frontier[@]}"; do
+      for c in $(cat /proc/"$p"/task/*/children 2>/dev/null); do next+=("$c"); all+=("$c"); done
+    done
+    frontier=("${next[@]}")
+  done
+  local sum=0 v
+  for p in "${all[@]}"; do
+    v=$(awk '/^Pss:/ {print $2}' /proc/"$p"/smaps_rollup 2>/dev/null || echo 0)
+    sum=$((sum + ${v:-0}))
+  done
+  echo "$sum"
+}
+
+# Waits until FILE holds PATTERN (deadline in seconds).
+wait_for_line() {
+  local file=$1 pattern=$2 deadline=$((SECONDS + ${3:-30}))
+  while ((SECONDS < deadline)); do
+    grep -q "$pattern" "$file" 2>/dev/null && return 0
+    sleep 0.01
+  done
+  echo "bench/shell: '$pattern' not seen in time" >&2
+  return 1
+}
+
+median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+
+# The largest of three readings a second apart: a reading taken while a process is still
+# starting or collecting garbage can come out low.
+pss_settled() {
+  local best=0 v
+  for _ in 1 2 3; do
+    sleep 1
+    v=$(pss_tree "$1")
+    ((v > best)) && best=$v
+  done
+  echo "$best"
+}
+
+# ---- start-up and `main` alone ---------------------------------------------------------------
+: >"$tmp/mapped"; : >"$tmp/painted"; : >"$tmp/pss_main"
+for ((i = 1; i <= runs; i++)); do
+  trace=$tmp/trace.$i
+  t0=$(date +%s%N)
+  MIRVANE_TRACE_STARTUP=1 "$prog" 2>"$trace" &
+  pid=$!; pids+=("$pid")
+  wait_for_line "$trace" "mirvane-trace painted main"
+  mapped=$(awk '$2 == "mapped" && $3 == "main" {print $4; exit}' "$trace")
+  painted=$(awk '$2 == "painted" && $3 == "main" {print $4; exit}' "$trace")
+  echo $(((mapped - t0) / 1000)) >>"$tmp/mapped"
+  echo $(((painted - t0) / 1000)) >>"$tmp/painted"
+  if [ "$i" -eq 1 ]; then
+    # Let the web process finish its start-up work before reading its memory.
+    sleep 2
+    pss_settled "$pid" >>"$tmp/pss_main"
+  fi
+  kill "$pid"; wait "$pid" 2>/dev/null || true
+done
+us_to_ms() { awk '{printf "%.1f", $1 / 1000}'; }
+echo "start to main mapped:  $(median <"$tmp/mapped" | us_to_ms) ms (median of $runs)   target <= 150 ms"
+echo "start to first paint:  $(median <"$tmp/painted" | us_to_ms) ms (median of $runs)   target <= 250 ms"
+
+# ---- invoke round trip -------------------------------------------------------------------------
+echo "$("$bench" invoke 5000)   targets p50 <= 0.25 ms, p99 <= 1 ms"
+
+# ---- memory ------------------------------------------------------------------------------------
+kib_to_mib() { awk '{printf "%.1f", $1 / 1024}'; }
+echo "PSS, main alone:       $(kib_to_mib <"$tmp/pss_main") MiB   target <= 150 MiB"
+"$bench" windows 10 >"$tmp/windows" 2>"$tmp/windows.err" &
+pid=$!; pids+=("$pid")
+wait_for_line "$tmp/windows" "^ready" 60
+sleep 2
+echo "PSS, ten windows:      $(pss_settled "$pid" | kib_to_mib) MiB (animated pages)   target <= 250 MiB"
+kill "$pid"; wait "$pid" 2>/dev/null || true

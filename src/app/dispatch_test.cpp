@@ -1,0 +1,293 @@
+// The dispatcher's machinery (argument kinds, rejection texts, run modes, answering once) on a
+// small table of echo rows, and the name lookup on the application's own table.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <set>
+#include <stdexcept>
+
+#include "app/command_table.h"
+#include "app/headless/headless_app.h"
+#include "app/headless/recording_responder.h"
+#include "app/invoke_handler.h"
+
+using namespace mirvane;
+using namespace mirvane::app;
+using headless::HeadlessApp;
+using headless::RecordingResponder;
+
+namespace {
+
+std::uint32_t echo_u32(std::uint32_t v) { return v; }
+std::int32_t echo_i32(std::int32_t v) { return v; }
+double echo_f64(double v) { return v; }
+bool echo_flag(bool v) { return v; }
+std::string echo_text(std::string v) { return v; }
+std::optional<std::string> echo_opt(std::optional<std::string> v) { return v; }
+std::vector<std::string> echo_list(std::vector<std::string> v) { return v; }
+json::Value echo_any(json::Value v) { return v; }
+std::string two(std::uint32_t, std::string b) { return b; }
+std::string window_label(CallingWindow w) { return w.label; }
+Result<void> fails(shell::AppHandle&) { return make_error("body failed"); }
+std::string throws(std::uint32_t) { throw std::runtime_error("disk on fire"); }
+
+std::atomic<bool> g_ran_on_main{true};
+Result<std::uint32_t> off_main(shell::AppHandle& app, std::uint32_t v) {
+  g_ran_on_main = app.on_main_thread();
+  return v;
+}
+
+constexpr auto kTestRows = sorted_rows(std::array{
+    row<&echo_u32>("echo_u32", Mode::main, U32{"n"}),
+    row<&echo_i32>("echo_i32", Mode::main, I32{"n"}),
+    row<&echo_f64>("echo_f64", Mode::main, F64{"n"}),
+    row<&echo_flag>("echo_flag", Mode::main, Flag{"on"}),
+    row<&echo_text>("echo_text", Mode::main, Text{"s"}),
+    row<&echo_opt>("echo_opt", Mode::main, OptText{"s"}),
+    row<&echo_list>("echo_list", Mode::main, TextList{"keys"}),
+    row<&echo_any>("echo_any", Mode::main, AnyJson{"data"}),
+    row<&two>("two_args", Mode::main, U32{"a"}, Text{"b"}),
+    row<&window_label>("window_label", Mode::main, Window{"window"}),
+    row<&fails>("fails", Mode::main, App{"appHandle"}),
+    row<&throws>("throws", Mode::main, U32{"n"}),
+    row<&off_main>("task_u32", Mode::task, App{"appHandle"}, U32{"n"}),
+    row<&off_main>("worker_u32", Mode::main_worker, App{"appHandle"}, U32{"n"}),
+    row<&throws>("worker_throws", Mode::main_worker, U32{"n"}),
+});
+
+struct Fixture : testing::Test {
+  std::shared_ptr<HeadlessApp> app = std::make_shared<HeadlessApp>(headless::Folders{}, 2);
+  Fixture() { app->add_window("main"); }
+
+  std::shared_ptr<RecordingResponder> start(std::string_view name, std::optional<std::string> args,
+                                            bool from_window = true) {
+    auto responder = std::make_shared<RecordingResponder>();
+    shell::InvokeCall call;
+    call.command = std::string(name);
+    call.args_json = std::move(args);
+    call.window_label = "main";
+    call.from_webview_window = from_window;
+    call.app = app;
+    call.responder = responder;
+    const CommandRow* r = find_row(kTestRows, name);
+    EXPECT_NE(r, nullptr) << name;
+    if (r) run_command(*r, std::move(call));
+    return responder;
+  }
+
+  headless::Answer call(std::string_view name, std::optional<std::string> args, bool from_window = true) {
+    auto r = start(name, std::move(args), from_window);
+    auto a = r->wait_until(std::chrono::steady_clock::now() + std::chrono::seconds(10));
+    EXPECT_TRUE(a.has_value()) << name;
+    EXPECT_EQ(r->times_answered(), 1) << name;
+    return a.value_or(headless::Answer{false, "<no answer>"});
+  }
+};
+
+}  // namespace
+
+using Dispatch = Fixture;
+
+TEST_F(Dispatch, ArgumentKindsAcceptTheirValuesAndRejectWithTheReadersCause) {
+  struct Case { const char* cmd; const char* args; bool ok; std::string text; };
+  const std::string pre_u32 = "invalid args `n` for command `echo_u32`: ";
+  const std::string pre_i32 = "invalid args `n` for command `echo_i32`: ";
+  const Case cases[] = {
+      {"echo_u32", R"({"n":0})", true, "0"},
+      {"echo_u32", R"({"n":4294967295})", true, "4294967295"},
+      {"echo_u32", R"({"n":4294967296})", false, pre_u32 + "invalid value: integer `4294967296`, expected u32"},
+      {"echo_u32", R"({"n":-1})", false, pre_u32 + "invalid value: integer `-1`, expected u32"},
+      {"echo_u32", R"({"n":1.5})", false, pre_u32 + "invalid type: floating point `1.5`, expected u32"},
+      {"echo_u32", R"({"n":"7"})", false, pre_u32 + "invalid type: string \"7\", expected u32"},
+      {"echo_u32", R"({"n":null})", false, pre_u32 + "invalid type: null, expected u32"},
+      {"echo_u32", R"({})", false, pre_u32 + "command echo_u32 missing required key n"},
+      {"echo_u32", R"([7])", false, pre_u32 + "command echo_u32 missing required key n"},
+      {"echo_u32", R"({"n":3,"extra":true})", true, "3"},
+      {"echo_i32", R"({"n":-2147483648})", true, "-2147483648"},
+      {"echo_i32", R"({"n":2147483647})", true, "2147483647"},
+      {"echo_i32", R"({"n":2147483648})", false, pre_i32 + "invalid value: integer `2147483648`, expected i32"},
+      {"echo_i32", R"({"n":3.5})", false, pre_i32 + "invalid type: floating point `3.5`, expected i32"},
+      {"echo_f64", R"({"n":3})", true, "3.0"},
+      {"echo_f64", R"({"n":-10.5})", true, "-10.5"},
+      {"echo_f64", R"({"n":"3"})", false, "invalid args `n` for command `echo_f64`: invalid type: string \"3\", expected f64"},
+      {"echo_flag", R"({"on":true})", true, "true"},
+      {"echo_flag", R"({"on":1})", false, "invalid args `on` for command `echo_flag`: invalid type: integer `1`, expected a boolean"},
+      {"echo_text", R"({"s":"a\"b"})", true, R"("a\"b")"},
+      {"echo_text", R"({"s":["a"]})", false, "invalid args `s` for command `echo_text`: invalid type: sequence, expected a string"},
+      {"echo_opt", R"({})", true, "null"},
+      {"echo_opt", R"({"s":null})", true, "null"},
+      {"echo_opt", R"({"s":"main"})", true, R"("main")"},
+      {"echo_opt", R"({"s":5})", false, "invalid args `s` for command `echo_opt`: invalid type: integer `5`, expected a string"},
+      {"echo_list", R"({"keys":["ctrl","z"]})", true, R"(["ctrl","z"])"},
+      {"echo_list", R"({"keys":[]})", true, "[]"},
+      {"echo_list", R"({"keys":["a",1]})", false, "invalid args `keys` for command `echo_list`: invalid type: integer `1`, expected a string"},
+      {"echo_list", R"({"keys":"a"})", false, "invalid args `keys` for command `echo_list`: invalid type: string \"a\", expected a sequence"},
+      {"echo_any", R"({"data":null})", true, "null"},
+      {"echo_any", R"({"data":{"b":1,"a":[true]}})", true, R"({"a":[true],"b":1})"},
+      {"echo_any", R"({})", false, "invalid args `data` for command `echo_any`: command echo_any missing required key data"},
+      // Only the first bad argument in the row's order is named.
+      {"two_args", R"({"b":7,"a":-1})", false, "invalid args `a` for command `two_args`: invalid value: integer `-1`, expected u32"},
+      {"two_args", R"({"a":1})", false, "invalid args `b` for command `two_args`: command two_args missing required key b"},
+  };
+  for (const auto& c : cases) {
+    auto a = call(c.cmd, std::string(c.args));
+    EXPECT_EQ(a.ok, c.ok) << c.cmd << " " << c.args << " -> " << a.text;
+    EXPECT_EQ(a.text, c.text) << c.cmd << " " << c.args;
+  }
+}
+
+TEST_F(Dispatch, ABytesPayloadFailsTheFirstArgumentReadFromJson) {
+  auto a = call("two_args", std::nullopt);
+  EXPECT_FALSE(a.ok);
+  EXPECT_EQ(a.text,
+            "invalid args `a` for command `two_args`: command two_args expected a value for key a but "
+            "the IPC call used a bytes payload");
+  // A command that reads nothing from the JSON does not care.
+  EXPECT_EQ(call("fails", std::nullopt).text, "body failed");
+}
+
+TEST_F(Dispatch, TheCallingWindowMustBeAWebviewWindow) {
+  EXPECT_EQ(call("window_label", "{}").text, "\"main\"");
+  auto a = call("window_label", "{}", /*from_window=*/false);
+  EXPECT_FALSE(a.ok);
+  EXPECT_EQ(a.text, "current webview is not a WebviewWindow");
+}
+
+TEST_F(Dispatch, BodyErrorsAndEscapedExceptionsAreAnsweredOnce) {
+  auto failed = call("fails", "{}");
+  EXPECT_FALSE(failed.ok);
+  EXPECT_EQ(failed.text, "body failed");
+  auto thrown = call("throws", R"({"n":1})");
+  EXPECT_FALSE(thrown.ok);
+  EXPECT_EQ(thrown.text, "disk on fire");
+}
+
+TEST_F(Dispatch, ATaskAnswersAfterTheHandlerReturnedAndOffTheMainThread) {
+  app->hold_tasks(true);
+  auto bad = start("task_u32", R"({"n":1.5})");
+  auto good = start("task_u32", R"({"n":9})");
+  EXPECT_FALSE(bad->answer()) << "the arguments are read by the task, not by the handler";
+  EXPECT_FALSE(good->answer());
+  g_ran_on_main = true;
+  app->hold_tasks(false);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  auto b = bad->wait_until(deadline);
+  auto g = good->wait_until(deadline);
+  ASSERT_TRUE(b && g);
+  EXPECT_EQ(b->text, "invalid args `n` for command `task_u32`: invalid type: floating point `1.5`, expected u32");
+  EXPECT_TRUE(g->ok);
+  EXPECT_EQ(g->text, "9");
+  EXPECT_FALSE(g_ran_on_main.load());
+  EXPECT_EQ(bad->times_answered(), 1);
+  EXPECT_EQ(good->times_answered(), 1);
+}
+
+TEST_F(Dispatch, AWorkerBodyIsJoinedBeforeTheAnswerAndAPanicIsReported) {
+  g_ran_on_main = true;
+  auto r = start("worker_u32", R"({"n":4})");
+  ASSERT_TRUE(r->answer()) << "answered before the handler returned";
+  EXPECT_EQ(r->answer()->text, "4");
+  EXPECT_FALSE(g_ran_on_main.load());
+
+  auto p = start("worker_throws", R"({"n":4})");
+  ASSERT_TRUE(p->answer());
+  EXPECT_FALSE(p->answer()->ok);
+  EXPECT_EQ(p->answer()->text, "Thread panicked");
+  EXPECT_EQ(p->times_answered(), 1);
+}
+
+TEST(CommandTable, NamesMatchExactlyAndWholly) {
+  auto table = command_table();
+  std::set<std::string_view> seen;
+  for (const auto& r : table) {
+    EXPECT_EQ(find_row(table, r.name), &r) << r.name;
+    EXPECT_GE(r.name.size(), 8u) << r.name;
+    EXPECT_LE(r.name.size(), 26u) << r.name;
+    EXPECT_TRUE(seen.insert(r.name).second) << r.name;
+  }
+  ASSERT_NE(find_row(table, "load_config"), nullptr);
+  for (std::string_view miss : {"Load_config", "load_config ", " load_config", "load_confi", "load_configs",
+                                "LOAD_CONFIG", ""}) {
+    EXPECT_EQ(find_row(table, miss), nullptr) << "[" << miss << "]";
+  }
+}
+
+TEST(CommandTable, UnknownNamesAreLeftToTheShellUntouched) {
+  auto responder = std::make_shared<RecordingResponder>();
+  shell::InvokeCall call;
+  call.command = "Load_config";
+  call.args_json = "{}";
+  call.window_label = "main";
+  call.app = std::make_shared<HeadlessApp>(headless::Folders{}, 1);
+  call.responder = responder;
+  EXPECT_FALSE(app_invoke_handler(std::move(call)));
+  EXPECT_EQ(responder->times_answered(), 0);
+}
+
+// The vocabulary the front end calls: a misspelt name or key compiles fine and breaks a view.
+TEST(CommandTable, EveryCommandWithItsKeysInOrderAndItsMode) {
+  struct Expected { std::string_view name, keys; Mode mode; };
+  const Expected expected[] = {
+      {"load_config", "appHandle", Mode::main},
+      {"save_config", "config,appHandle", Mode::main},
+      {"export_config", "config,filePath", Mode::main},
+      {"import_config", "filePath", Mode::main},
+      {"load_palettes", "appHandle", Mode::main},
+      {"save_palettes", "appHandle,data", Mode::main},
+      {"load_notes", "appHandle", Mode::main},
+      {"save_notes", "appHandle,data", Mode::main},
+      {"save_palette_png", "appHandle,dataUrl,name", Mode::task},
+      {"get_cajon_asset", "appHandle", Mode::main},
+      {"get_apagado_asset", "appHandle", Mode::main},
+      {"get_notepad_asset", "appHandle", Mode::main},
+      {"get_palette_asset", "appHandle", Mode::main},
+      {"get_preview", "appHandle,path,px", Mode::task},
+      {"path_is_dir", "path", Mode::main},
+      {"list_companion_characters", "appHandle", Mode::main},
+      {"import_companion_character", "appHandle", Mode::task},
+      {"delete_companion_character", "appHandle,name", Mode::main},
+      {"get_companion_assets", "appHandle", Mode::main},
+      {"init_companion_videos", "appHandle", Mode::main},
+      {"get_companion_video_path", "appHandle,filename", Mode::main},
+      {"check_for_update", "url", Mode::main},
+      {"fetch_support_state", "url", Mode::main},
+      {"submit_feedback", "payload", Mode::main},
+      {"open_url", "app,url", Mode::main},
+      {"open_update_url", "app,url", Mode::main},
+      {"open_paypal", "app", Mode::main},
+      {"open_shortcut", "app,target", Mode::main},
+      {"stik_tween_step", "window,x,y,w,h", Mode::main},
+      {"close_configurator", "appHandle", Mode::main},
+      {"exit_app", "", Mode::main},
+      {"do_simulate_key", "app,key", Mode::main},
+      {"do_simulate_keys", "app,keys,windowLabel", Mode::main},
+      {"do_simulate_media", "action", Mode::main},
+      {"do_simulate_mouse", "action", Mode::main},
+      {"clipboard_file_paths", "", Mode::main},
+      {"copy_text_to_clipboard", "text", Mode::main},
+      {"copy_files_to_clipboard", "paths", Mode::main},
+      {"init_volume", "", Mode::main},
+      {"init_volume_readonly", "lastVolume", Mode::main},
+      {"get_volume", "", Mode::main},
+      {"set_volume", "level", Mode::main},
+      {"get_media_info", "", Mode::main_worker},
+      {"lupa_start", "appHandle,x,y,w,h,once,target", Mode::task},
+      {"lupa_stop", "", Mode::task},
+  };
+  auto table = command_table();
+  // Rows land as their bodies do; every row present must be one of these, exactly.
+  std::set<std::string_view> known;
+  for (const auto& e : expected) {
+    known.insert(e.name);
+    const CommandRow* r = find_row(table, e.name);
+    if (!r) {
+      ADD_FAILURE() << e.name << " has no row";
+      continue;
+    }
+    std::string keys;
+    for (std::size_t i = 0; i < r->arg_count; ++i) keys += (i ? "," : "") + std::string(r->keys[i]);
+    EXPECT_EQ(keys, e.keys) << e.name;
+    EXPECT_EQ(r->mode, e.mode) << e.name;
+  }
+  for (const auto& r : table) EXPECT_TRUE(known.count(r.name)) << r.name << " is not a command";
+}

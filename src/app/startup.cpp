@@ -1,0 +1,111 @@
+#include "app/startup.h"
+
+#include <pthread.h>
+
+#include <cstring>
+#include <exception>
+#include <iostream>
+#include <memory>
+
+#include "app/invoke_handler.h"
+#include "desktop/input/commands.h"
+#include "desktop/topmost/start.h"
+#include "desktop/x11/error_trap.h"
+#include "shell/shell.h"
+
+namespace mirvane::app {
+
+namespace {
+
+Result<void> run_on_pthread(std::size_t stack_bytes, std::function<void()> job) {
+  pthread_attr_t attr;
+  if (int e = pthread_attr_init(&attr); e != 0) return make_error(std::strerror(e));
+  if (int e = pthread_attr_setstacksize(&attr, stack_bytes); e != 0) {
+    pthread_attr_destroy(&attr);
+    return make_error(std::strerror(e));
+  }
+  auto* owned = new std::function<void()>(std::move(job));
+  pthread_t thread;
+  int e = pthread_create(
+      &thread, &attr,
+      [](void* p) -> void* {
+        std::unique_ptr<std::function<void()>> fn(static_cast<std::function<void()>*>(p));
+        (*fn)();
+        return nullptr;
+      },
+      owned);
+  pthread_attr_destroy(&attr);
+  if (e != 0) {
+    delete owned;
+    return make_error(std::strerror(e));
+  }
+  pthread_join(thread, nullptr);
+  return {};
+}
+
+Result<int> run_gtk_shell(manifest::AppContext context) {
+  shell::ShellBuilder builder;
+  // Registration order matters: it is the order the views' link handlers see a click in.
+  builder.facility(shell::Facility::Opener)
+      .facility(shell::Facility::ProcessShell)
+      .facility(shell::Facility::Dialogs)
+      .facility(shell::Facility::FileAccess)
+      .facility(shell::Facility::Autostart)
+      .invoke_handler(&app_invoke_handler)
+      .setup_hook(&app_setup_hook);
+  return builder.run(std::move(context));
+}
+
+}  // namespace
+
+StartupSteps default_startup_steps() {
+  return StartupSteps{&run_on_pthread, &manifest::generated_context, &run_gtk_shell};
+}
+
+int run_with(const StartupSteps& steps, std::ostream& err) {
+  std::optional<manifest::AppContext> context;
+  bool failed = false;
+  auto started = steps.run_on_thread(kContextStackBytes, [&] {
+    try {
+      context.emplace(steps.build_context());
+    } catch (...) {
+      failed = true;
+    }
+  });
+  if (!started) {
+    err << "unable to create thread with 8MiB stack: " << started.error() << "\n";
+    return kStartupFailure;
+  }
+  if (failed || !context) {
+    err << "the generated application context failed during its creation\n";
+    return kStartupFailure;
+  }
+  auto ran = steps.run_shell(std::move(*context));
+  if (!ran) {
+    err << "error while running the application: " << ran.error() << "\n";
+    return kStartupFailure;
+  }
+  return *ran;
+}
+
+int run() { return run_with(default_startup_steps(), std::cerr); }
+
+Result<void> app_setup_hook(const shell::AppPtr& app) {
+  if (app->has_window("main")) {
+    // Bringing the dock forward is a courtesy; a refusal changes nothing.
+    (void)app->focus_window("main");
+  }
+
+  // ---- desktop integration: background services ------------------------------------------
+  // Started here, once `main` is up: the tracker must know which window was in front before
+  // the dock, and the watchdog gets its own copy of the handle because it outlives this call.
+  // The X error trap goes in first, from this thread, before any of their connections exist.
+  desktop::x11::install_error_trap();
+  desktop::input::start_foreground_tracker();
+  desktop::start_topmost_watchdog(app);
+  // -------------------------------------------------------------------------------------------
+
+  return {};
+}
+
+}  // namespace mirvane::app

@@ -1,0 +1,46 @@
+// The program's start: assembles the webview shell with its facilities, the application's command
+// handler and the setup hook, builds the application context on a thread of its own (8 MiB
+// stack, joined before the shell starts) and hands the main thread to the shell's event loop.
+//
+// Main thread. `run` answers the process's exit code: the shell's (0 when the last window is
+// gone) or 101 after a start-up failure, with its line on standard error.
+#pragma once
+
+#include <functional>
+#include <iosfwd>
+#include <optional>
+#include <string>
+
+#include "common/result.h"
+#include "manifest/context.h"
+#include "shell/app.h"
+
+namespace mirvane::app {
+
+inline constexpr int kStartupFailure = 101;
+inline constexpr std::size_t kContextStackBytes = 8u * 1024 * 1024;
+
+// The steps of `run` that touch the world, so the failure paths can be tested.
+struct StartupSteps {
+  // Runs `job` on a new thread with `stack_bytes` of stack and joins it. Error: the system's
+  // reason why the thread could not be created.
+  std::function<Result<void>(std::size_t stack_bytes, std::function<void()> job)> run_on_thread;
+  // Builds the context; may throw (an unexpected failure).
+  std::function<manifest::AppContext()> build_context;
+  // Runs the shell with the context; answers its exit code, or why it could not run.
+  std::function<Result<int>(manifest::AppContext)> run_shell;
+};
+
+// The real steps: a pthread with the given stack, generated_context, the GTK shell.
+StartupSteps default_startup_steps();
+
+// The start-up sequence over `steps`; writes failure lines to `err`.
+int run_with(const StartupSteps& steps, std::ostream& err);
+
+// run_with(default_startup_steps(), std::cerr).
+int run();
+
+// Called once by the shell on the main thread after `main` exists. Always succeeds.
+Result<void> app_setup_hook(const shell::AppPtr& app);
+
+}  // namespace mirvane::app

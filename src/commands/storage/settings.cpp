@@ -1,0 +1,120 @@
+#include <cerrno>
+#include <sys/stat.h>
+
+#include "commands/fsutil/fsutil.h"
+#include "commands/storage/storage.h"
+#include "commands/storage/storage_internal.h"
+
+namespace mirvane::commands::storage {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kDefaultCharacter = "__default__";
+constexpr std::string_view kPlug = "\xF0\x9F\x94\x8C";   // U+1F50C, no variation selector
+constexpr std::string_view kPower = "\xE2\x8F\xBB";      // U+23FB
+
+struct LabelKind {
+  std::string_view action_prefix;
+  std::string_view names[3];
+};
+// Tried in this order: Spanish, English, Japanese.
+constexpr LabelKind kAlarm{"alarm:", {"Alarma", "Alarm", "アラーム"}};
+constexpr LabelKind kTimer{"timer:", {"Temporizador", "Timer", "タイマー"}};
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// "<name> " then one or two digits, ':', exactly two digits, and nothing else.
+bool is_name_with_time(std::string_view label, std::string_view name) {
+  if (!label.starts_with(name)) return false;
+  std::string_view rest = label.substr(name.size());
+  if (rest.empty() || rest[0] != ' ') return false;
+  rest.remove_prefix(1);
+  std::size_t d = 0;
+  while (d < rest.size() && d < 3 && is_digit(rest[d])) ++d;
+  if (d < 1 || d > 2) return false;
+  rest.remove_prefix(d);
+  return rest.size() == 3 && rest[0] == ':' && is_digit(rest[1]) && is_digit(rest[2]);
+}
+
+}  // namespace
+
+void repair_legacy_values(records::AppConfig& c) {
+  if (c.companionCharacters.size() == 1 && c.companionCharacters[0] == kDefaultCharacter &&
+      !c.companionCharacter.empty() && c.companionCharacter != kDefaultCharacter) {
+    c.companionCharacters = {c.companionCharacter};
+  }
+  for (auto& b : c.buttons) {
+    if (b.type == "system" && b.action == "shutdown" && b.emoji == kPlug) b.emoji = std::string(kPower);
+  }
+  for (auto& b : c.buttons) {
+    if (b.type != "system") continue;
+    const LabelKind* kind = b.action.starts_with(kAlarm.action_prefix)   ? &kAlarm
+                            : b.action.starts_with(kTimer.action_prefix) ? &kTimer
+                                                                         : nullptr;
+    if (!kind) continue;
+    for (std::string_view name : kind->names) {
+      if (is_name_with_time(b.label, name)) {
+        b.label = std::string(name);
+        break;
+      }
+    }
+  }
+}
+
+Result<records::AppConfig> load_config(shell::AppHandle& app) {
+  auto folder = app.folder(shell::Folder::AppData);
+  if (!folder) return make_error(folder.error());
+  const fs::path file = *folder / "config.json";
+  auto present = file_present(file);
+  if (!present) return make_error(present.error());
+  if (!*present) return records::empty_app_config();
+  auto text = fsutil::read_file_utf8(file);
+  if (!text) return make_error(text.error());
+  auto config = records::app_config_from_text(*text);
+  if (!config) return make_error(config.error());
+  repair_legacy_values(*config);
+  return config;
+}
+
+Result<void> save_config(const records::AppConfig& config, shell::AppHandle& app) {
+  auto folder = app.folder(shell::Folder::AppData);
+  if (!folder) return make_error(folder.error());
+  if (auto made = create_folder(*folder); !made) return made;
+  return fsutil::write_file_atomic(*folder / "config.json", records::write_app_config(config));
+}
+
+Result<void> export_config(const records::AppConfig& config, const std::string& file_path) {
+  auto r = fsutil::write_file(file_path, records::write_app_config(config), /*sync=*/true);
+  if (!r) return make_error("Error escribiendo archivo: " + r.error());
+  return {};
+}
+
+Result<records::AppConfig> import_config(const std::string& file_path) {
+  auto text = fsutil::read_file_utf8(file_path);
+  if (!text) return make_error("Error leyendo archivo: " + text.error());
+  auto config = records::app_config_from_text(*text);
+  if (!config) return make_error("Error parseando configuración: " + config.error());
+  return config;
+}
+
+// --- shared with the documents ---
+
+Result<bool> file_present(const fs::path& file) {
+  struct stat st;
+  if (::stat(file.c_str(), &st) == 0) return true;
+  // Only a missing file means "nothing saved yet"; a file that exists but cannot be examined must
+  // not be taken for a first run, or the next save would replace the user's settings.
+  if (errno == ENOENT) return false;
+  return make_error(fsutil::os_error_text(errno));
+}
+
+Result<void> create_folder(const fs::path& folder) {
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (ec) return make_error(fsutil::os_error_text(ec));
+  return {};
+}
+
+}  // namespace mirvane::commands::storage

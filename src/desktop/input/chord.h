@@ -1,0 +1,31 @@
+// Turning the dock's key names into one press list: a single key, or a chord.
+//
+// Portable; runs on the caller's thread. Lower-casing is ICU's full Unicode mapping with the
+// root locale, so the result does not depend on the user's language (a Turkish locale must not
+// turn "I" into a dotless i).
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "desktop/input/keys.h"
+
+namespace mirvane::desktop::input {
+
+// Full Unicode lower-casing of UTF-8 text (may change the length: "İ" becomes two code points).
+std::string lower_case(std::string_view utf8);
+
+// True when one of the (already lower-cased) keys is exactly one alphabetic character: an ASCII
+// letter, or a non-ASCII character with the Unicode property Alphabetic.
+bool chord_has_letter(std::span<const std::string> lowered_keys);
+
+// The press list of a chord, keys in order, each key's modifiers before it. Keys the vocabulary
+// refuses are dropped, so are Num Lock and Scroll Lock (toggling them would change what later
+// keys type); Caps Lock stands for Shift at its place when the chord has a letter (the user means
+// an upper-case letter, not a toggled lock) and is dropped otherwise. Duplicates stay.
+// Empty when nothing usable is left.
+std::vector<KeyStroke> chord_presses(std::span<const std::string> keys, KeyboardLayout& layout);
+
+}  // namespace mirvane::desktop::input

@@ -1,0 +1,32 @@
+// The four input commands' bodies and the foreground tracker's starter, on the X11 executor.
+//
+// Main thread (synchronous commands). No body ever fails: each answers its reply text, which the
+// dispatcher sends as a JSON string. The key commands block the main thread for their waits
+// (see delivery.h); the media and mouse commands make no pause and touch no window.
+// Link: mirvane_input.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shell/app.h"
+
+namespace mirvane::desktop::input {
+
+// Starts the foreground tracker thread on the first call in the process; later calls return at
+// once. A thread that cannot be created stops the program with "failed to spawn thread".
+void start_foreground_tracker();
+
+// "ok", or "unsupported key: " followed by `key` as received.
+std::string do_simulate_key(shell::AppHandle& app, std::string_view key);
+// "ok", or "no valid keys". `window_label` none means "main".
+std::string do_simulate_keys(shell::AppHandle& app, const std::vector<std::string>& keys,
+                             const std::optional<std::string>& window_label);
+// "ok", or "unknown action: " followed by `action` as received.
+std::string do_simulate_media(std::string_view action);
+// "ok", or "unknown mouse action: " followed by `action` as received.
+std::string do_simulate_mouse(std::string_view action);
+
+}  // namespace mirvane::desktop::input

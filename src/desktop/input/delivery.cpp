@@ -1,0 +1,66 @@
+#include "desktop/input/delivery.h"
+
+#include <vector>
+
+#include "desktop/input/chord.h"
+
+namespace mirvane::desktop::input {
+
+std::string deliver_keys(KeyDelivery& d, shell::AppHandle& app, std::string_view label,
+                         std::span<const KeyStroke> presses) {
+  if (d.start_tracker) d.start_tracker();
+  const WindowId h = d.stored_foreign_window ? d.stored_foreign_window() : 0;
+
+  if (h != 0 && d.desktop.is_window(h)) {
+    d.desktop.activate(h);
+    d.clock.sleep_for(kActivationWait);
+    if (d.desktop.foreground() == h) {
+      send_key_inputs(d.sink, presses);
+      return "ok";
+    }
+  }
+
+  std::optional<std::string_view> window;
+  if (app.has_window(label)) {
+    window = label;
+    (void)app.hide_window(label);
+  }
+  d.clock.sleep_for(kActivationWait);
+  // Whatever the window manager focused now, possibly another window of ours: the keys go there.
+  const WindowId t = d.desktop.foreground();
+  send_key_inputs(d.sink, presses);
+  d.clock.sleep_for(kSettleWait);
+  restore_focus_after_input(d.desktop, app, window, t);
+  d.clock.sleep_for(kSettleWait);
+  return "ok";
+}
+
+void restore_focus_after_input(ForegroundDesktop& desktop, shell::AppHandle& app,
+                               std::optional<std::string_view> window, WindowId target) {
+  if (window) {
+    (void)app.set_focusable(*window, false);
+    (void)app.show_window(*window, /*activate=*/false);
+    (void)app.set_focusable(*window, true);
+  }
+  if (target != 0 && desktop.foreground() != target) desktop.activate(target);
+}
+
+std::string simulate_key(KeyDelivery& d, KeyboardLayout& layout, shell::AppHandle& app,
+                         std::string_view key) {
+  const auto parsed = parse_key_name(lower_case(key), layout);
+  if (!parsed) return "unsupported key: " + std::string(key);
+  std::vector<KeyStroke> presses;
+  append_presses(*parsed, presses);
+  return deliver_keys(d, app, "main", presses);
+}
+
+std::string simulate_keys(KeyDelivery& d, KeyboardLayout& layout, shell::AppHandle& app,
+                          std::span<const std::string> keys,
+                          std::optional<std::string_view> window_label) {
+  const std::string_view label = window_label.value_or("main");
+  const std::vector<KeyStroke> presses = chord_presses(keys, layout);
+  if (presses.empty()) return "no valid keys";
+  return deliver_keys(d, app, label, presses);
+}
+
+}  // namespace mirvane::desktop::input

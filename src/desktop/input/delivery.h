@@ -1,0 +1,72 @@
+// Key delivery: give the focus back to the application that was in front before the dock was
+// clicked, then send the keys; when that is not possible, step the calling window aside so the
+// window manager focuses what is beneath it, send the keys there and bring the window back
+// without letting it take the focus.
+//
+// Main thread (the key commands are synchronous and block the UI for their waits: 150 ms on the
+// direct path, 250 ms on the fallback path, 400 ms when the direct attempt failed first).
+// Everything platform-side goes through the seams below and the AppHandle's window operations;
+// their failures are ignored, and every path answers "ok".
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "desktop/input/foreground.h"
+#include "desktop/input/keys.h"
+#include "shell/app.h"
+
+namespace mirvane::desktop::input {
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual void sleep_for(std::chrono::milliseconds d) = 0;
+};
+
+// The desktop's notion of the active (foreground) window.
+class ForegroundDesktop {
+ public:
+  virtual ~ForegroundDesktop() = default;
+  virtual bool is_window(WindowId w) = 0;
+  // Asks the desktop to activate `w`; whether it did shows only in foreground().
+  virtual void activate(WindowId w) = 0;
+  virtual WindowId foreground() = 0;  // 0: none
+};
+
+struct KeyDelivery {
+  InputSink& sink;
+  ForegroundDesktop& desktop;
+  Clock& clock;
+  std::function<void()> start_tracker;             // run before any window step
+  std::function<WindowId()> stored_foreign_window;  // read once per delivery
+};
+
+inline constexpr std::chrono::milliseconds kActivationWait{150};
+inline constexpr std::chrono::milliseconds kSettleWait{50};
+
+// Sends `presses` (never empty) to the application in front as described above; `label` names
+// the calling window. Always "ok".
+std::string deliver_keys(KeyDelivery& d, shell::AppHandle& app, std::string_view label,
+                         std::span<const KeyStroke> presses);
+
+// Re-shows `window` (when given) without the focus, then activates `target` unless it is 0 or
+// already in front.
+void restore_focus_after_input(ForegroundDesktop& desktop, shell::AppHandle& app,
+                               std::optional<std::string_view> window, WindowId target);
+
+// The bodies of the two key commands over the seams. Replies: "ok", "unsupported key: " plus
+// the key as received (single key), "no valid keys" (chord). A refused key or an empty chord
+// touches nothing: no tracker start, no window step, no input.
+std::string simulate_key(KeyDelivery& d, KeyboardLayout& layout, shell::AppHandle& app,
+                         std::string_view key);
+// `window_label` none means "main"; an empty label stays empty (it names no window).
+std::string simulate_keys(KeyDelivery& d, KeyboardLayout& layout, shell::AppHandle& app,
+                          std::span<const std::string> keys,
+                          std::optional<std::string_view> window_label);
+
+}  // namespace mirvane::desktop::input

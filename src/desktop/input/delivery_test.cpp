@@ -1,0 +1,197 @@
+#include "desktop/input/delivery.h"
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "desktop/input/input_fakes.h"
+
+namespace mirvane::desktop::input {
+namespace {
+
+using testing::Journal;
+
+constexpr WindowId kEditor = 7;     // the foreign application the user works in
+constexpr WindowId kBeneath = 9;    // what the window manager focuses when ours is hidden
+constexpr WindowId kOurs = 1;
+
+struct Rig {
+  Journal j;
+  testing::FakeSink sink{j};
+  testing::FakeDesktop desktop{j};
+  testing::FakeClock clock{j};
+  testing::FakeLayout layout;
+  testing::FakeApp app{j};
+  WindowId stored = 0;
+  KeyDelivery delivery{sink, desktop, clock, [this] { j.push_back("start tracker"); },
+                       [this] { return stored; }};
+
+  Rig() {
+    desktop.alive = {kEditor, kBeneath, kOurs};
+    desktop.front = kOurs;
+    app.labels = {"main", "palette"};
+    app.on_hide = [this] { desktop.front = kBeneath; };
+  }
+  std::string keys(std::vector<std::string> k, std::optional<std::string_view> label = {}) {
+    return simulate_keys(delivery, layout, app, k, label);
+  }
+};
+
+const Journal kChordSent = {"keys +A2 +A0 +5A", "keys -5A -A0 -A2"};
+
+Journal concat(std::initializer_list<Journal> parts) {
+  Journal out;
+  for (const Journal& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+TEST(KeyDelivery, StoredWindowThatComesToTheFrontGetsTheKeysAfterOneWait) {
+  Rig r;
+  r.stored = kEditor;
+  EXPECT_EQ(r.keys({"ctrl", "shift", "z"}), "ok");
+  EXPECT_EQ(r.j, concat({{"start tracker", "activate 7", "wait 150"}, kChordSent}));
+}
+
+TEST(KeyDelivery, WithoutAStoredWindowTheCallerStepsAsideAndComesBackUnfocused) {
+  Rig r;
+  EXPECT_EQ(r.keys({"ctrl", "shift", "z"}), "ok");
+  EXPECT_EQ(r.j, concat({{"start tracker", "hide main", "wait 150"}, kChordSent,
+                         {"wait 50", "unfocusable main", "show main", "focusable main",
+                          "wait 50"}}));
+}
+
+TEST(KeyDelivery, AClosedStoredWindowSkipsTheDirectAttemptAndItsWait) {
+  Rig r;
+  r.stored = 42;  // never was, or is gone
+  EXPECT_EQ(r.keys({"ctrl", "shift", "z"}), "ok");
+  EXPECT_EQ(r.j[1], "hide main");
+  EXPECT_EQ(std::count(r.j.begin(), r.j.end(), "wait 150"), 1);
+}
+
+TEST(KeyDelivery, ARefusedActivationFallsBackWithAllFourWaits) {
+  Rig r;
+  r.stored = kEditor;
+  r.desktop.refuses = {kEditor};
+  EXPECT_EQ(r.keys({"ctrl", "shift", "z"}), "ok");
+  EXPECT_EQ(r.j, concat({{"start tracker", "activate 7", "wait 150", "hide main", "wait 150"},
+                         kChordSent,
+                         {"wait 50", "unfocusable main", "show main", "focusable main",
+                          "wait 50"}}));
+}
+
+TEST(KeyDelivery, FocusGoesBackToWhatWasInFrontWhenTheReshownWindowTookIt) {
+  Rig r;
+  r.app.on_show = [&] { r.desktop.front = kOurs; };  // a window manager that ignores the hint
+  EXPECT_EQ(r.keys({"a"}), "ok");
+  EXPECT_EQ(r.j, (Journal{"start tracker", "hide main", "wait 150", "keys +41", "keys -41",
+                          "wait 50", "unfocusable main", "show main", "focusable main",
+                          "activate 9", "wait 50"}));
+}
+
+TEST(KeyDelivery, NothingInFrontAfterHidingMeansNoActivationAfterwards) {
+  Rig r;
+  r.app.on_hide = [&] { r.desktop.front = 0; };
+  EXPECT_EQ(r.keys({"a"}), "ok");
+  EXPECT_EQ(std::count_if(r.j.begin(), r.j.end(),
+                          [](const std::string& s) { return s.rfind("activate", 0) == 0; }),
+            0);
+}
+
+TEST(KeyDelivery, TheWindowLabelPicksWhichWindowStepsAside) {
+  struct Case {
+    std::optional<std::string_view> label;
+    const char* hidden;  // nullptr: no window step at all
+  };
+  const Case cases[] = {{std::nullopt, "main"}, {"palette", "palette"}, {"ghost", nullptr},
+                        {"", nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.label.value_or("<none>")));
+    Rig r;
+    EXPECT_EQ(r.keys({"a"}, c.label), "ok");
+    if (c.hidden) {
+      const std::string w = c.hidden;
+      EXPECT_EQ(r.j, (Journal{"start tracker", "hide " + w, "wait 150", "keys +41", "keys -41",
+                              "wait 50", "unfocusable " + w, "show " + w, "focusable " + w,
+                              "wait 50"}));
+    } else {
+      EXPECT_EQ(r.j, (Journal{"start tracker", "wait 150", "keys +41", "keys -41", "wait 50",
+                              "wait 50"}));
+    }
+  }
+  Rig direct;
+  direct.stored = kEditor;
+  EXPECT_EQ(direct.keys({"a"}, "palette"), "ok");
+  EXPECT_EQ(std::count(direct.j.begin(), direct.j.end(), "hide palette"), 0);
+}
+
+TEST(KeyCommands, RefusalsTouchNothing) {
+  Rig r;
+  r.stored = kEditor;
+  EXPECT_EQ(simulate_key(r.delivery, r.layout, r.app, "ArrowUp"), "unsupported key: ArrowUp");
+  EXPECT_EQ(simulate_key(r.delivery, r.layout, r.app, "\xf0\x9f\x98\x80"),
+            "unsupported key: \xf0\x9f\x98\x80");
+  EXPECT_EQ(r.keys({"capslock", "ab"}), "no valid keys");
+  EXPECT_EQ(r.keys({}), "no valid keys");
+  EXPECT_TRUE(r.j.empty());
+}
+
+TEST(KeyCommands, ASingleKeyIsPressedAsParsedWithoutChordRules) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"CapsLock", "keys +14"},  // toggles Caps Lock: no chord to stand in for
+      {"A", "keys +41"},         // lower-cased first: no Shift
+      {"NumLock", "keys +90"},
+  };
+  for (const auto& [key, line] : cases) {
+    SCOPED_TRACE(key);
+    Rig r;
+    r.stored = kEditor;
+    EXPECT_EQ(simulate_key(r.delivery, r.layout, r.app, key), "ok");
+    ASSERT_EQ(r.j.size(), 5u);
+    EXPECT_EQ(r.j[3], line);
+  }
+}
+
+TEST(ForegroundTracking, StoresOnlyOtherProcessesWindows) {
+  last_foreign_foreground_window.store(0);
+  const auto self = static_cast<std::uint32_t>(::getpid());
+  on_foreground_event(5, self);
+  EXPECT_EQ(last_foreign_foreground_window.load(), 0u);
+  on_foreground_event(6, self + 1);
+  EXPECT_EQ(last_foreign_foreground_window.load(), 6u);
+  on_foreground_event(0, self + 1);
+  on_foreground_event(5, self);
+  EXPECT_EQ(last_foreign_foreground_window.load(), 6u);  // kept, never cleared
+  on_foreground_event(8, 0);                             // owner unknown: not ours
+  EXPECT_EQ(last_foreign_foreground_window.load(), 8u);
+}
+
+TEST(ForegroundTracking, TheTrackerThreadStartsOncePerProcess) {
+  std::mutex mu;
+  std::condition_variable cv;
+  int first = 0, later = 0;
+  start_tracker_once([&] {
+    std::lock_guard lock(mu);
+    ++first;
+    cv.notify_all();
+  });
+  auto again = [&] {
+    std::lock_guard lock(mu);
+    ++later;
+    cv.notify_all();
+  };
+  start_tracker_once(again);
+  start_tracker_once(again);
+  EXPECT_TRUE(foreground_tracker_started.load());
+  std::unique_lock lock(mu);
+  ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(5), [&] { return first == 1; }));
+  // Bounded check that nothing else runs: a second thread would have started by now.
+  EXPECT_FALSE(cv.wait_for(lock, std::chrono::milliseconds(200), [&] { return later > 0; }));
+}
+
+}  // namespace
+}  // namespace mirvane::desktop::input

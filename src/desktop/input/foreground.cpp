@@ -1,0 +1,31 @@
+#include "desktop/input/foreground.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <system_error>
+#include <thread>
+
+namespace mirvane::desktop::input {
+
+std::atomic<WindowId> last_foreign_foreground_window{0};
+std::atomic<bool> foreground_tracker_started{false};
+
+void on_foreground_event(WindowId window, std::uint32_t owner_pid) {
+  if (window == 0) return;
+  if (owner_pid == static_cast<std::uint32_t>(::getpid())) return;
+  last_foreign_foreground_window.store(window);
+}
+
+void start_tracker_once(std::function<void()> body) {
+  if (foreground_tracker_started.exchange(true)) return;
+  try {
+    std::thread(std::move(body)).detach();
+  } catch (const std::system_error&) {
+    std::fputs("failed to spawn thread\n", stderr);
+    std::abort();
+  }
+}
+
+}  // namespace mirvane::desktop::input

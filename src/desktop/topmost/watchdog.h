@@ -1,0 +1,123 @@
+// The always-on-top watchdog's decisions, apart from any window system.
+//
+// Every webview window of the application is meant to float above ordinary windows. Each tick
+// the watchdog checks every window that is not exempt: it is healthy when it still carries the
+// topmost bit and no visible ordinary window lies above it; otherwise it is "sunk" and is put
+// back on top (one topmost request the first time, a remove-then-add pair from the second
+// consecutive time on, which also lifts it over the other topmost windows). What it does is
+// written, throttled, to "topmost-watchdog.log" in the application-data folder.
+//
+// The stacking order is read through `StackingModel`; the X11 model lives in x11/, a scripted
+// one stands in for it in tests. `TopmostWatchdog` is used by the watchdog thread alone and
+// takes no locks; the exempt list is handed to each tick as a copy. Nothing here fails: a
+// window that cannot be examined is skipped, a refused request shows up in the log line, a log
+// line that cannot be written is lost.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shell/app.h"
+
+namespace mirvane::desktop {
+
+inline constexpr std::chrono::milliseconds kTopmostCheckInterval{500};
+// A log past this size is deleted before the next line is written, so it starts over.
+inline constexpr std::uintmax_t kTopmostLogLimit = 262'144;
+// Blocker titles are cut to this many UTF-16 units (the size of the title buffer, less its NUL).
+inline constexpr std::size_t kBlockerTitleUnits = 127;
+inline constexpr const char* kTopmostLogName = "topmost-watchdog.log";
+
+// A window of any client, as the stacking model names it (an X window id for X11).
+using StackWindow = std::uint64_t;
+
+// The window system's stacking order, as far as the watchdog needs it. Called from the watchdog
+// thread only. The model may cache what it reads between `begin_tick` calls.
+class StackingModel {
+ public:
+  virtual ~StackingModel() = default;
+
+  // Called once at the start of every tick, before its checks.
+  virtual void begin_tick() {}
+
+  // Whether `w` is in the topmost layer; nullopt when the window cannot be examined right now
+  // (not realized yet, or being destroyed), which skips its check.
+  virtual std::optional<bool> topmost_bit(const shell::WindowInfo& w) = 0;
+  // The windows stacked above `w`, nearest first; empty when none or when `w` is not stacked.
+  virtual std::vector<StackWindow> windows_above(const shell::WindowInfo& w) = 0;
+
+  // Facts about a window above. A window that vanished answers false / 0 / "".
+  virtual bool is_topmost(StackWindow window) = 0;
+  virtual bool is_visible(StackWindow window) = 0;
+  virtual std::uint32_t pid(StackWindow window) = 0;
+  // The title as the window gives it (UTF-8, possibly invalid or long).
+  virtual std::string title(StackWindow window) = 0;
+
+  // Asks for `w` to enter (`on`) or leave the topmost layer, without moving, sizing, showing or
+  // activating it. Returns 0 on success, otherwise the (non-zero) error number.
+  virtual std::uint32_t set_topmost(const shell::WindowInfo& w, bool on) = 0;
+};
+
+// The first visible window above one of ours that is not itself topmost.
+struct Blocker {
+  std::uint32_t pid = 0;
+  std::string title;  // already cut by `cut_title`
+  bool operator==(const Blocker&) const = default;
+};
+
+// Walks `windows_above(w)` nearest first and answers the blocker, if any.
+std::optional<Blocker> find_blocker(StackingModel& model, const shell::WindowInfo& w);
+
+// The first `kBlockerTitleUnits` UTF-16 units of `utf8`, back in UTF-8. Invalid input bytes and
+// a surrogate pair split by the cut come out as U+FFFD.
+std::string cut_title(std::string_view utf8);
+
+// The log lines, without their time stamp.
+std::string watchdog_start_line(std::uint32_t pid);
+// `error` is 0 when the last request succeeded, otherwise its error number.
+std::string sunk_line(std::string_view label, bool bit_topmost, const std::optional<Blocker>& blocker,
+                      std::uint32_t count, std::uint32_t error);
+std::string recovery_line(std::string_view label, std::uint32_t count);
+
+// "[seconds.millis] " for `now`; a time before 1970 gives "[0.000] ".
+std::string log_timestamp(std::chrono::system_clock::time_point now);
+
+// Appends "[seconds.millis] message\n" to the log in the application-data folder, creating the
+// folder when missing and deleting a log that has grown past `kTopmostLogLimit` first. Every
+// failure (unknown folder, size query, deletion, open, write) loses the line silently. The file
+// is opened and closed for each line. Watchdog thread only.
+void append_watchdog_log(const shell::AppHandle& app, std::string_view message,
+                         std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
+
+// The checks and the consecutive-failure counters of one watchdog thread.
+class TopmostWatchdog {
+ public:
+  using LogFn = std::function<void(std::string_view message)>;
+
+  // `model` must outlive the watchdog.
+  TopmostWatchdog(StackingModel& model, LogFn log);
+
+  // One pass: `begin_tick`, then a check of every window whose label is not in `exempt`
+  // (exact comparison).
+  void tick(const std::vector<std::string>& exempt, const std::vector<shell::WindowInfo>& windows);
+
+  // Consecutive sunk checks per label; a label is present only while its window is sunk. A
+  // window that closes while sunk keeps its entry, and a later window with its label reports the
+  // old count when it is first found healthy.
+  const std::map<std::string, std::uint32_t>& fail_counts() const { return fail_counts_; }
+
+ private:
+  void check(const shell::WindowInfo& w);
+
+  StackingModel& model_;
+  LogFn log_;
+  std::map<std::string, std::uint32_t> fail_counts_;
+};
+
+}  // namespace mirvane::desktop

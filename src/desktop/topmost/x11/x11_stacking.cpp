@@ -1,0 +1,259 @@
+#include "desktop/topmost/x11/x11_stacking.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <string_view>
+
+#include "desktop/x11/error_trap.h"
+
+namespace mirvane::desktop::x11 {
+namespace {
+
+enum AtomIndex {
+  kClientListStacking,
+  kWmState,
+  kStateAbove,
+  kStateHidden,
+  kWindowType,
+  kTypeDock,
+  kWmPid,
+  kWmName,
+  kUtf8String,
+  kAtomCount
+};
+
+constexpr const char* kAtomNames[kAtomCount] = {
+    "_NET_CLIENT_LIST_STACKING", "_NET_WM_STATE",        "_NET_WM_STATE_ABOVE",
+    "_NET_WM_STATE_HIDDEN",      "_NET_WM_WINDOW_TYPE",  "_NET_WM_WINDOW_TYPE_DOCK",
+    "_NET_WM_PID",               "_NET_WM_NAME",         "UTF8_STRING"};
+
+// _NET_WM_STATE actions.
+constexpr long kStateRemove = 0;
+constexpr long kStateAdd = 1;
+// Source indication: a normal application.
+constexpr long kSourceApplication = 1;
+
+// Title properties longer than this are not read whole; far more than the 127 units kept.
+constexpr long kTitleReadLongs = 256;
+
+// One property read; the reply (if any) is freed with the object.
+struct Property {
+  bool ok = false;  // false: the window is gone (or the request failed)
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned char* data = nullptr;
+  Property() = default;
+  Property(const Property&) = delete;
+  Property& operator=(const Property&) = delete;
+  ~Property() {
+    if (data) XFree(data);
+  }
+};
+
+void read_property(Display* dpy, Window w, Atom name, Atom type, long max_longs, Property& p) {
+  unsigned long after = 0;
+  const int status = XGetWindowProperty(dpy, w, name, 0, max_longs, False, type, &p.type,
+                                        &p.format, &p.count, &after, &p.data);
+  // The error of a failed read has been handled (and trapped) by the time the call returns.
+  (void)take_trapped_error(dpy);
+  p.ok = status == Success;
+}
+
+// 32-bit properties come back as arrays of long.
+std::vector<unsigned long> longs(const Property& p) {
+  std::vector<unsigned long> out;
+  if (!p.ok || p.format != 32 || !p.data) return out;
+  const auto* v = reinterpret_cast<const unsigned long*>(p.data);
+  out.assign(v, v + p.count);
+  return out;
+}
+
+bool holds(const std::vector<unsigned long>& atoms, unsigned long atom) {
+  return std::find(atoms.begin(), atoms.end(), atom) != atoms.end();
+}
+
+}  // namespace
+
+X11Stacking::X11Stacking(shell::AppPtr app) : app_(std::move(app)) {}
+
+X11Stacking::~X11Stacking() {
+  if (dpy_) {
+    untrap_errors(dpy_);
+    XCloseDisplay(dpy_);
+  }
+}
+
+bool X11Stacking::connect() {
+  if (dpy_) return true;
+  if (tried_this_tick_) return false;
+  tried_this_tick_ = true;
+  XInitThreads();
+  dpy_ = XOpenDisplay(nullptr);
+  if (!dpy_) return false;
+  trap_errors(dpy_);
+  static_assert(sizeof atoms_ / sizeof atoms_[0] == kAtomCount);
+  XInternAtoms(dpy_, const_cast<char**>(kAtomNames), kAtomCount, False,
+               reinterpret_cast<Atom*>(atoms_));
+  ++round_trips_;
+  XSelectInput(dpy_, DefaultRootWindow(dpy_), PropertyChangeMask);
+  return true;
+}
+
+void X11Stacking::begin_tick() {
+  tried_this_tick_ = false;
+  if (!dpy_) return;
+  // What was read stays valid until the server reports a change, so a quiet desktop costs one
+  // round trip per tick: the sync that brings in every change made before this tick.
+  XSync(dpy_, False);
+  ++round_trips_;
+  (void)take_trapped_error(dpy_);
+  bool restacked = false;
+  while (XPending(dpy_) > 0) {
+    XEvent ev;
+    XNextEvent(dpy_, &ev);
+    if (ev.type != PropertyNotify) continue;
+    if (ev.xproperty.atom == atoms_[kClientListStacking]) restacked = true;
+    if (ev.xproperty.atom == atoms_[kWmState]) states_.erase(ev.xproperty.window);
+  }
+  // Windows mapped, unmapped or destroyed change the stacking list; what is known about them
+  // is read again.
+  if (restacked) {
+    stacking_.reset();
+    states_.clear();
+  }
+}
+
+const std::vector<StackWindow>& X11Stacking::stacking() {
+  if (!stacking_) {
+    Property p;
+    read_property(dpy_, DefaultRootWindow(dpy_), atoms_[kClientListStacking], XA_WINDOW,
+                  1L << 20, p);
+    ++round_trips_;
+    auto ids = longs(p);
+    stacking_.emplace(ids.begin(), ids.end());
+  }
+  return *stacking_;
+}
+
+bool X11Stacking::in_stacking(StackWindow window) {
+  const auto& list = stacking();
+  return std::find(list.begin(), list.end(), window) != list.end();
+}
+
+const std::optional<std::vector<unsigned long>>& X11Stacking::state(StackWindow window) {
+  auto it = states_.find(window);
+  if (it == states_.end()) {
+    // Selected before the read, so that no later change can go unreported.
+    if (selected_.insert(window).second) {
+      XSelectInput(dpy_, static_cast<Window>(window), PropertyChangeMask);
+    }
+    Property p;
+    read_property(dpy_, static_cast<Window>(window), atoms_[kWmState], XA_ATOM, 64, p);
+    ++round_trips_;
+    std::optional<std::vector<unsigned long>> value;
+    if (p.ok) value = longs(p);
+    it = states_.emplace(window, std::move(value)).first;
+  }
+  return it->second;
+}
+
+std::optional<bool> X11Stacking::topmost_bit(const shell::WindowInfo& w) {
+  if (w.native_id == 0 || !connect()) return std::nullopt;
+  const auto& st = state(w.native_id);
+  if (!st) return std::nullopt;
+  if (!in_stacking(w.native_id)) return w.always_on_top;
+  return holds(*st, atoms_[kStateAbove]);
+}
+
+std::vector<StackWindow> X11Stacking::windows_above(const shell::WindowInfo& w) {
+  if (!dpy_ || w.native_id == 0) return {};
+  const auto& list = stacking();
+  auto it = std::find(list.begin(), list.end(), w.native_id);
+  if (it == list.end()) return {};
+  return std::vector<StackWindow>(it + 1, list.end());
+}
+
+bool X11Stacking::is_topmost(StackWindow window) {
+  const auto& st = state(window);
+  if (!st) return false;
+  if (holds(*st, atoms_[kStateAbove])) return true;
+  Property p;
+  read_property(dpy_, static_cast<Window>(window), atoms_[kWindowType], XA_ATOM, 32, p);
+  ++round_trips_;
+  return holds(longs(p), atoms_[kTypeDock]);
+}
+
+bool X11Stacking::is_visible(StackWindow window) {
+  const auto& st = state(window);
+  if (!st || holds(*st, atoms_[kStateHidden])) return false;
+  XWindowAttributes attrs;
+  const Status ok = XGetWindowAttributes(dpy_, static_cast<Window>(window), &attrs);
+  (void)take_trapped_error(dpy_);
+  ++round_trips_;
+  return ok != 0 && attrs.map_state == IsViewable;
+}
+
+std::uint32_t X11Stacking::pid(StackWindow window) {
+  Property p;
+  read_property(dpy_, static_cast<Window>(window), atoms_[kWmPid], XA_CARDINAL, 1, p);
+  ++round_trips_;
+  auto v = longs(p);
+  return v.empty() ? 0 : static_cast<std::uint32_t>(v[0]);
+}
+
+std::string X11Stacking::title(StackWindow window) {
+  Property p;
+  read_property(dpy_, static_cast<Window>(window), atoms_[kWmName], atoms_[kUtf8String],
+                kTitleReadLongs, p);
+  ++round_trips_;
+  if (p.ok && p.format == 8 && p.data) return std::string(reinterpret_cast<const char*>(p.data), p.count);
+
+  // Clients that predate EWMH only set WM_NAME, mostly in Latin-1.
+  Property legacy;
+  read_property(dpy_, static_cast<Window>(window), XA_WM_NAME, AnyPropertyType, kTitleReadLongs,
+                legacy);
+  ++round_trips_;
+  if (!legacy.ok || legacy.format != 8 || !legacy.data) return {};
+  const std::string_view bytes(reinterpret_cast<const char*>(legacy.data), legacy.count);
+  if (legacy.type != XA_STRING) return std::string(bytes);
+  std::string out;
+  for (unsigned char c : bytes) {
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+std::uint32_t X11Stacking::set_topmost(const shell::WindowInfo& w, bool on) {
+  if (!dpy_ || w.native_id == 0) return BadWindow;
+  states_.erase(w.native_id);
+  if (!in_stacking(w.native_id)) {
+    if (!app_) return 0;
+    // The shell keeps the state and hands it to the window manager when the window is mapped.
+    return app_->set_always_on_top(w.label, on) ? 0 : BadWindow;
+  }
+  XEvent ev{};
+  ev.xclient.type = ClientMessage;
+  ev.xclient.window = static_cast<Window>(w.native_id);
+  ev.xclient.message_type = atoms_[kWmState];
+  ev.xclient.format = 32;
+  ev.xclient.data.l[0] = on ? kStateAdd : kStateRemove;
+  ev.xclient.data.l[1] = static_cast<long>(atoms_[kStateAbove]);
+  ev.xclient.data.l[2] = 0;
+  ev.xclient.data.l[3] = kSourceApplication;
+  const Status sent = XSendEvent(dpy_, DefaultRootWindow(dpy_), False,
+                                 SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+  const int error = sync_and_take_error(dpy_);
+  ++round_trips_;
+  if (error != 0) return static_cast<std::uint32_t>(error);
+  return sent ? 0 : BadRequest;
+}
+
+}  // namespace mirvane::desktop::x11

@@ -1,0 +1,78 @@
+// The watchdog's stacking model on an EWMH window manager (X11).
+//
+// Implements:
+// - the topmost bit: `_NET_WM_STATE_ABOVE` in the window's `_NET_WM_STATE`;
+// - the z-order: the root's `_NET_CLIENT_LIST_STACKING` (bottom to top). It and the windows'
+//   states are read again only after a PropertyNotify says they changed;
+// - a window above counts as topmost when it has ABOVE or is a dock-type window
+//   (`_NET_WM_WINDOW_TYPE_DOCK`: panels play the part of the Windows taskbar); it is visible when
+//   it is viewable and not `_NET_WM_STATE_HIDDEN`; its pid is `_NET_WM_PID` (0 when unset), its
+//   title `_NET_WM_NAME`, or WM_NAME for clients that set only that;
+// - re-assertion through `_NET_WM_STATE` client messages to the root window (add, or remove
+//   then add), which the window manager carries out without moving or focusing the window.
+// - A window that is not mapped is not in the stacking list. It counts as topmost when the
+//   program asked for it to stay on top and has nothing above it, so a hidden window is not
+//   "sunk" for ever; re-asserting it goes through the shell, which applies the state when the
+//   window is next shown (the window manager ignores state messages for unmapped windows).
+// Cannot do on X11: a stacking order without an EWMH window manager (no stacking list: every
+// window then counts as unmapped and is judged by what the program asked for).
+//
+// Threads: one thread (the watchdog's) uses an instance. It opens its own X connection when
+// first needed (never for windows that are not realized) and retries at the next tick when the
+// display cannot be opened. X errors on that connection are trapped: a window that vanished reads
+// as gone, a refused request answers its X error code.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "desktop/topmost/watchdog.h"
+#include "shell/app.h"
+
+typedef struct _XDisplay Display;
+
+namespace mirvane::desktop::x11 {
+
+class X11Stacking final : public StackingModel {
+ public:
+  // `app` re-asserts windows that are not mapped; it may be null (they are then left alone).
+  explicit X11Stacking(shell::AppPtr app);
+  ~X11Stacking() override;
+  X11Stacking(const X11Stacking&) = delete;
+  X11Stacking& operator=(const X11Stacking&) = delete;
+
+  void begin_tick() override;
+  std::optional<bool> topmost_bit(const shell::WindowInfo& w) override;
+  std::vector<StackWindow> windows_above(const shell::WindowInfo& w) override;
+  bool is_topmost(StackWindow window) override;
+  bool is_visible(StackWindow window) override;
+  std::uint32_t pid(StackWindow window) override;
+  std::string title(StackWindow window) override;
+  std::uint32_t set_topmost(const shell::WindowInfo& w, bool on) override;
+
+  // Requests that waited for the server's answer since the connection was opened.
+  std::uint64_t round_trips() const { return round_trips_; }
+
+ private:
+  bool connect();
+  const std::vector<StackWindow>& stacking();
+  // The window's `_NET_WM_STATE` atoms; nullopt when the window is gone.
+  const std::optional<std::vector<unsigned long>>& state(StackWindow window);
+  bool in_stacking(StackWindow window);
+
+  shell::AppPtr app_;
+  Display* dpy_ = nullptr;
+  bool tried_this_tick_ = false;
+  std::uint64_t round_trips_ = 0;
+  // What was read, kept until a PropertyNotify says it changed (see begin_tick).
+  std::optional<std::vector<StackWindow>> stacking_;
+  std::map<StackWindow, std::optional<std::vector<unsigned long>>> states_;
+  std::set<StackWindow> selected_;  // windows whose property changes we receive
+  unsigned long atoms_[9] = {};
+};
+
+}  // namespace mirvane::desktop::x11

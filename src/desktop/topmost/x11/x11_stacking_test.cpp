@@ -1,0 +1,265 @@
+// The X11 stacking model and the watchdog on a real window manager (openbox under the harness).
+#include "desktop/topmost/x11/x11_stacking.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "desktop/topmost/suspension.h"
+#include "desktop/topmost/watchdog.h"
+#include "fake_app.h"
+
+// Last: Xlib's macros (None, Bool, Status) clash with names in the headers above.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace mirvane::desktop::x11 {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+bool poll_until(const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return done();
+}
+
+// Windows of another client on the test's own connection.
+class Desk {
+ public:
+  Desk() : dpy_(XOpenDisplay(nullptr)) {}
+  ~Desk() {
+    if (dpy_) XCloseDisplay(dpy_);
+  }
+  Display* dpy() const { return dpy_; }
+  Atom atom(const char* name) { return XInternAtom(dpy_, name, False); }
+
+  struct Options {
+    bool above = false;
+    bool dock = false;
+    bool map = true;
+    bool legacy_title = false;  // WM_NAME in Latin-1 only, as pre-EWMH clients do
+  };
+
+  Window make(const std::string& title, Options o) {
+    Window w = XCreateSimpleWindow(dpy_, DefaultRootWindow(dpy_), 100, 100, 300, 200, 0, 0, 0);
+    XChangeProperty(dpy_, w, o.legacy_title ? XA_WM_NAME : atom("_NET_WM_NAME"),
+                    o.legacy_title ? XA_STRING : atom("UTF8_STRING"), 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(title.data()),
+                    static_cast<int>(title.size()));
+    long pid = ::getpid();
+    XChangeProperty(dpy_, w, atom("_NET_WM_PID"), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&pid), 1);
+    if (o.above) {
+      Atom a = atom("_NET_WM_STATE_ABOVE");
+      XChangeProperty(dpy_, w, atom("_NET_WM_STATE"), XA_ATOM, 32, PropModeReplace,
+                      reinterpret_cast<unsigned char*>(&a), 1);
+    }
+    if (o.dock) {
+      Atom t = atom("_NET_WM_WINDOW_TYPE_DOCK");
+      XChangeProperty(dpy_, w, atom("_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
+                      reinterpret_cast<unsigned char*>(&t), 1);
+    }
+    if (o.map) {
+      XMapWindow(dpy_, w);
+      XSync(dpy_, False);
+      EXPECT_TRUE(poll_until([&] { return stacked(w); })) << title << " was not managed";
+    }
+    XSync(dpy_, False);
+    return w;
+  }
+
+  std::vector<Window> stacking() {
+    Atom type;
+    int format;
+    unsigned long n, after;
+    unsigned char* data = nullptr;
+    std::vector<Window> out;
+    if (XGetWindowProperty(dpy_, DefaultRootWindow(dpy_), atom("_NET_CLIENT_LIST_STACKING"), 0,
+                           4096, False, XA_WINDOW, &type, &format, &n, &after, &data) == Success &&
+        data) {
+      auto* v = reinterpret_cast<unsigned long*>(data);
+      out.assign(v, v + n);
+    }
+    if (data) XFree(data);
+    return out;
+  }
+  bool stacked(Window w) {
+    auto s = stacking();
+    return std::find(s.begin(), s.end(), w) != s.end();
+  }
+  // Whether `upper` lies above `lower` in the window manager's order.
+  bool over(Window upper, Window lower) {
+    auto s = stacking();
+    auto u = std::find(s.begin(), s.end(), upper), l = std::find(s.begin(), s.end(), lower);
+    return u != s.end() && l != s.end() && u > l;
+  }
+  bool has_above(Window w) {
+    Atom type;
+    int format;
+    unsigned long n, after;
+    unsigned char* data = nullptr;
+    bool found = false;
+    if (XGetWindowProperty(dpy_, w, atom("_NET_WM_STATE"), 0, 64, False, XA_ATOM, &type, &format,
+                           &n, &after, &data) == Success &&
+        data) {
+      auto* v = reinterpret_cast<unsigned long*>(data);
+      found = std::find(v, v + n, atom("_NET_WM_STATE_ABOVE")) != v + n;
+    }
+    if (data) XFree(data);
+    return found;
+  }
+  // What `wmctrl -b remove,above` does.
+  void drop_above(Window w) {
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = w;
+    ev.xclient.message_type = atom("_NET_WM_STATE");
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = 0;
+    ev.xclient.data.l[1] = static_cast<long>(atom("_NET_WM_STATE_ABOVE"));
+    ev.xclient.data.l[3] = 2;
+    XSendEvent(dpy_, DefaultRootWindow(dpy_), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+    XSync(dpy_, False);
+  }
+  void raise(Window w) {
+    XRaiseWindow(dpy_, w);
+    XSync(dpy_, False);
+  }
+
+ private:
+  Display* dpy_;
+};
+
+class X11StackingTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_NE(desk_.dpy(), nullptr) << "needs the harness's display"; }
+
+  // Drops ABOVE from `ours` and raises `blocker` over it, as a user with wmctrl would.
+  void sink_under(Window ours, Window blocker) {
+    desk_.drop_above(ours);
+    ASSERT_TRUE(poll_until([&] { return !desk_.has_above(ours); }));
+    desk_.raise(blocker);
+    ASSERT_TRUE(poll_until([&] { return desk_.over(blocker, ours); }));
+  }
+
+  Desk desk_;
+  const std::uint32_t pid_ = static_cast<std::uint32_t>(::getpid());
+};
+
+TEST_F(X11StackingTest, ReadsTheWindowManagersOrderAndStates) {
+  const Window ours = desk_.make("ours", {.above = true});
+  const Window blocker = desk_.make("Blocker", {});
+  const Window panel = desk_.make("panel", {.dock = true});
+  const shell::WindowInfo info{"ours", ours, true, true};
+  X11Stacking model(nullptr);
+
+  model.begin_tick();
+  EXPECT_EQ(model.topmost_bit(info), true);
+  EXPECT_TRUE(model.is_topmost(panel)) << "a dock counts as topmost";
+  EXPECT_FALSE(model.is_topmost(blocker));
+  EXPECT_EQ(find_blocker(model, info), std::nullopt) << "nothing ordinary is above a topmost window";
+
+  sink_under(ours, blocker);
+  model.begin_tick();
+  EXPECT_EQ(model.topmost_bit(info), false);
+  EXPECT_TRUE(model.is_visible(blocker));
+  EXPECT_EQ(find_blocker(model, info), (Blocker{pid_, "Blocker"}));
+  const Window old_client = desk_.make("Caf\xE9", {.map = false, .legacy_title = true});
+  EXPECT_EQ(model.title(old_client), "Café");
+
+  XIconifyWindow(desk_.dpy(), blocker, DefaultScreen(desk_.dpy()));
+  XSync(desk_.dpy(), False);
+  ASSERT_TRUE(poll_until([&] {
+    model.begin_tick();
+    return !model.is_visible(blocker);
+  })) << "an iconified window is not visible";
+  EXPECT_EQ(find_blocker(model, info), std::nullopt);
+
+  EXPECT_EQ(model.set_topmost(info, true), 0u);
+  EXPECT_TRUE(poll_until([&] { return desk_.has_above(ours); }));
+  EXPECT_GT(model.round_trips(), 0u);
+}
+
+TEST_F(X11StackingTest, JudgesAWindowThatIsNotMappedByWhatTheProgramAskedFor) {
+  const Window hidden = desk_.make("hidden", {.map = false});
+  const Window gone = desk_.make("gone", {.map = false});
+  XDestroyWindow(desk_.dpy(), gone);
+  XSync(desk_.dpy(), False);
+  X11Stacking model(nullptr);
+  model.begin_tick();
+
+  EXPECT_EQ(model.topmost_bit({"a", hidden, false, true}), true);
+  EXPECT_EQ(model.topmost_bit({"a", hidden, false, false}), false);
+  EXPECT_TRUE(model.windows_above({"a", hidden, false, true}).empty());
+  EXPECT_EQ(model.topmost_bit({"a", gone, true, true}), std::nullopt) << "a destroyed window is skipped";
+  EXPECT_EQ(model.topmost_bit({"a", 0, true, true}), std::nullopt) << "not realized yet";
+  EXPECT_FALSE(model.is_visible(gone));
+  EXPECT_EQ(model.pid(gone), 0u);
+  EXPECT_EQ(model.title(gone), "");
+
+  // Re-asserting it goes to the shell, which keeps the state for when the window is shown.
+  auto app = std::make_shared<mirvane::testing::FakeApp>();
+  app->add_window("a");
+  X11Stacking with_shell(app);
+  with_shell.begin_tick();
+  ASSERT_EQ(with_shell.topmost_bit({"a", hidden, false, false}), false);
+  EXPECT_EQ(with_shell.set_topmost({"a", hidden, false, false}, true), 0u);
+  EXPECT_EQ(app->calls(), Lines{"on_top_on a"});
+}
+
+TEST_F(X11StackingTest, TheWatchdogPutsASunkWindowBackOnTopAndLogsItsRecovery) {
+  const Window ours = desk_.make("ours", {.above = true});
+  const Window blocker = desk_.make("Blocker", {});
+  const std::vector<shell::WindowInfo> windows{{"main", ours, true, true}};
+  X11Stacking model(nullptr);
+  Lines log;
+  TopmostWatchdog watchdog(model, [&](std::string_view l) { log.emplace_back(l); });
+
+  watchdog.tick({}, windows);
+  EXPECT_TRUE(log.empty());
+
+  sink_under(ours, blocker);
+  watchdog.tick({}, windows);
+  ASSERT_EQ(log, Lines{"main: hundida (bit_topmost=false, tapada por [pid " + std::to_string(pid_) +
+                       " «Blocker»]) → TOPMOST → ok"});
+  ASSERT_TRUE(poll_until([&] { return desk_.has_above(ours) && desk_.over(ours, blocker); }));
+  watchdog.tick({}, windows);
+  EXPECT_EQ(log.back(), "main: recuperada tras 1 intento(s)");
+}
+
+TEST_F(X11StackingTest, ASuspendedWindowIsLeftAloneWhileTheGuardLives) {
+  const Window ours = desk_.make("ours", {.above = true});
+  const Window blocker = desk_.make("Blocker", {});
+  const std::vector<shell::WindowInfo> windows{{"palette", ours, true, true}};
+  auto app = std::make_shared<mirvane::testing::FakeApp>();
+  X11Stacking model(nullptr);
+  Lines log;
+  TopmostWatchdog watchdog(model, [&](std::string_view l) { log.emplace_back(l); });
+
+  {
+    auto guard = suspend_topmost(app, "palette");
+    sink_under(ours, blocker);
+    for (int i = 0; i < 3; ++i) watchdog.tick(topmost_exempt_labels(), windows);
+    EXPECT_TRUE(log.empty());
+    XSync(desk_.dpy(), False);
+    EXPECT_FALSE(desk_.has_above(ours));
+    EXPECT_TRUE(desk_.over(blocker, ours));
+  }
+  watchdog.tick(topmost_exempt_labels(), windows);
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_NE(log[0].find("«Blocker»"), std::string::npos) << log[0];
+  EXPECT_TRUE(poll_until([&] { return desk_.has_above(ours); }));
+}
+
+}  // namespace
+}  // namespace mirvane::desktop::x11

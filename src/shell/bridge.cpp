@@ -1,0 +1,132 @@
+// The invoke bridge's native side: checks each message (key, origin), answers through the
+// message's reply, and hands the call to a facility or to the application's handler.
+#include <cstdio>
+
+#include "shell/gtk_shell.h"
+#include "shell/invoke_key.h"
+
+namespace mirvane::shell {
+
+namespace {
+
+// Answers one bridge call. The reply is "r" + JSON text or "e" + error text (see bridge_script).
+class BridgeResponder : public Responder, public std::enable_shared_from_this<BridgeResponder> {
+ public:
+  BridgeResponder(std::weak_ptr<GtkShell> shell, std::string label, std::uint64_t serial,
+                  WebKitScriptMessageReply* reply, JSCContext* js)
+      : shell_(std::move(shell)),
+        label_(std::move(label)),
+        serial_(serial),
+        reply_(webkit_script_message_reply_ref(reply)),
+        js_(JSC_CONTEXT(g_object_ref(js))) {}
+
+  ~BridgeResponder() override {
+    // Releasing an unanswered reply tells the page the call failed rather than leaving it
+    // hanging; WebKit objects are only touched on the main thread.
+    auto release = [reply = reply_, js = js_] {
+      if (reply) webkit_script_message_reply_unref(reply);
+      g_object_unref(js);
+    };
+    auto shell = shell_.lock();
+    if (shell && !shell->on_main_thread()) shell->queue().post(release);
+    else release();
+  }
+
+  void resolve(std::string json_text) override { settle("r" + json_text); }
+  void reject(std::string error_text) override { settle("e" + error_text); }
+
+ private:
+  void settle(std::string text) {
+    if (done_.exchange(true)) return;
+    auto shell = shell_.lock();
+    if (!shell) return;
+    if (shell->on_main_thread()) {
+      answer(*shell, text);
+    } else {
+      shell->queue().post([self = shared_from_this(), shell, text = std::move(text)] {
+        self->answer(*shell, text);
+      });
+    }
+  }
+
+  void answer(GtkShell& shell, const std::string& text) {
+    // A window that closed (or was replaced under the same label) gets nothing.
+    if (shell.find(label_, serial_)) {
+      JSCValue* v = jsc_value_new_string(js_, text.c_str());
+      webkit_script_message_reply_return_value(reply_, v);
+      g_object_unref(v);
+    }
+    webkit_script_message_reply_unref(reply_);
+    reply_ = nullptr;
+  }
+
+  std::weak_ptr<GtkShell> shell_;
+  std::string label_;
+  std::uint64_t serial_;
+  WebKitScriptMessageReply* reply_;
+  JSCContext* js_;
+  std::atomic<bool> done_{false};
+};
+
+void refuse(WebKitScriptMessageReply* reply, const char* text) {
+  webkit_script_message_reply_return_error_message(reply, text);
+}
+
+}  // namespace
+
+gboolean GtkShell::on_script_message(WebKitUserContentManager*, JSCValue* value,
+                                     WebKitScriptMessageReply* reply, gpointer data) {
+  auto* w = static_cast<WebWindow*>(data);
+  GtkShell* self = w->shell;
+  JsValue msg(JSC_VALUE(g_object_ref(value)));
+  if (!jsc_value_is_object(value)) {
+    refuse(reply, "invalid invoke message");
+    return TRUE;
+  }
+  auto key = arg_string(msg, "key");
+  if (!key || !*key || !keys_equal(**key, self->key_)) {
+    refuse(reply, "invalid invoke key");
+    return TRUE;
+  }
+  // The key only reaches app-origin top frames, but a page that navigated elsewhere keeps its
+  // window: the page in the view must still be ours.
+  if (!is_app_origin(webkit_web_view_get_uri(w->view))) {
+    refuse(reply, "invoke from a foreign origin");
+    return TRUE;
+  }
+  auto cmd = arg_string(msg, "cmd");
+  if (!cmd || !*cmd || (*cmd)->empty()) {
+    refuse(reply, "invalid invoke command");
+    return TRUE;
+  }
+  std::string command = std::move(**cmd);
+  JsValue args = msg.member("args");
+  auto responder = std::make_shared<BridgeResponder>(self->weak_from_this(), w->label, w->serial,
+                                                     reply, jsc_value_get_context(value));
+
+  if (command.rfind("plugin:", 0) == 0) {
+    auto allowed = self->context_.permissions->check(command, w->label,
+                                                     manifest::PageContext::Local);
+    if (!allowed) {
+      responder->reject(allowed.error());
+      return TRUE;
+    }
+    self->route_facility(FacilityCall{w, command, std::move(args), responder,
+                                      std::move(allowed->scopes)});
+    return TRUE;
+  }
+
+  InvokeCall call;
+  call.command = command;
+  bool raw = args && (jsc_value_is_typed_array(args.get()) || jsc_value_is_array_buffer(args.get()));
+  if (!raw) call.args_json = to_json(args);
+  call.window_label = w->label;
+  call.from_webview_window = true;
+  call.app = self->shared_from_this();
+  call.responder = responder;
+  bool handled = self->handler_ && self->handler_(std::move(call));
+  if (!handled) responder->reject("Command " + command + " not found");
+  return TRUE;
+}
+
+}  // namespace mirvane::shell

@@ -1,0 +1,113 @@
+#include "shell/bridge_script.h"
+
+#include "shell/json_text.h"
+
+namespace mirvane::shell {
+
+namespace {
+
+// Replies are "r" + JSON text of the value, or "e" + the error text.
+constexpr std::string_view kCore = R"JS(
+  const handler = window.webkit.messageHandlers.mirvane;
+  const post = handler.postMessage.bind(handler);
+  const decode = (s) => {
+    if (typeof s !== "string" || s.length === 0) throw "invalid reply";
+    if (s[0] === "r") return JSON.parse(s.slice(1));
+    throw s.slice(1);
+  };
+  const invoke = (cmd, args) =>
+    post({ key, cmd: String(cmd), args: args === undefined ? {} : args }).then(decode);
+
+  const listeners = new Map();  // event name -> Map(id -> fn)
+  let nextId = 1;
+  const listen = (event, fn) => {
+    event = String(event);
+    const id = nextId++;
+    let set = listeners.get(event);
+    const first = !set;
+    if (first) listeners.set(event, (set = new Map()));
+    set.set(id, fn);
+    return (first ? invoke("plugin:event|listen", { event }) : Promise.resolve()).then(() => id);
+  };
+  const unlisten = (id) => {
+    for (const [event, set] of listeners) {
+      if (!set.delete(id)) continue;
+      if (set.size > 0) return Promise.resolve();
+      listeners.delete(event);
+      return invoke("plugin:event|unlisten", { event }).then(() => undefined);
+    }
+    return Promise.resolve();
+  };
+  const emit = (event, payload) => invoke("plugin:event|emit", { event, payload });
+  const emitTo = (target, event, payload) =>
+    invoke("plugin:event|emit_to", { target, event, payload });
+  const deliver = (event, payloadText) => {
+    const set = listeners.get(event);
+    if (!set) return;
+    const payload = payloadText === undefined ? null : JSON.parse(payloadText);
+    for (const fn of [...set.values()]) {
+      try { fn({ event, payload }); } catch (e) { console.error(e); }
+    }
+  };
+  Object.defineProperty(window, "__MIRVANE__", {
+    value: Object.freeze({ label, invoke, listen, unlisten, emit, emitTo }),
+    writable: false, configurable: false, enumerable: false,
+  });
+  Object.defineProperty(window, "__mirvaneDeliver", {
+    value: deliver, writable: false, configurable: false, enumerable: false,
+  });
+
+  document.addEventListener("mousedown", (e) => {
+    if (e.button !== 0 || !(e.target instanceof Element)) return;
+    if (!e.target.closest("[data-mirvane-drag-region]")) return;
+    e.preventDefault();
+    invoke("plugin:window|start_dragging", {}).catch((err) => console.warn(err));
+  });
+
+  const linkOf = (e) => {
+    const a = e.target instanceof Element ? e.target.closest("a[href]") : null;
+    if (!a) return null;
+    try { return { a, url: new URL(a.href, location.href) }; } catch (_) { return null; }
+  };
+  const outward = (url) => ["http:", "https:", "mailto:", "tel:"].includes(url.protocol);
+)JS";
+
+constexpr std::string_view kOpenerLinks = R"JS(
+  document.addEventListener("click", (e) => {
+    if (e.defaultPrevented || e.button !== 0 || e.altKey || e.metaKey) return;
+    const link = linkOf(e);
+    if (!link || !outward(link.url)) return;
+    if (link.a.target !== "_blank" && !e.ctrlKey && !e.shiftKey) return;
+    e.preventDefault();
+    invoke("plugin:opener|open_url", { url: link.url.href }).catch((err) => console.error(err));
+  });
+)JS";
+
+// On the body, so it sees a click before the opener's document-level handler.
+constexpr std::string_view kShellLinks = R"JS(
+  const onBody = () => document.body.addEventListener("click", (e) => {
+    if (e.defaultPrevented) return;
+    const link = linkOf(e);
+    if (!link || link.a.target !== "_blank" || !outward(link.url)) return;
+    e.preventDefault();
+    invoke("plugin:shell|open", { path: link.url.href }).catch((err) => console.error(err));
+  });
+  if (document.body) onBody(); else document.addEventListener("DOMContentLoaded", onBody);
+)JS";
+
+}  // namespace
+
+std::string bridge_script(std::string_view key, std::string_view label,
+                          const std::vector<LinkHandling>& links) {
+  std::string s = "(() => {\n  \"use strict\";\n  const key = ";
+  s += json_quote(key);
+  s += ";\n  const label = ";
+  s += json_quote(label);
+  s += ";\n";
+  s += kCore;
+  for (LinkHandling l : links) s += l == LinkHandling::Opener ? kOpenerLinks : kShellLinks;
+  s += "})();\n";
+  return s;
+}
+
+}  // namespace mirvane::shell

@@ -1,0 +1,146 @@
+// Runs the bridge script in a bare JavaScriptCore context with a stand-in message handler, so the
+// page side of the protocol is checked without a display.
+#include "shell/bridge_script.h"
+
+#include <gtest/gtest.h>
+#include <jsc/jsc.h>
+
+#include <string>
+
+namespace mirvane::shell {
+namespace {
+
+constexpr const char* kStubs = R"JS(
+  var window = globalThis;
+  var sent = [];
+  var replies = [];
+  var clicks = [];
+  window.webkit = { messageHandlers: { mirvane: { postMessage(m) {
+    sent.push(JSON.parse(JSON.stringify(m)));
+    return Promise.resolve(replies.shift());
+  } } } };
+  var handlers = { body: [], document: [] };
+  var document = {
+    body: { addEventListener(type, fn) { if (type === "click") handlers.body.push(fn); } },
+    addEventListener(type, fn) { if (type === "click") handlers.document.push(fn); },
+  };
+  var location = { href: "app://localhost/index.html" };
+  class Element {}
+  class URL {
+    constructor(h) { this.href = h; this.protocol = h.slice(0, h.indexOf(":") + 1); }
+  }
+  // A click on a link, bubbling from the body up to the document.
+  function click(href, target, mods) {
+    const a = new Element();
+    a.href = href;
+    a.target = target;
+    a.closest = (sel) => (sel === "a[href]" ? a : null);
+    const e = Object.assign({ button: 0, target: a, defaultPrevented: false,
+      preventDefault() { this.defaultPrevented = true; } }, mods || {});
+    for (const fn of handlers.body) fn(e);
+    for (const fn of handlers.document) fn(e);
+    return e.defaultPrevented;
+  }
+  var console = { error() {}, warn() {} };
+)JS";
+
+class Bridge : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ctx_ = jsc_context_new();
+    run(kStubs);
+  }
+  void TearDown() override { g_object_unref(ctx_); }
+  std::string run(const std::string& src) {
+    JSCValue* v = jsc_context_evaluate(ctx_, src.c_str(), -1);
+    if (JSCException* e = jsc_context_get_exception(ctx_)) {
+      std::string msg = jsc_exception_get_message(e);
+      jsc_context_clear_exception(ctx_);
+      g_object_unref(v);
+      return "exception: " + msg;
+    }
+    gchar* s = jsc_value_to_string(v);
+    std::string out = s ? s : "";
+    g_free(s);
+    g_object_unref(v);
+    return out;
+  }
+  JSCContext* ctx_ = nullptr;
+};
+
+TEST_F(Bridge, CallsCarryTheKeyAndRepliesSettleAsValuesOrErrorTexts) {
+  const std::string key = "0123456789abcdef0123456789abcdef";
+  // A label with quotes and a line separator cannot break out of its literal.
+  ASSERT_EQ(run(bridge_script(key, "we\"ird\u2028label", {LinkHandling::Opener, LinkHandling::ProcessShell})),
+            "undefined");
+  EXPECT_EQ(run("window.__MIRVANE__.label"), "we\"ird\u2028label");
+  run(R"JS(
+    var out = {};
+    replies.push('r{"width":400,"height":200}', 'eCommand nope not found', 'rnull', 42);
+    __MIRVANE__.invoke("plugin:window|inner_size").then(v => out.size = v.width + "x" + v.height);
+    __MIRVANE__.invoke("nope", {a: 1}).catch(e => out.err = e);
+    __MIRVANE__.invoke("load_config").then(v => out.nul = v);
+    __MIRVANE__.invoke("odd").catch(e => out.odd = e);
+  )JS");
+  EXPECT_EQ(run("JSON.stringify(sent)"),
+            "[{\"key\":\"" + key + "\",\"cmd\":\"plugin:window|inner_size\",\"args\":{}},"
+            "{\"key\":\"" + key + "\",\"cmd\":\"nope\",\"args\":{\"a\":1}},"
+            "{\"key\":\"" + key + "\",\"cmd\":\"load_config\",\"args\":{}},"
+            "{\"key\":\"" + key + "\",\"cmd\":\"odd\",\"args\":{}}]");
+  EXPECT_EQ(run("JSON.stringify(out)"),
+            R"({"size":"400x200","err":"Command nope not found","nul":null,"odd":"invalid reply"})");
+  // The page cannot swap the bridge object, and the key is not reachable from it.
+  EXPECT_EQ(run("window.__MIRVANE__ = 1; typeof window.__MIRVANE__"), "object");
+  EXPECT_EQ(run("JSON.stringify(Object.keys(window.__MIRVANE__).sort())"),
+            R"(["emit","emitTo","invoke","label","listen","unlisten"])");
+}
+
+TEST_F(Bridge, ListenersRegisterOncePerEventAndReceiveDeliveries) {
+  run(bridge_script("k", "main", {}));
+  run(R"JS(
+    var got = [];
+    for (let i = 0; i < 4; ++i) replies.push('rnull');
+    var ids = [];
+    __MIRVANE__.listen("config-updated", e => got.push("a:" + JSON.stringify(e))).then(id => ids.push(id));
+    __MIRVANE__.listen("config-updated", e => got.push("b:" + e.payload.n)).then(id => ids.push(id));
+  )JS");
+  EXPECT_EQ(run("sent.map(m => m.cmd + ' ' + JSON.stringify(m.args)).join('|')"),
+            "plugin:event|listen {\"event\":\"config-updated\"}");
+  run(R"JS(__mirvaneDeliver("config-updated", '{"n":7}'); __mirvaneDeliver("other", "1");)JS");
+  EXPECT_EQ(run("got.join('|')"),
+            R"(a:{"event":"config-updated","payload":{"n":7}}|b:7)");
+  run("__MIRVANE__.unlisten(ids[0]); __MIRVANE__.unlisten(ids[1]);");
+  EXPECT_EQ(run("sent.map(m => m.cmd).join('|')"), "plugin:event|listen|plugin:event|unlisten");
+  run("__mirvaneDeliver('config-updated', '1')");
+  EXPECT_EQ(run("got.length"), "2");
+}
+
+TEST_F(Bridge, LinkHandlingSendsOutwardLinksToTheShellFirstThenTheOpener) {
+  run(bridge_script("k", "main", {LinkHandling::Opener, LinkHandling::ProcessShell}));
+  run("for (let i = 0; i < 20; ++i) replies.push('rnull');");
+  struct Case {
+    const char* click;
+    const char* sent;  // the command posted, "" for none
+    bool cancelled;
+  };
+  for (const auto& c : std::initializer_list<Case>{
+           {"click('https://example.org/', '_blank')", "plugin:shell|open https://example.org/", true},
+           {"click('mailto:a@b.c', '_blank', {altKey: true})", "plugin:shell|open mailto:a@b.c", true},
+           {"click('https://example.org/', '', {ctrlKey: true})",
+            "plugin:opener|open_url https://example.org/", true},
+           {"click('tel:123', '', {shiftKey: true})", "plugin:opener|open_url tel:123", true},
+           {"click('https://example.org/', '', {ctrlKey: true, altKey: true})", "", false},
+           {"click('https://example.org/', '', {ctrlKey: true, button: 1})", "", false},
+           {"click('https://example.org/', '')", "", false},
+           {"click('file:///etc/passwd', '_blank')", "", false},
+           {"click('app://localhost/x', '', {ctrlKey: true})", "", false},
+       }) {
+    run("sent.length = 0");
+    EXPECT_EQ(run(c.click), c.cancelled ? "true" : "false") << c.click;
+    EXPECT_EQ(run("sent.map(m => m.cmd + ' ' + (m.args.path || m.args.url)).join('|')"), c.sent)
+        << c.click;
+  }
+}
+
+}  // namespace
+}  // namespace mirvane::shell

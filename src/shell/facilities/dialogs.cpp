@@ -1,0 +1,176 @@
+#include "shell/facilities/dialogs.h"
+
+#include <gtk/gtk.h>
+
+#include <memory>
+
+namespace mirvane::shell {
+namespace {
+
+// One dialog's pending completion. Freed with the dialog; `finish` runs the callback once, on
+// the response or, when the dialog goes away without one (its parent was destroyed), then.
+struct Pending {
+  std::function<void(GtkDialog*, int)> finish;
+  bool done = false;
+};
+
+void on_response(GtkDialog* dialog, int response, gpointer data) {
+  auto* p = static_cast<Pending*>(data);
+  if (p->done) return;
+  p->done = true;
+  p->finish(dialog, response);
+  gtk_widget_destroy(GTK_WIDGET(dialog));
+}
+
+void on_destroy(GtkWidget* dialog, gpointer data) {
+  auto* p = static_cast<Pending*>(data);
+  if (p->done) return;
+  p->done = true;
+  p->finish(GTK_DIALOG(dialog), GTK_RESPONSE_NONE);
+}
+
+void free_pending(gpointer data, GClosure*) { delete static_cast<Pending*>(data); }
+
+// Shows `dialog` without a nested loop: transient for and modal to its parent, and kept above,
+// since the parent is an always-on-top window the dialog would otherwise open beneath.
+void run_async(GtkWidget* dialog, GtkWindow* parent,
+               std::function<void(GtkDialog*, int)> finish) {
+  auto* window = GTK_WINDOW(dialog);
+  if (parent) {
+    gtk_window_set_transient_for(window, parent);
+    gtk_window_set_destroy_with_parent(window, TRUE);
+  }
+  gtk_window_set_modal(window, TRUE);
+  gtk_window_set_keep_above(window, TRUE);
+  auto* p = new Pending{std::move(finish)};
+  g_signal_connect(dialog, "response", G_CALLBACK(on_response), p);
+  g_signal_connect_data(dialog, "destroy", G_CALLBACK(on_destroy), p, free_pending,
+                        GConnectFlags(0));
+  gtk_window_present(window);
+}
+
+// "*.[pP][nN][gG]": GTK 3 file-filter patterns are case-sensitive.
+std::string any_case_pattern(const std::string& extension) {
+  std::string out = "*.";
+  for (unsigned char c : extension) {
+    if (g_ascii_isalpha(c)) {
+      out += '[';
+      out += static_cast<char>(g_ascii_tolower(c));
+      out += static_cast<char>(g_ascii_toupper(c));
+      out += ']';
+    } else if (c == '*' || c == '?' || c == '[' || c == ']') {
+      out += '[';
+      out += static_cast<char>(c);
+      out += ']';
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+void add_filters(GtkFileChooser* chooser, const std::vector<FileFilter>& filters) {
+  for (const auto& f : filters) {
+    GtkFileFilter* filter = gtk_file_filter_new();
+    gtk_file_filter_set_name(filter, f.name.c_str());
+    for (const auto& ext : f.extensions) {
+      if (ext == "*") {
+        gtk_file_filter_add_pattern(filter, "*");
+      } else {
+        gtk_file_filter_add_pattern(filter, any_case_pattern(ext).c_str());
+      }
+    }
+    gtk_file_chooser_add_filter(chooser, filter);  // takes the floating reference
+  }
+}
+
+std::vector<std::filesystem::path> chosen_files(GtkFileChooser* chooser) {
+  std::vector<std::filesystem::path> out;
+  GSList* names = gtk_file_chooser_get_filenames(chooser);
+  for (GSList* it = names; it; it = it->next) {
+    out.emplace_back(static_cast<char*>(it->data));
+    g_free(it->data);
+  }
+  g_slist_free(names);
+  return out;
+}
+
+const char* title_or(const std::string& title, const char* fallback) {
+  return title.empty() ? fallback : title.c_str();
+}
+
+}  // namespace
+
+void show_open_dialog(GtkWindow* parent, const DialogOptions& options, OpenTarget target,
+                      OpenDone done) {
+  const bool folders = target == OpenTarget::Folders;
+  GtkWidget* dialog = gtk_file_chooser_dialog_new(
+      title_or(options.title, folders ? "Select Folder" : "Open File"), parent,
+      folders ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN,
+      "_Cancel", GTK_RESPONSE_CANCEL, folders ? "_Select" : "_Open", GTK_RESPONSE_ACCEPT,
+      nullptr);
+  auto* chooser = GTK_FILE_CHOOSER(dialog);
+  gtk_file_chooser_set_local_only(chooser, TRUE);
+  gtk_file_chooser_set_select_multiple(chooser, options.multiple);
+  if (!folders) add_filters(chooser, options.filters);
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+  run_async(dialog, parent, [done = std::move(done)](GtkDialog* d, int response) {
+    if (response != GTK_RESPONSE_ACCEPT) return done(std::nullopt);
+    auto files = chosen_files(GTK_FILE_CHOOSER(d));
+    if (files.empty()) return done(std::nullopt);
+    done(std::move(files));
+  });
+}
+
+void show_save_dialog(GtkWindow* parent, const DialogOptions& options, SaveDone done) {
+  GtkWidget* dialog = gtk_file_chooser_dialog_new(
+      title_or(options.title, "Save File"), parent, GTK_FILE_CHOOSER_ACTION_SAVE, "_Cancel",
+      GTK_RESPONSE_CANCEL, "_Save", GTK_RESPONSE_ACCEPT, nullptr);
+  auto* chooser = GTK_FILE_CHOOSER(dialog);
+  gtk_file_chooser_set_local_only(chooser, TRUE);
+  gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+  add_filters(chooser, options.filters);
+  if (!options.default_name.empty()) {
+    gtk_file_chooser_set_current_name(chooser, options.default_name.c_str());
+  }
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+  run_async(dialog, parent, [done = std::move(done)](GtkDialog* d, int response) {
+    if (response != GTK_RESPONSE_ACCEPT) return done(std::nullopt);
+    char* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(d));
+    if (!name) return done(std::nullopt);
+    std::filesystem::path path(name);
+    g_free(name);
+    done(std::move(path));
+  });
+}
+
+namespace {
+
+GtkWidget* message_box(GtkWindow* parent, const std::string& title, const std::string& message,
+                       GtkMessageType type, GtkButtonsType buttons) {
+  GtkWidget* dialog = gtk_message_dialog_new(parent, GTK_DIALOG_DESTROY_WITH_PARENT, type,
+                                             buttons, "%s", message.c_str());
+  if (!title.empty()) gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
+  return dialog;
+}
+
+}  // namespace
+
+void show_message(GtkWindow* parent, const std::string& title, const std::string& message,
+                  MessageKind kind, std::function<void()> done) {
+  const GtkMessageType type = kind == MessageKind::Error     ? GTK_MESSAGE_ERROR
+                              : kind == MessageKind::Warning ? GTK_MESSAGE_WARNING
+                                                             : GTK_MESSAGE_INFO;
+  GtkWidget* dialog = message_box(parent, title, message, type, GTK_BUTTONS_OK);
+  run_async(dialog, parent, [done = std::move(done)](GtkDialog*, int) { done(); });
+}
+
+void show_confirm(GtkWindow* parent, const std::string& title, const std::string& message,
+                  std::function<void(bool)> done) {
+  GtkWidget* dialog = message_box(parent, title, message, GTK_MESSAGE_QUESTION,
+                                  GTK_BUTTONS_OK_CANCEL);
+  run_async(dialog, parent,
+            [done = std::move(done)](GtkDialog*, int response) { done(response == GTK_RESPONSE_OK); });
+}
+
+}  // namespace mirvane::shell

@@ -1,0 +1,563 @@
+#include "shell/gtk_shell.h"
+
+
+#include <cstdio>
+#include <future>
+#include <thread>
+
+#include "shell/bridge_script.h"
+#include "shell/compat.h"
+#include "shell/facilities/dialogs.h"
+#include "shell/json_text.h"
+
+// Last: Xlib's macros clash with names in the headers above.
+#include <gdk/gdkx.h>
+
+namespace mirvane::shell {
+
+namespace {
+
+// "index.html?x" -> app://localhost/index.html?x; absolute addresses stay as they are.
+std::string page_uri(const std::string& url) {
+  if (url.find("://") != std::string::npos) return url;
+  std::string path = url;
+  while (!path.empty() && path.front() == '/') path.erase(0, 1);
+  return std::string(kAppOrigin) + "/" + path;
+}
+
+}  // namespace
+
+bool is_app_origin(const char* uri) {
+  if (!uri) return false;
+  GUri* parsed = g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr);
+  if (!parsed) return false;
+  const char* scheme = g_uri_get_scheme(parsed);
+  const char* host = g_uri_get_host(parsed);
+  bool ok = scheme && host && g_ascii_strcasecmp(scheme, "app") == 0 &&
+            g_ascii_strcasecmp(host, "localhost") == 0 && g_uri_get_port(parsed) == -1 &&
+            !g_uri_get_userinfo(parsed);
+  g_uri_unref(parsed);
+  return ok;
+}
+
+GtkShell::GtkShell(manifest::AppContext context, std::vector<Facility> facilities,
+                   InvokeHandler handler, EngineOptions engine, std::string key)
+    : context_(std::move(context)),
+      facilities_(std::move(facilities)),
+      handler_(std::move(handler)),
+      engine_(engine),
+      key_(std::move(key)),
+      env_(current_folder_environment()) {}
+
+GtkShell::~GtkShell() {
+  if (settings_) g_object_unref(settings_);
+  if (web_context_) g_object_unref(web_context_);
+}
+
+bool GtkShell::facility_registered(Facility f) const {
+  for (Facility g : facilities_)
+    if (g == f) return true;
+  return false;
+}
+
+Result<void> GtkShell::start() {
+  std::vector<std::filesystem::path> roots;
+  for (const auto& root : context_.manifest.security.local_file_roots) {
+    auto base = folder(root.base);
+    if (!base) continue;
+    roots.push_back(root.below.empty() ? *base : *base / root.below);
+  }
+  file_scope_ = std::make_unique<LocalFileScope>(std::move(roots));
+
+  // Web storage of the app origin lives with the application's own data, so it survives
+  // restarts; without a resolvable folder WebKit's default location is used.
+  WebKitWebsiteDataManager* data = nullptr;
+  auto app_data = folder(Folder::AppData);
+  auto local_data = folder(Folder::LocalData);
+  if (app_data && local_data) {
+    std::string d = (*app_data / "webview").string();
+    std::string c = (*local_data / "webview").string();
+    data = webkit_website_data_manager_new("base-data-directory", d.c_str(),
+                                           "base-cache-directory", c.c_str(), nullptr);
+  } else {
+    data = webkit_website_data_manager_new(nullptr);
+  }
+  web_context_ = webkit_web_context_new_with_website_data_manager(data);
+  g_object_unref(data);
+  webkit_web_context_set_cache_model(web_context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+
+  settings_ = webkit_settings_new();
+  webkit_settings_set_hardware_acceleration_policy(
+      settings_, engine_.hardware_acceleration ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS
+                     : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  webkit_settings_set_enable_back_forward_navigation_gestures(settings_, FALSE);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings_, FALSE);
+#ifdef MIRVANE_TEST_HOOKS
+  webkit_settings_set_enable_developer_extras(settings_, TRUE);
+#endif
+
+  setup_schemes();
+  setup_automation();
+  return {};
+}
+
+Result<std::filesystem::path> GtkShell::folder(Folder which) const {
+  return resolve_folder(which, env_);
+}
+
+Result<Autostart> GtkShell::autostart() const {
+  auto dir = resolve_autostart_folder(env_);
+  if (!dir) return make_error(dir.error());
+  if (!env_.program) return make_error("unknown path");
+  return Autostart(*dir, context_.manifest.identity.product_name, *env_.program);
+}
+
+// ---- windows ---------------------------------------------------------------------------------
+
+WebWindow* GtkShell::find(std::string_view label) {
+  auto it = windows_.find(label);
+  return it == windows_.end() ? nullptr : it->second.get();
+}
+
+WebWindow* GtkShell::find(std::string_view label, std::uint64_t serial) {
+  WebWindow* w = find(label);
+  return w && w->serial == serial ? w : nullptr;
+}
+
+Result<WebWindow*> GtkShell::create_window(const manifest::WindowRecord& rec, WebWindow* creator) {
+  auto notify_failed = [&](const std::string& error) {
+    if (creator)
+      emit_now(creator->label, "window-create-failed",
+               "{\"label\":" + json_quote(rec.label) + ",\"error\":" + json_quote(error) + "}");
+    return make_error(error);
+  };
+  if (rec.label.empty()) return notify_failed("missing window label");
+  if (find(rec.label))
+    return notify_failed("a window with the label \"" + rec.label + "\" already exists");
+
+  auto owned = std::make_unique<WebWindow>();
+  WebWindow* w = owned.get();
+  w->shell = this;
+  w->label = rec.label;
+  w->serial = next_serial_++;
+  w->record = rec;
+  w->resizable = rec.resizable;
+
+  GtkWidget* win = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  w->window = GTK_WINDOW(win);
+  gtk_window_set_title(w->window, rec.title.c_str());
+  gtk_widget_set_name(win, rec.label.c_str());
+  // WM_WINDOW_ROLE carries the label, so X-level tools (and the tests) can tell windows apart.
+  gtk_window_set_role(w->window, rec.label.c_str());
+  if (rec.transparent) {
+    GdkScreen* screen = gtk_widget_get_screen(win);
+    if (GdkVisual* rgba = gdk_screen_get_rgba_visual(screen)) gtk_widget_set_visual(win, rgba);
+    gtk_widget_set_app_paintable(win, TRUE);
+  }
+  const int width = static_cast<int>(rec.width + 0.5);
+  const int height = static_cast<int>(rec.height + 0.5);
+  if (rec.resizable) {
+    gtk_window_set_default_size(w->window, width, height);
+  } else {
+    // A GTK window that the user cannot resize takes its request as its size.
+    gtk_widget_set_size_request(win, width, height);
+  }
+  gtk_window_set_resizable(w->window, rec.resizable);
+  if (rec.min_width || rec.min_height || rec.max_width || rec.max_height) {
+    GdkGeometry geo{};
+    int mask = 0;
+    if (rec.min_width || rec.min_height) {
+      geo.min_width = static_cast<int>(rec.min_width.value_or(1));
+      geo.min_height = static_cast<int>(rec.min_height.value_or(1));
+      mask |= GDK_HINT_MIN_SIZE;
+    }
+    if (rec.max_width || rec.max_height) {
+      geo.max_width = static_cast<int>(rec.max_width.value_or(G_MAXSHORT));
+      geo.max_height = static_cast<int>(rec.max_height.value_or(G_MAXSHORT));
+      mask |= GDK_HINT_MAX_SIZE;
+    }
+    gtk_window_set_geometry_hints(w->window, nullptr, &geo, static_cast<GdkWindowHints>(mask));
+  }
+  gtk_window_set_decorated(w->window, rec.decorations);
+  gtk_window_set_keep_above(w->window, rec.always_on_top);
+  gtk_window_set_keep_below(w->window, rec.always_on_bottom);
+  gtk_window_set_skip_taskbar_hint(w->window, rec.skip_taskbar);
+  gtk_window_set_accept_focus(w->window, rec.focusable);
+  gtk_window_set_focus_on_map(w->window, rec.focus && rec.focusable);
+  gtk_window_set_deletable(w->window, rec.closable);
+  if (rec.visible_on_all_workspaces) gtk_window_stick(w->window);
+  if (rec.x && rec.y) {
+    gtk_window_move(w->window, static_cast<int>(*rec.x), static_cast<int>(*rec.y));
+  } else if (rec.center) {
+    gtk_window_set_position(w->window, GTK_WIN_POS_CENTER);
+  }
+  if (rec.fullscreen) gtk_window_fullscreen(w->window);
+  if (rec.maximized) gtk_window_maximize(w->window);
+  if (context_.default_icon.width > 0 && context_.default_icon.rgba.size() >=
+          static_cast<std::size_t>(context_.default_icon.width * context_.default_icon.height * 4)) {
+    GdkPixbuf* icon = gdk_pixbuf_new_from_data(
+        context_.default_icon.rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, context_.default_icon.width,
+        context_.default_icon.height, context_.default_icon.width * 4, nullptr, nullptr);
+    gtk_window_set_icon(w->window, icon);
+    g_object_unref(icon);
+  }
+  windows_.emplace(rec.label, std::move(owned));
+  hub_.add_window(rec.label);
+
+  gtk_widget_realize(win);
+  if (GdkWindow* gw = gtk_widget_get_window(win)) {
+    int functions = GDK_FUNC_ALL;
+    if (!rec.maximizable || !rec.resizable) functions |= GDK_FUNC_MAXIMIZE;
+    if (!rec.minimizable) functions |= GDK_FUNC_MINIMIZE;
+    if (!rec.closable) functions |= GDK_FUNC_CLOSE;
+    // With GDK_FUNC_ALL set, the other bits name the functions to take away.
+    if (functions != GDK_FUNC_ALL) gdk_window_set_functions(gw, static_cast<GdkWMFunction>(functions));
+  }
+  if (rec.visible) gtk_widget_show(win);
+
+  attach_window_signals(w);
+  // The view comes once the window is mapped (or at once for a hidden one): starting the web
+  // engine is the slow part of a window, and the window, transparent until its page paints,
+  // need not wait for it. A window manager that never maps it still gets the view soon.
+  if (rec.visible) {
+    struct Pending {
+      GtkShell* shell;
+      std::string label;
+      std::uint64_t serial;
+    };
+    g_timeout_add_full(
+        G_PRIORITY_DEFAULT, 300,
+        [](gpointer data) -> gboolean {
+          auto* p = static_cast<Pending*>(data);
+          if (WebWindow* pw = p->shell->find(p->label, p->serial); pw && !pw->view)
+            p->shell->attach_view(pw);
+          return G_SOURCE_REMOVE;
+        },
+        new Pending{this, rec.label, w->serial},
+        [](gpointer data) { delete static_cast<Pending*>(data); });
+  } else {
+    attach_view(w);
+  }
+  refresh_snapshot();
+
+  if (creator) emit_now(creator->label, "window-created", "{\"label\":" + json_quote(rec.label) + "}");
+  return w;
+}
+
+void GtkShell::attach_view(WebWindow* w) {
+  if (w->view) return;
+  WebKitUserContentManager* ucm = webkit_user_content_manager_new();
+  std::vector<LinkHandling> links;
+  for (Facility f : facilities_) {
+    if (f == Facility::Opener) links.push_back(LinkHandling::Opener);
+    if (f == Facility::ProcessShell) links.push_back(LinkHandling::ProcessShell);
+  }
+  std::string source = bridge_script(key_, w->label, links);
+  const std::string allow = std::string(kAppOrigin) + "/*";
+  const char* allow_list[] = {allow.c_str(), nullptr};
+  WebKitUserScript* script =
+      webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
+  webkit_user_content_manager_add_script(ucm, script);
+  webkit_user_script_unref(script);
+  webkit_user_content_manager_register_script_message_handler_with_reply(ucm, kBridgeHandler,
+                                                                         nullptr);
+  g_signal_connect(ucm, "script-message-with-reply-received::mirvane",
+                   G_CALLBACK(&GtkShell::on_script_message), w);
+
+  WebKitWebView* related = nullptr;
+  if (engine_.share_web_process) {
+    for (auto& [l, other] : windows_) {
+      if (other.get() == w || !other->view) continue;
+      related = other->view;
+      break;
+    }
+  }
+  GObject* view_obj;
+  if (related) {
+    view_obj = G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related,
+                                     "user-content-manager", ucm, "settings", settings_,
+                                     "is-controlled-by-automation", automation_, nullptr));
+  } else {
+    view_obj = G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_,
+                                     "user-content-manager", ucm, "settings", settings_,
+                                     "is-controlled-by-automation", automation_, nullptr));
+  }
+  g_object_unref(ucm);
+  w->view = WEBKIT_WEB_VIEW(view_obj);
+  if (w->record.transparent) {
+    GdkRGBA clear = {0, 0, 0, 0};
+    webkit_web_view_set_background_color(w->view, &clear);
+  }
+  gtk_container_add(GTK_CONTAINER(w->window), GTK_WIDGET(w->view));
+  gtk_widget_show(GTK_WIDGET(w->view));
+  attach_view_signals(w);
+  webkit_web_view_load_uri(w->view, page_uri(w->record.url).c_str());
+}
+
+void GtkShell::window_destroyed(WebWindow* w) {
+  // The rest of the teardown may still emit focus or load signals; they must not reach `w`.
+  g_signal_handlers_disconnect_by_data(w->window, w);
+  if (w->view) {
+    g_signal_handlers_disconnect_by_data(w->view, w);
+    g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(w->view), w);
+  }
+  std::string label = w->label;
+  hub_.remove_window(label);
+  windows_.erase(label);
+  refresh_snapshot();
+  // The process ends with its last window.
+  if (windows_.empty()) gtk_main_quit();
+}
+
+void GtkShell::refresh_snapshot() {
+  std::vector<WindowInfo> snap;
+  snap.reserve(windows_.size());
+  for (auto& [label, w] : windows_) {
+    WindowInfo info;
+    info.label = label;
+    if (GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(w->window)))
+      if (GDK_IS_X11_WINDOW(gw)) info.native_id = gdk_x11_window_get_xid(gw);
+    info.visible = gtk_widget_get_visible(GTK_WIDGET(w->window));
+    info.always_on_top = w->record.always_on_top;
+    snap.push_back(std::move(info));
+  }
+  std::lock_guard lock(snapshot_mu_);
+  snapshot_ = std::move(snap);
+}
+
+// ---- events ----------------------------------------------------------------------------------
+
+void GtkShell::deliver(const EventDelivery& d) {
+  WebWindow* w = find(d.label);
+  if (!w || !w->view) return;
+  std::string script = "window.__mirvaneDeliver&&window.__mirvaneDeliver(" + json_quote(d.event) +
+                       "," + json_quote(d.payload_json) + ")";
+  webkit_web_view_evaluate_javascript(w->view, script.c_str(), static_cast<gssize>(script.size()),
+                                      nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+void GtkShell::emit_now(std::optional<std::string_view> target, std::string_view event,
+                        std::string_view payload) {
+  for (const auto& d : hub_.emit(target, event, payload)) deliver(d);
+}
+
+void GtkShell::emit(std::string_view event, std::string payload_json) {
+  queue_.post([self = shared_from_this(), event = std::string(event),
+               payload = std::move(payload_json)] { self->emit_now(std::nullopt, event, payload); });
+}
+
+void GtkShell::emit_to(std::string_view label, std::string_view event, std::string payload_json) {
+  queue_.post([self = shared_from_this(), label = std::string(label), event = std::string(event),
+               payload = std::move(payload_json)] {
+    self->emit_now(std::string_view(label), event, payload);
+  });
+}
+
+void GtkShell::run_script(std::string_view label, std::string script) {
+  queue_.post([self = shared_from_this(), label = std::string(label), script = std::move(script)] {
+    WebWindow* w = self->find(label);
+    if (!w) return;
+    if (self->hub_.is_loaded(label)) {
+      webkit_web_view_evaluate_javascript(w->view, script.c_str(), -1, nullptr, nullptr, nullptr,
+                                          nullptr, nullptr);
+    } else {
+      w->pending_scripts.push_back(script);
+    }
+  });
+}
+
+void GtkShell::page_load_changed(WebWindow* w, WebKitLoadEvent event) {
+  if (event == WEBKIT_LOAD_STARTED) {
+    hub_.page_started(w->label);
+  } else if (event == WEBKIT_LOAD_FINISHED) {
+    w->finished_once = true;
+    std::string label = w->label;
+    std::uint64_t serial = w->serial;
+    for (const auto& d : hub_.page_finished(label)) {
+      if (!find(label, serial)) return;
+      deliver(d);
+    }
+    auto scripts = std::move(w->pending_scripts);
+    w->pending_scripts.clear();
+    for (const auto& s : scripts)
+      webkit_web_view_evaluate_javascript(w->view, s.c_str(), -1, nullptr, nullptr, nullptr,
+                                          nullptr, nullptr);
+  }
+}
+
+// ---- signals ---------------------------------------------------------------------------------
+
+namespace {
+
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  auto* w = static_cast<WebWindow*>(data);
+  w->shell->page_load_changed(w, event);
+}
+
+void on_view_close(WebKitWebView*, gpointer data) {
+  auto* w = static_cast<WebWindow*>(data);
+  gtk_widget_destroy(GTK_WIDGET(w->window));
+}
+
+gboolean on_button_press(GtkWidget*, GdkEventButton* ev, gpointer data) {
+  auto* w = static_cast<WebWindow*>(data);
+  if (ev->type == GDK_BUTTON_PRESS) {
+    w->has_press = true;
+    w->press_button = ev->button;
+    w->press_x = static_cast<gint>(ev->x_root);
+    w->press_y = static_cast<gint>(ev->y_root);
+    w->press_time = ev->time;
+  }
+  return FALSE;
+}
+
+gboolean on_focus_change(GtkWidget*, GdkEventFocus* ev, gpointer data) {
+  auto* w = static_cast<WebWindow*>(data);
+  w->shell->emit_now(std::string_view(w->label), "window-focus",
+                     ev->in ? "{\"focused\":true}" : "{\"focused\":false}");
+  return FALSE;
+}
+
+gboolean on_key_press(GtkWidget*, GdkEventKey* ev, gpointer data) {
+  auto* w = static_cast<WebWindow*>(data);
+  if (!w->view || !w->record.zoom_hotkeys_enabled || !(ev->state & GDK_CONTROL_MASK)) return FALSE;
+  double zoom = webkit_web_view_get_zoom_level(w->view);
+  switch (ev->keyval) {
+    case GDK_KEY_plus:
+    case GDK_KEY_equal:
+    case GDK_KEY_KP_Add: zoom = std::min(zoom * 1.1, 5.0); break;
+    case GDK_KEY_minus:
+    case GDK_KEY_KP_Subtract: zoom = std::max(zoom / 1.1, 0.2); break;
+    case GDK_KEY_0:
+    case GDK_KEY_KP_0: zoom = 1.0; break;
+    default: return FALSE;
+  }
+  webkit_web_view_set_zoom_level(w->view, zoom);
+  return TRUE;
+}
+
+gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
+  auto* w = static_cast<WebWindow*>(data);
+  if (!w->shell->facility_registered(Facility::Dialogs)) return FALSE;
+  auto type = webkit_script_dialog_get_dialog_type(dialog);
+  if (type != WEBKIT_SCRIPT_DIALOG_ALERT && type != WEBKIT_SCRIPT_DIALOG_CONFIRM) return FALSE;
+  webkit_script_dialog_ref(dialog);
+  std::string title = w->record.title;
+  std::string message = webkit_script_dialog_get_message(dialog);
+  if (type == WEBKIT_SCRIPT_DIALOG_ALERT) {
+    show_message(w->window, title, message, MessageKind::Info, [dialog] {
+      webkit_script_dialog_close(dialog);
+      webkit_script_dialog_unref(dialog);
+    });
+  } else {
+    show_confirm(w->window, title, message, [dialog](bool ok) {
+      webkit_script_dialog_confirm_set_confirmed(dialog, ok);
+      webkit_script_dialog_close(dialog);
+      webkit_script_dialog_unref(dialog);
+    });
+  }
+  return TRUE;
+}
+
+// Files dropped on a window with drag-and-drop enabled become notices with their paths; the page
+// does not see them as an HTML drop.
+gboolean on_drag_motion(GtkWidget*, GdkDragContext*, gint, gint, guint, gpointer data) {
+  auto* w = static_cast<WebWindow*>(data);
+  if (!w->hovering) {
+    w->hovering = true;
+    w->shell->emit_now(std::string_view(w->label), "window-file-hover", "{}");
+  }
+  return FALSE;
+}
+
+void on_drag_leave(GtkWidget*, GdkDragContext*, guint, gpointer data) {
+  auto* w = static_cast<WebWindow*>(data);
+  // GTK sends a leave right before a drop too; the drop handler clears the flag first.
+  if (w->hovering && !w->drop_pending) {
+    w->hovering = false;
+    w->shell->emit_now(std::string_view(w->label), "window-file-cancel", "{}");
+  }
+}
+
+gboolean on_drag_drop(GtkWidget* widget, GdkDragContext* ctx, gint, gint, guint time,
+                      gpointer data) {
+  auto* w = static_cast<WebWindow*>(data);
+  GdkAtom uris = gdk_atom_intern_static_string("text/uri-list");
+  bool has_uris = false;
+  for (GList* t = gdk_drag_context_list_targets(ctx); t; t = t->next)
+    if (GDK_POINTER_TO_ATOM(t->data) == uris) has_uris = true;
+  if (!has_uris) return FALSE;
+  w->drop_pending = true;
+  gtk_drag_get_data(widget, ctx, uris, time);
+  g_signal_stop_emission_by_name(widget, "drag-drop");
+  return TRUE;
+}
+
+void on_drag_data(GtkWidget* widget, GdkDragContext* ctx, gint, gint, GtkSelectionData* sel,
+                  guint, guint time, gpointer data) {
+  auto* w = static_cast<WebWindow*>(data);
+  if (!w->drop_pending) return;
+  w->drop_pending = false;
+  w->hovering = false;
+  std::string payload = "{\"paths\":[";
+  bool first = true;
+  if (gchar** list = gtk_selection_data_get_uris(sel)) {
+    for (gchar** u = list; *u; ++u) {
+      gchar* path = g_filename_from_uri(*u, nullptr, nullptr);
+      if (!path) continue;
+      if (!first) payload += ",";
+      payload += json_quote(path);
+      first = false;
+      g_free(path);
+    }
+    g_strfreev(list);
+  }
+  payload += "]}";
+  gtk_drag_finish(ctx, TRUE, FALSE, time);
+  g_signal_stop_emission_by_name(widget, "drag-data-received");
+  w->shell->emit_now(std::string_view(w->label), "window-file-drop", payload);
+}
+
+void on_window_destroy(GtkWidget*, gpointer data) {
+  auto* w = static_cast<WebWindow*>(data);
+  w->shell->window_destroyed(w);
+}
+
+gboolean on_map_event(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* w = static_cast<WebWindow*>(data);
+  w->shell->window_mapped(w);
+  return FALSE;
+}
+
+gboolean on_view_draw(GtkWidget*, cairo_t*, gpointer data) {
+  auto* w = static_cast<WebWindow*>(data);
+  w->shell->view_drawn(w);
+  return FALSE;
+}
+
+}  // namespace
+
+void GtkShell::attach_window_signals(WebWindow* w) {
+  g_signal_connect(w->window, "focus-in-event", G_CALLBACK(on_focus_change), w);
+  g_signal_connect(w->window, "focus-out-event", G_CALLBACK(on_focus_change), w);
+  g_signal_connect(w->window, "key-press-event", G_CALLBACK(on_key_press), w);
+  g_signal_connect(w->window, "map-event", G_CALLBACK(on_map_event), w);
+  g_signal_connect(w->window, "destroy", G_CALLBACK(on_window_destroy), w);
+}
+
+void GtkShell::attach_view_signals(WebWindow* w) {
+  g_signal_connect(w->view, "load-changed", G_CALLBACK(on_load_changed), w);
+  g_signal_connect(w->view, "close", G_CALLBACK(on_view_close), w);
+  g_signal_connect(w->view, "button-press-event", G_CALLBACK(on_button_press), w);
+  g_signal_connect(w->view, "script-dialog", G_CALLBACK(on_script_dialog), w);
+  g_signal_connect_after(w->view, "draw", G_CALLBACK(on_view_draw), w);
+  if (w->record.drag_drop_enabled) {
+    g_signal_connect(w->view, "drag-motion", G_CALLBACK(on_drag_motion), w);
+    g_signal_connect(w->view, "drag-leave", G_CALLBACK(on_drag_leave), w);
+    g_signal_connect(w->view, "drag-drop", G_CALLBACK(on_drag_drop), w);
+    g_signal_connect(w->view, "drag-data-received", G_CALLBACK(on_drag_data), w);
+  }
+}
+
+}  // namespace mirvane::shell

@@ -1,0 +1,312 @@
+// GtkShell: the AppHandle operations, window moves and the shell's start (ShellBuilder::run).
+#include <cassert>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <future>
+
+#include "shell/facilities/dialogs.h"
+#include "shell/gtk_shell.h"
+#include "shell/invoke_key.h"
+
+// Last: Xlib's macros (Always, None, ...) clash with names in the headers above.
+#include <gdk/gdkx.h>
+#include <X11/Xlib.h>
+
+namespace mirvane::shell {
+
+namespace {
+
+Error no_window(std::string_view label) {
+  return make_error("window not found: " + std::string(label));
+}
+
+#ifdef MIRVANE_TEST_HOOKS
+// Start-up figures for the benchmarks: wall-clock nanoseconds on standard error.
+bool trace_startup() {
+  static const bool on = g_getenv("MIRVANE_TRACE_STARTUP") != nullptr;
+  return on;
+}
+void trace(const char* what, const std::string& label) {
+  timespec ts;
+  clock_gettime(CLOCK_REALTIME, &ts);
+  std::fprintf(stderr, "mirvane-trace %s %s %lld\n", what, label.c_str(),
+               static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec);
+}
+#endif
+
+guint32 server_time(GtkWindow* window) {
+  GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(window));
+  if (gw && GDK_IS_X11_WINDOW(gw)) return gdk_x11_get_server_time(gw);
+  return GDK_CURRENT_TIME;
+}
+
+}  // namespace
+
+template <typename T>
+T GtkShell::on_main_wait(std::function<T()> fn) {
+  if (on_main_thread()) return fn();
+  auto promise = std::make_shared<std::promise<T>>();
+  auto future = promise->get_future();
+  queue_.post([promise, fn = std::move(fn)]() mutable { promise->set_value(fn()); });
+  return future.get();
+}
+
+void GtkShell::window_mapped(WebWindow* w) {
+  refresh_snapshot();
+  if (!w->view) {
+    // After this turn of the loop, so the map is reported before the engine starts.
+    queue_.post([self = shared_from_this(), label = w->label, serial = w->serial] {
+      if (WebWindow* pw = self->find(label, serial)) self->attach_view(pw);
+    });
+  }
+#ifdef MIRVANE_TEST_HOOKS
+  if (!w->traced_map && trace_startup()) trace("mapped", w->label);
+#endif
+  w->traced_map = true;
+}
+
+void GtkShell::view_drawn(WebWindow* w) {
+#ifdef MIRVANE_TEST_HOOKS
+  if (w->finished_once && !w->traced_paint && trace_startup()) {
+    w->traced_paint = true;
+    trace("painted", w->label);
+  }
+#endif
+}
+
+bool GtkShell::on_main_thread() const { return queue_.on_owner_thread(); }
+
+void GtkShell::run_on_main(std::function<void()> fn) { queue_.post(std::move(fn)); }
+
+void GtkShell::spawn_task(std::function<void()> fn) { tasks_.spawn(std::move(fn)); }
+
+bool GtkShell::has_window(std::string_view label) {
+  std::string l(label);
+  return on_main_wait<bool>([this, l] { return find(l) != nullptr; });
+}
+
+std::vector<WindowInfo> GtkShell::windows() {
+  std::lock_guard lock(snapshot_mu_);
+  return snapshot_;
+}
+
+Result<void> GtkShell::do_focus(WebWindow* w) {
+  if (!gtk_widget_get_visible(GTK_WIDGET(w->window))) gtk_widget_show(GTK_WIDGET(w->window));
+  gtk_window_present_with_time(w->window, server_time(w->window));
+  refresh_snapshot();
+  return {};
+}
+
+Result<void> GtkShell::do_show(WebWindow* w, bool activate) {
+  if (activate) return do_focus(w);
+  gboolean focus_on_map = gtk_window_get_focus_on_map(w->window);
+  gtk_window_set_focus_on_map(w->window, FALSE);
+  gtk_widget_show(GTK_WIDGET(w->window));
+  gtk_window_set_focus_on_map(w->window, focus_on_map);
+  refresh_snapshot();
+  return {};
+}
+
+Result<void> GtkShell::focus_window(std::string_view label) {
+  std::string l(label);
+  return on_main_wait<Result<void>>([this, l]() -> Result<void> {
+    WebWindow* w = find(l);
+    if (!w) return no_window(l);
+    return do_focus(w);
+  });
+}
+
+Result<void> GtkShell::show_window(std::string_view label, bool activate) {
+  std::string l(label);
+  return on_main_wait<Result<void>>([this, l, activate]() -> Result<void> {
+    WebWindow* w = find(l);
+    if (!w) return no_window(l);
+    return do_show(w, activate);
+  });
+}
+
+Result<void> GtkShell::hide_window(std::string_view label) {
+  std::string l(label);
+  return on_main_wait<Result<void>>([this, l]() -> Result<void> {
+    WebWindow* w = find(l);
+    if (!w) return no_window(l);
+    gtk_widget_hide(GTK_WIDGET(w->window));
+    refresh_snapshot();
+    return {};
+  });
+}
+
+Result<void> GtkShell::set_focusable(std::string_view label, bool focusable) {
+  std::string l(label);
+  return on_main_wait<Result<void>>([this, l, focusable]() -> Result<void> {
+    WebWindow* w = find(l);
+    if (!w) return no_window(l);
+    w->record.focusable = focusable;
+    gtk_window_set_accept_focus(w->window, focusable);
+    return {};
+  });
+}
+
+Result<void> GtkShell::set_always_on_top(std::string_view label, bool on) {
+  std::string l(label);
+  return on_main_wait<Result<void>>([this, l, on]() -> Result<void> {
+    WebWindow* w = find(l);
+    if (!w) return no_window(l);
+    w->record.always_on_top = on;
+    gtk_window_set_keep_above(w->window, on);
+    refresh_snapshot();
+    return {};
+  });
+}
+
+Result<void> GtkShell::request_close(std::string_view label) {
+  queue_.post([self = shared_from_this(), l = std::string(label)] {
+    if (WebWindow* w = self->find(l)) gtk_window_close(w->window);
+  });
+  return {};
+}
+
+Result<void> GtkShell::move_resize_physical(std::string_view label, int x, int y, int w, int h) {
+  std::string l(label);
+  return on_main_wait<Result<void>>([this, l, x, y, w, h]() -> Result<void> {
+    WebWindow* win = find(l);
+    if (!win) return no_window(l);
+    GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(win->window));
+    if (!gw || !GDK_IS_X11_WINDOW(gw)) return make_error("window has no native handle: " + l);
+    GdkDisplay* display = gdk_window_get_display(gw);
+    gdk_x11_display_error_trap_push(display);
+    // Straight to X in physical pixels: no activation, no restacking.
+    XMoveResizeWindow(GDK_DISPLAY_XDISPLAY(display), gdk_x11_window_get_xid(gw), x, y,
+                      static_cast<unsigned>(std::max(w, 1)), static_cast<unsigned>(std::max(h, 1)));
+    int code = gdk_x11_display_error_trap_pop(display);
+    if (code != 0) return make_error("X error " + std::to_string(code) + " moving " + l);
+    return {};
+  });
+}
+
+std::optional<std::vector<std::filesystem::path>> GtkShell::open_dialog(
+    std::string_view parent_label, const DialogOptions& options) {
+  using Out = std::optional<std::vector<std::filesystem::path>>;
+  assert(!on_main_thread() && "open_dialog waits for the main loop: call it from a task");
+  if (on_main_thread()) return std::nullopt;
+  auto promise = std::make_shared<std::promise<Out>>();
+  auto future = promise->get_future();
+  queue_.post([self = shared_from_this(), l = std::string(parent_label), options, promise] {
+    WebWindow* w = self->find(l);
+    show_open_dialog(w ? w->window : nullptr, options, OpenTarget::Files,
+                     [promise](Out paths) { promise->set_value(std::move(paths)); });
+  });
+  return future.get();
+}
+
+std::optional<std::filesystem::path> GtkShell::save_dialog(std::string_view parent_label,
+                                                           const DialogOptions& options) {
+  using Out = std::optional<std::filesystem::path>;
+  assert(!on_main_thread() && "save_dialog waits for the main loop: call it from a task");
+  if (on_main_thread()) return std::nullopt;
+  auto promise = std::make_shared<std::promise<Out>>();
+  auto future = promise->get_future();
+  queue_.post([self = shared_from_this(), l = std::string(parent_label), options, promise] {
+    WebWindow* w = self->find(l);
+    show_save_dialog(w ? w->window : nullptr, options,
+                     [promise](Out path) { promise->set_value(std::move(path)); });
+  });
+  return future.get();
+}
+
+Result<void> GtkShell::open_url(std::string_view url) { return opener_.open_url(url); }
+
+Result<void> GtkShell::open_path(const std::filesystem::path& path) {
+  return opener_.open_path(path);
+}
+
+// A move started from the page continues the button press that asked for it; the reply waits
+// until the button is up, so the page reads the final position afterwards.
+void GtkShell::start_dragging(WebWindow* w, std::shared_ptr<Responder> done) {
+  GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(w->window));
+  GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(GTK_WIDGET(w->window)));
+  GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+  auto button_down = [gw, pointer] {
+    if (!gw || !pointer) return false;
+    GdkModifierType mask{};
+    gdk_window_get_device_position(gw, pointer, nullptr, nullptr, &mask);
+    return (mask & (GDK_BUTTON1_MASK | GDK_BUTTON2_MASK | GDK_BUTTON3_MASK)) != 0;
+  };
+  if (!w->has_press || !button_down()) {
+    done->resolve("null");
+    return;
+  }
+  gtk_window_begin_move_drag(w->window, static_cast<gint>(w->press_button), w->press_x, w->press_y,
+                             w->press_time);
+  struct Poll {
+    std::function<bool()> down;
+    std::shared_ptr<Responder> done;
+    std::chrono::steady_clock::time_point deadline;
+  };
+  auto* poll = new Poll{button_down, std::move(done),
+                        std::chrono::steady_clock::now() + std::chrono::minutes(10)};
+  g_timeout_add_full(
+      G_PRIORITY_DEFAULT, 16,
+      [](gpointer data) -> gboolean {
+        auto* p = static_cast<Poll*>(data);
+        if (p->down() && std::chrono::steady_clock::now() < p->deadline) return G_SOURCE_CONTINUE;
+        p->done->resolve("null");
+        return G_SOURCE_REMOVE;
+      },
+      poll, [](gpointer data) { delete static_cast<Poll*>(data); });
+}
+
+// ---- builder ---------------------------------------------------------------------------------
+
+ShellBuilder& ShellBuilder::facility(Facility f) {
+  facilities_.push_back(f);
+  return *this;
+}
+ShellBuilder& ShellBuilder::invoke_handler(InvokeHandler handler) {
+  handler_ = std::move(handler);
+  return *this;
+}
+ShellBuilder& ShellBuilder::setup_hook(SetupHook hook) {
+  hook_ = std::move(hook);
+  return *this;
+}
+ShellBuilder& ShellBuilder::engine(EngineOptions options) {
+  engine_ = options;
+  return *this;
+}
+
+Result<int> ShellBuilder::run(manifest::AppContext context) {
+  // No arguments: the program has no command line of its own, and GTK reads none either.
+  if (!gtk_init_check(nullptr, nullptr)) return make_error("cannot open the display");
+  auto key = make_invoke_key();
+  if (!key) return make_error(key.error());
+#ifdef MIRVANE_TEST_HOOKS
+  // Lets the memory measurements compare process models and drawing policies.
+  if (const char* m = g_getenv("MIRVANE_WEB_PROCESS")) engine_.share_web_process = std::strcmp(m, "separate") != 0;
+  if (const char* a = g_getenv("MIRVANE_ACCELERATION"))
+    engine_.hardware_acceleration = std::strcmp(a, "always") == 0;
+#endif
+  auto records = context.manifest.windows;
+  auto shell = std::make_shared<GtkShell>(std::move(context), facilities_, handler_, engine_,
+                                          std::move(*key));
+  if (auto started = shell->start(); !started) return make_error(started.error());
+  for (const auto& rec : records) {
+    if (!rec.create) continue;
+    auto made = shell->create_window(rec, nullptr);
+    if (!made) return make_error("cannot create the window " + rec.label + ": " + made.error());
+  }
+  if (hook_) {
+    AppPtr app = shell;
+    if (auto r = hook_(app); !r) return make_error(r.error());
+  }
+  if (shell->windows().empty()) return 0;
+  gtk_main();
+  // The process ends with its last window: tasks still running are not waited for, so the
+  // shell (and its task runtime) is deliberately left alive until exit.
+  new std::shared_ptr<GtkShell>(shell);
+  return 0;
+}
+
+}  // namespace mirvane::shell

@@ -1,0 +1,64 @@
+// The running shell on a real display: AppHandle calls from task threads reach the main thread
+// in order and answer there, and the process's loop ends with its last window.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <thread>
+
+#include "manifest/context.h"
+#include "shell/shell.h"
+
+namespace mirvane::shell {
+namespace {
+
+TEST(GtkShell, TaskThreadsUseTheHandleAndTheLoopEndsWithTheLastWindow) {
+  std::promise<void> checked;
+  std::atomic<bool> main_seen{false}, ghost_seen{true}, focus_ok{false}, ghost_refused{false};
+  std::atomic<bool> order_kept{false}, task_off_main{false}, hook_on_main{false};
+  std::vector<int> order;  // touched on the main thread only
+
+  ShellBuilder builder;
+  builder.setup_hook([&](const AppPtr& app) -> Result<void> {
+    hook_on_main = app->on_main_thread();
+    app->spawn_task([&, app] {
+      task_off_main = !app->on_main_thread();
+      main_seen = app->has_window("main");
+      ghost_seen = app->has_window("ghost");
+      focus_ok = app->focus_window("main").ok();
+      auto refused = app->hide_window("ghost");
+      ghost_refused = !refused.ok() && refused.error() == "window not found: ghost";
+      for (int i = 0; i < 100; ++i) app->run_on_main([&order, i] { order.push_back(i); });
+      std::promise<bool> done;
+      app->run_on_main([&] {
+        bool ok = order.size() == 100;
+        for (int i = 0; ok && i < 100; ++i) ok = order[i] == i;
+        done.set_value(ok);
+      });
+      order_kept = done.get_future().get();
+      auto info = app->windows();
+      EXPECT_EQ(info.size(), 1u);
+      if (!info.empty()) {
+        EXPECT_EQ(info[0].label, "main");
+        EXPECT_NE(info[0].native_id, 0u);
+        EXPECT_TRUE(info[0].always_on_top);
+      }
+      EXPECT_TRUE(app->request_close("ghost").ok());  // a missing window is not an error
+      EXPECT_TRUE(app->request_close("main").ok());
+    });
+    return {};
+  });
+  auto ran = builder.run(manifest::generated_context());
+  ASSERT_TRUE(ran.ok()) << ran.error();
+  EXPECT_EQ(*ran, 0);
+  EXPECT_TRUE(hook_on_main);
+  EXPECT_TRUE(task_off_main);
+  EXPECT_TRUE(main_seen);
+  EXPECT_FALSE(ghost_seen);
+  EXPECT_TRUE(focus_ok);
+  EXPECT_TRUE(ghost_refused);
+  EXPECT_TRUE(order_kept);
+}
+
+}  // namespace
+}  // namespace mirvane::shell

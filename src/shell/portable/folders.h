@@ -1,0 +1,41 @@
+// The path resolver: the application-data, local-data and resource folders (and the autostart
+// folder) as a pure function of an environment snapshot, so it is tested without touching the
+// real environment.
+//
+// Thread-agnostic. `current_folder_environment` reads getenv, the password database and
+// /proc/self/exe; call it once and keep the snapshot (getenv races with setenv).
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "common/result.h"
+#include "shell/app.h"
+
+namespace mirvane::shell {
+
+inline constexpr const char* kAppIdentifier = "com.mirvane.app";
+
+struct FolderEnvironment {
+  std::optional<std::string> home;             // $HOME, else the password database's home
+  std::optional<std::string> xdg_data_home;    // $XDG_DATA_HOME
+  std::optional<std::string> xdg_cache_home;   // $XDG_CACHE_HOME
+  std::optional<std::string> xdg_config_home;  // $XDG_CONFIG_HOME
+  std::optional<std::filesystem::path> program;  // the program file (/proc/self/exe)
+};
+
+FolderEnvironment current_folder_environment();
+
+// AppData: $XDG_DATA_HOME/com.mirvane.app, else $HOME/.local/share/com.mirvane.app.
+// LocalData: $XDG_CACHE_HOME/com.mirvane.app, else $HOME/.cache/com.mirvane.app.
+// Resource: the folder holding the program file.
+// An XDG variable that is unset, empty or relative is ignored, as the XDG base-directory rules
+// say. Error: "unknown path" when the folder cannot be resolved (no absolute home, no program
+// path). Creates nothing.
+Result<std::filesystem::path> resolve_folder(Folder which, const FolderEnvironment& env);
+
+// $XDG_CONFIG_HOME/autostart, else $HOME/.config/autostart. Error: "unknown path".
+Result<std::filesystem::path> resolve_autostart_folder(const FolderEnvironment& env);
+
+}  // namespace mirvane::shell

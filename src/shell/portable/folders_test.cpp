@@ -1,0 +1,67 @@
+#include "shell/portable/folders.h"
+
+#include <gtest/gtest.h>
+
+namespace mirvane::shell {
+namespace {
+
+TEST(ResolveFolder, XdgVariablesWhenAbsoluteElseTheHomeDefaults) {
+  struct Case {
+    const char* name;
+    FolderEnvironment env;
+    Folder which;
+    const char* want;  // nullptr: "unknown path"
+  };
+  const FolderEnvironment home_only{"/home/ana", std::nullopt, std::nullopt, std::nullopt,
+                                    "/opt/mirvane/mirvane"};
+  const FolderEnvironment xdg{"/home/ana", "/data", "/cache", "/config", "/opt/m/mirvane"};
+  const FolderEnvironment bad_xdg{"/home/ana", "", "relative/cache", "rel", std::nullopt};
+  const FolderEnvironment no_home{std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                                  std::nullopt};
+  const FolderEnvironment relative_home{"ana", std::nullopt, "/cache", std::nullopt,
+                                        std::nullopt};
+  const Case cases[] = {
+      {"app data default", home_only, Folder::AppData, "/home/ana/.local/share/com.mirvane.app"},
+      {"local data default", home_only, Folder::LocalData, "/home/ana/.cache/com.mirvane.app"},
+      {"resource", home_only, Folder::Resource, "/opt/mirvane"},
+      {"app data xdg", xdg, Folder::AppData, "/data/com.mirvane.app"},
+      {"local data xdg", xdg, Folder::LocalData, "/cache/com.mirvane.app"},
+      {"empty xdg ignored", bad_xdg, Folder::AppData, "/home/ana/.local/share/com.mirvane.app"},
+      {"relative xdg ignored", bad_xdg, Folder::LocalData, "/home/ana/.cache/com.mirvane.app"},
+      {"no program", bad_xdg, Folder::Resource, nullptr},
+      {"no home", no_home, Folder::AppData, nullptr},
+      {"relative home", relative_home, Folder::AppData, nullptr},
+      {"xdg without home", relative_home, Folder::LocalData, "/cache/com.mirvane.app"},
+  };
+  for (const auto& c : cases) {
+    auto r = resolve_folder(c.which, c.env);
+    if (c.want) {
+      ASSERT_TRUE(r.ok()) << c.name;
+      EXPECT_EQ(r->string(), c.want) << c.name;
+    } else {
+      ASSERT_FALSE(r.ok()) << c.name;
+      EXPECT_EQ(r.error(), "unknown path") << c.name;
+    }
+  }
+}
+
+TEST(ResolveFolder, AutostartFolder) {
+  FolderEnvironment e;
+  e.home = "/home/ana";
+  EXPECT_EQ(resolve_autostart_folder(e)->string(), "/home/ana/.config/autostart");
+  e.xdg_config_home = "/cfg";
+  EXPECT_EQ(resolve_autostart_folder(e)->string(), "/cfg/autostart");
+  EXPECT_EQ(resolve_autostart_folder(FolderEnvironment{}).error(), "unknown path");
+}
+
+TEST(ResolveFolder, TheRunningProgramHasAResourceFolder) {
+  const auto env = current_folder_environment();
+  ASSERT_TRUE(env.program.has_value());
+  auto r = resolve_folder(Folder::Resource, env);
+  ASSERT_TRUE(r.ok());
+  EXPECT_TRUE(std::filesystem::exists(*env.program));
+  EXPECT_EQ(*r, env.program->parent_path());
+}
+
+}  // namespace
+}  // namespace mirvane::shell

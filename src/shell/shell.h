@@ -1,0 +1,73 @@
+// The webview shell: GTK 3 windows, each holding one WebKitGTK view, that show the embedded front
+// end from the app origin (app://localhost) and talk to the native side through the invoke
+// bridge (see bridge_script.h for the page's side).
+//
+// What it offers the page besides the application's commands ("plugin:<facility>|<command>",
+// each checked against the permission set for the calling window's label first):
+//   window   windows by label: list, positions and sizes (physical pixels), scale factor,
+//            monitors, set position/size (logical, or physical with `physical: true`), show,
+//            hide, focus, close, start dragging (answered when the move ends)
+//   webview  create_webview_window (a window record; refused for a label in use), list
+//   event    emit, emit_to, listen, unlisten
+//   dialog   open, save, message — native, transient for the calling window
+//   autostart, opener, fs (read_text_file / write_text_file within their scopes), shell
+//            (`execute` is always refused by its scope), app (name, version, identifier)
+// Notices the shell sends as events to the window concerned:
+//   "window-created" {label} / "window-create-failed" {label, error}  (to the creating window)
+//   "window-focus" {focused}, "window-file-hover" {}, "window-file-drop" {paths},
+//   "window-file-cancel" {}
+//
+// Threads: build and run on the main thread. The running shell is an AppHandle (shell/app.h),
+// usable from any thread.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "common/result.h"
+#include "manifest/context.h"
+#include "shell/app.h"
+#include "shell/invoke.h"
+
+namespace mirvane::shell {
+
+// The shell's optional facilities, registered in the order the application wants them: the order
+// decides which link handler of a view sees a click first.
+enum class Facility { Opener, ProcessShell, Dialogs, FileAccess, Autostart };
+
+// Called once on the main thread after the manifest's windows exist. Its error stops the program.
+using SetupHook = std::function<Result<void>(const AppPtr& app)>;
+
+// How views share web processes and draw; the defaults are what the program runs with. Measured
+// with ten windows of an animated page (bench/shell/memory_matrix.sh): one shared web process
+// with acceleration off is the smallest (about 200 MiB PSS in all, against about 440 MiB with a
+// process per view and 550 MiB or more once accelerated compositing is on) and no slower to
+// animate; the views are all ours, so one process failing for all of them costs nothing a
+// separate process would save.
+struct EngineOptions {
+  bool share_web_process = true;  // every view related to the first: one web process in all
+  bool hardware_acceleration = false;  // WebKit's policy: always on, or never
+};
+
+class ShellBuilder {
+ public:
+  ShellBuilder& facility(Facility f);
+  ShellBuilder& invoke_handler(InvokeHandler handler);
+  ShellBuilder& setup_hook(SetupHook hook);
+  ShellBuilder& engine(EngineOptions options);
+
+  // Runs the shell with `context` on the calling thread: creates the manifest's windows, calls
+  // the setup hook, then runs the event loop until the last window is gone, and answers the exit
+  // code (0). Errors: the shell cannot start (no display, no random source), the manifest's
+  // windows cannot be created, or the setup hook failed; nothing keeps running then.
+  Result<int> run(manifest::AppContext context);
+
+ private:
+  std::vector<Facility> facilities_;
+  InvokeHandler handler_;
+  SetupHook hook_;
+  EngineOptions engine_;
+};
+
+}  // namespace mirvane::shell

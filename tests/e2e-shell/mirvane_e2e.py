@@ -1,0 +1,284 @@
+"""Drive the real Mirvane program through WebKitWebDriver (Python 3 standard library only).
+
+Use it from any area's end-to-end tests (run inside tests/harness/session.sh, which provides
+the X display, the window manager and the session bus):
+
+    import sys; sys.path.insert(0, "<repo>/tests/e2e-shell")
+    from mirvane_e2e import Mirvane
+
+    with Mirvane() as app:                      # starts WebKitWebDriver, which starts the program
+        app.wait_for_window("main")             # a window by its label
+        app.invoke("main", "plugin:window|scale_factor")   # -> {"ok": 1} or {"error": "..."}
+        app.run("main", "return document.title")           # a script in that window's page
+        app.listen("notepad", "config-updated")            # start collecting an event there
+        app.wait_events("notepad", "config-updated", 1)    # -> the payloads received so far
+        app.x_window("main")                    # the X window id (WM_WINDOW_ROLE is the label)
+
+The program is found in $MIRVANE_BINARY (CTest sets it) or as build/test/out/Mirvane. Each
+instance gets fresh XDG data, cache and config folders under a temporary folder (`app.home`), so
+tests never see the user's settings; pass `env` to add or override variables. Every wait polls
+with a deadline; nothing sleeps for a fixed time and hopes.
+"""
+
+import json
+import os
+import shutil
+import socket
+import subprocess
+import tempfile
+import time
+import urllib.error
+import urllib.request
+
+DEFAULT_TIMEOUT = 20.0
+
+_INVOKE = """
+const [cmd, args, done] = arguments;
+if (!window.__MIRVANE__) { done({error: "no bridge in this page"}); return; }
+window.__MIRVANE__.invoke(cmd, args).then(
+  (v) => done({ok: v === undefined ? null : v}),
+  (e) => done({error: typeof e === "string" ? e : String(e && e.message || e)}));
+"""
+
+_LISTEN = """
+const [event, done] = arguments;
+window.__e2eEvents = window.__e2eEvents || {};
+if (window.__e2eEvents[event]) { done(true); return; }
+window.__e2eEvents[event] = [];
+window.__MIRVANE__.listen(event, (e) => window.__e2eEvents[event].push(e.payload))
+  .then(() => done(true), (e) => done(String(e)));
+"""
+
+
+class WebDriverError(RuntimeError):
+    pass
+
+
+def _free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def poll(check, timeout=DEFAULT_TIMEOUT, interval=0.05, what="condition"):
+    """Calls check() until it returns a truthy value; raises TimeoutError at the deadline."""
+    deadline = time.monotonic() + timeout
+    last_error = None
+    while time.monotonic() < deadline:
+        try:
+            value = check()
+            if value:
+                return value
+        except (WebDriverError, OSError) as e:  # the window may not be ready yet
+            last_error = e
+        time.sleep(interval)
+    raise TimeoutError(f"{what} not reached within {timeout}s" +
+                       (f" (last error: {last_error})" if last_error else ""))
+
+
+def default_binary():
+    if os.environ.get("MIRVANE_BINARY"):
+        return os.environ["MIRVANE_BINARY"]
+    here = os.path.dirname(os.path.abspath(__file__))
+    return os.path.join(here, "..", "..", "build", "test", "out", "Mirvane")
+
+
+class Mirvane:
+    def __init__(self, binary=None, env=None, timeout=DEFAULT_TIMEOUT):
+        self.binary = os.path.abspath(binary or default_binary())
+        self.timeout = timeout
+        self.home = tempfile.mkdtemp(prefix="mirvane-e2e-")
+        self._env = dict(os.environ)
+        for var, sub in (("XDG_DATA_HOME", "data"), ("XDG_CACHE_HOME", "cache"),
+                         ("XDG_CONFIG_HOME", "config")):
+            path = os.path.join(self.home, sub)
+            os.makedirs(path)
+            self._env[var] = path
+        self._env.update(env or {})
+        self._driver = None
+        self._session = None
+        self._handles = {}  # label -> WebDriver window handle
+        self._current = None
+
+    # ---- life cycle -----------------------------------------------------------------------
+    def __enter__(self):
+        self.start()
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+
+    def start(self):
+        self.port = _free_port()
+        self._log = open(os.path.join(self.home, "webdriver.log"), "wb")
+        self._driver = subprocess.Popen(
+            ["WebKitWebDriver", f"--port={self.port}"], env=self._env,
+            stdout=self._log, stderr=subprocess.STDOUT)
+        poll(lambda: self._request("GET", "/status", timeout=1)["ready"], self.timeout,
+             what="WebKitWebDriver ready")
+        caps = {"capabilities": {"alwaysMatch": {
+            "webkitgtk:browserOptions": {"binary": self.binary, "args": []}}}}
+        value = self._request("POST", "/session", caps, timeout=self.timeout * 2)
+        self._session = value["sessionId"]
+        self._request("POST", f"/session/{self._session}/timeouts",
+                      {"script": int(self.timeout * 1000)})
+
+    def stop(self):
+        if self._session:
+            try:
+                self._request("DELETE", f"/session/{self._session}", timeout=10)
+            except Exception:
+                pass
+            self._session = None
+        if self._driver:
+            program = self._children(self._driver.pid)
+            self._driver.terminate()
+            try:
+                self._driver.wait(10)
+            except subprocess.TimeoutExpired:
+                self._driver.kill()
+                self._driver.wait()
+            self._driver = None
+            self._log.close()
+            # The program normally ends with its session; make sure, by the PIDs we started.
+            for pid in program:
+                try:
+                    os.kill(pid, 15)
+                except ProcessLookupError:
+                    pass
+        shutil.rmtree(self.home, ignore_errors=True)
+
+    @staticmethod
+    def _children(pid):
+        out = []
+        try:
+            for task in os.listdir(f"/proc/{pid}/task"):
+                with open(f"/proc/{pid}/task/{task}/children") as f:
+                    out += [int(p) for p in f.read().split()]
+        except OSError:
+            pass
+        return out
+
+    # ---- WebDriver wire ---------------------------------------------------------------------
+    def _request(self, method, path, body=None, timeout=None):
+        data = json.dumps(body).encode() if body is not None else None
+        req = urllib.request.Request(f"http://127.0.0.1:{self.port}{path}", data=data,
+                                     method=method,
+                                     headers={"Content-Type": "application/json"})
+        try:
+            with urllib.request.urlopen(req, timeout=timeout or self.timeout + 5) as r:
+                payload = json.loads(r.read() or b"{}")
+        except urllib.error.HTTPError as e:
+            try:
+                detail = json.loads(e.read()).get("value", {})
+            except ValueError:
+                detail = {}
+            raise WebDriverError(f"{method} {path}: {detail.get('error')}: "
+                                 f"{detail.get('message')}") from None
+        return payload.get("value")
+
+    def _s(self, path):
+        return f"/session/{self._session}{path}"
+
+    def _switch(self, handle):
+        if self._current != handle:
+            self._request("POST", self._s("/window"), {"handle": handle})
+            self._current = handle
+
+    def _refresh_handles(self):
+        handles = self._request("GET", self._s("/window/handles"))
+        found = {}
+        for h in handles:
+            try:
+                self._switch(h)
+                label = self._request("POST", self._s("/execute/sync"), {
+                    "script": "return window.__MIRVANE__ ? window.__MIRVANE__.label : null",
+                    "args": []})
+            except WebDriverError:
+                continue
+            if label:
+                found[label] = h
+        self._handles = found
+        return found
+
+    def _handle(self, label):
+        if label not in self._handles:
+            self._refresh_handles()
+        if label not in self._handles:
+            raise WebDriverError(f"no window labelled {label!r}")
+        return self._handles[label]
+
+    # ---- what tests use ---------------------------------------------------------------------
+    def labels(self):
+        """The labels of the windows whose page has the bridge, as WebDriver sees them now."""
+        return sorted(self._refresh_handles())
+
+    def wait_for_window(self, label, timeout=None):
+        return poll(lambda: label in self._refresh_handles(), timeout or self.timeout,
+                    what=f"window {label!r}")
+
+    def run(self, label, script, *args):
+        """Runs a script body (use `return`) in the window's page; answers its value."""
+        self._switch(self._handle(label))
+        return self._request("POST", self._s("/execute/sync"), {"script": script, "args": list(args)})
+
+    def run_async(self, label, script, *args):
+        """Runs a script whose last argument is the callback to call with the result."""
+        self._switch(self._handle(label))
+        return self._request("POST", self._s("/execute/async"),
+                             {"script": script, "args": list(args)})
+
+    def invoke(self, label, command, args=None):
+        """A bridge call from that window: {"ok": value} or {"error": text}."""
+        return self.run_async(label, _INVOKE, command, args if args is not None else {})
+
+    def create_window(self, creator, record):
+        """Asks the shell, from window `creator`, for a new window; waits for it when created."""
+        result = self.invoke(creator, "plugin:webview|create_webview_window", {"options": record})
+        if "ok" in result:
+            self.wait_for_window(record["label"])
+        return result
+
+    def listen(self, label, event):
+        ok = self.run_async(label, _LISTEN, event)
+        if ok is not True:
+            raise WebDriverError(f"listen {event!r} in {label!r}: {ok}")
+
+    def events(self, label, event):
+        return self.run(label, "return (window.__e2eEvents || {})[arguments[0]] || []", event)
+
+    def wait_events(self, label, event, count=1, timeout=None):
+        return poll(lambda: (lambda got: got if len(got) >= count else None)(self.events(label, event)),
+                    timeout or self.timeout, what=f"{count} {event!r} event(s) in {label!r}")
+
+    # ---- the X side ---------------------------------------------------------------------------
+    def x_window(self, label, timeout=None):
+        """The X window id of the mapped toplevel whose WM_WINDOW_ROLE is `label`."""
+        def find():
+            out = subprocess.run(["xprop", "-root", "_NET_CLIENT_LIST"], capture_output=True,
+                                 text=True).stdout
+            ids = [w.strip().rstrip(",") for w in out.split("#", 1)[-1].split(",")] if "#" in out else []
+            for wid in ids:
+                role = subprocess.run(["xprop", "-id", wid, "WM_WINDOW_ROLE"],
+                                      capture_output=True, text=True).stdout
+                if f'"{label}"' in role:
+                    return wid
+            return None
+        return poll(find, timeout or self.timeout, what=f"X window of {label!r}")
+
+
+def xprop(window_id, prop):
+    return subprocess.run(["xprop", "-id", window_id, prop], capture_output=True, text=True,
+                          timeout=10).stdout
+
+
+def xwininfo(window_id):
+    """xwininfo's fields by name; `window_id` "-root" for the root window."""
+    args = ["-root"] if window_id == "-root" else ["-id", window_id]
+    out = subprocess.run(["xwininfo", *args], capture_output=True, text=True, timeout=10).stdout
+    info = {}
+    for line in out.splitlines():
+        if ":" in line:
+            k, v = line.split(":", 1)
+            info[k.strip()] = v.strip()
+    return info

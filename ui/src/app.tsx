@@ -1,0 +1,5 @@
+import { currentWindowLabel } from './bridge';
+
+export function RootView() {
+  return <div class="window-label">{currentWindowLabel()}</div>;
+}

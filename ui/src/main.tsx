@@ -1,0 +1,4 @@
+import { render } from 'preact';
+import { RootView } from './app';
+
+render(<RootView />, document.getElementById('root')!);
