@@ -115,7 +115,8 @@ int main() {
   }
 
   in::testing::Journal journal;
-  in::testing::FakeApp app(journal);
+  mirvane::shell::testing::FakeApp app(journal);
+  app.add_window("main");
   MeasuringClock clock;
   in::KeyDelivery delivery{x, x, clock, &in::start_foreground_tracker,
                            [] { return in::last_foreign_foreground_window.load(); }};

@@ -12,8 +12,8 @@
 
 #include "desktop/lupa/lupa.h"
 #include "desktop/lupa/session.h"
-#include "desktop/lupa/testing/fake_app.h"
 #include "desktop/lupa/x11/x11_lupa.h"
+#include "shell/testing/fake_app.h"
 
 using namespace mirvane::desktop::lupa;
 
@@ -89,7 +89,7 @@ int main() {
   }
 
   // A whole session on its own thread, pointer moving, for three seconds.
-  auto app = std::make_shared<testing::FakeApp>();
+  auto app = std::make_shared<mirvane::shell::testing::FakeApp>();
   if (!lupa_start(app, 0, 0, 0, 0, false, "palette").ok() || !app->wait_for_count(1)) {
     std::fprintf(stderr, "lupa_bench: the session did not open\n");
     return 1;

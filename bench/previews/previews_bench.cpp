@@ -16,8 +16,8 @@
 
 #include "commands/previews/previews.h"
 #include "commands/previews/render.h"
-#include "fake_app.h"
 #include "shell/task_pool.h"
+#include "shell/testing/fake_app.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -112,7 +112,7 @@ int main() {
   if (!std::freopen("/dev/null", "w", stdout)) return 1;
 
   auto app_for = [&](const std::string& name) {
-    auto app = std::make_shared<testing::FakeApp>();
+    auto app = std::make_shared<shell::testing::FakeApp>();
     app->set_folder(shell::Folder::LocalData, root / name);
     return app;
   };

@@ -19,7 +19,7 @@
 #include "desktop/topmost/start.h"
 #include "desktop/topmost/watchdog.h"
 #include "desktop/topmost/x11/x11_stacking.h"
-#include "fake_app.h"
+#include "shell/testing/fake_app.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -32,7 +32,7 @@ constexpr int kWindows = 10;
 constexpr int kOrdinaryWindows = 3;
 constexpr double kTargetCpuPercent = 0.2;
 
-class BenchApp : public testing::FakeApp {
+class BenchApp : public shell::testing::FakeApp {
  public:
   std::vector<shell::WindowInfo> list;
   std::vector<shell::WindowInfo> windows() override { return list; }

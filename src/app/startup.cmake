@@ -9,7 +9,7 @@ set_target_properties(Mirvane PROPERTIES OUTPUT_NAME Mirvane)
 
 mirvane_add_tests(mirvane_startup_tests LABEL unit
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/startup_test.cpp
-  LIBS mirvane_startup)
+  LIBS mirvane_startup mirvane_fake_app)
 
 if(MIRVANE_TESTS)
   # The real program without a display: the shell cannot start, so it stops with 101 and says why.

@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "shell/testing/fake_app.h"
+
 namespace mirvane::app {
 namespace {
 
@@ -69,48 +71,6 @@ TEST(Startup, EachFailureEndsWith101AndItsLineWithoutRunningTheShellLater) {
   }
 }
 
-// A handle that only records what the hook asks of it.
-class HookApp : public shell::AppHandle {
- public:
-  explicit HookApp(bool has_main, bool focus_fails) : has_main_(has_main), focus_fails_(focus_fails) {}
-  std::vector<std::string> calls;
-
-  Result<std::filesystem::path> folder(shell::Folder) const override { return make_error("unknown path"); }
-  void emit(std::string_view, std::string) override {}
-  void emit_to(std::string_view, std::string_view, std::string) override {}
-  bool has_window(std::string_view label) override {
-    calls.push_back("has_window " + std::string(label));
-    return has_main_ && label == "main";
-  }
-  std::vector<shell::WindowInfo> windows() override { return {}; }
-  Result<void> focus_window(std::string_view label) override {
-    calls.push_back("focus " + std::string(label));
-    if (focus_fails_) return make_error("refused");
-    return {};
-  }
-  Result<void> show_window(std::string_view, bool) override { return {}; }
-  Result<void> hide_window(std::string_view) override { return {}; }
-  Result<void> set_focusable(std::string_view, bool) override { return {}; }
-  Result<void> set_always_on_top(std::string_view, bool) override { return {}; }
-  Result<void> request_close(std::string_view) override { return {}; }
-  Result<void> move_resize_physical(std::string_view, int, int, int, int) override { return {}; }
-  std::optional<std::vector<std::filesystem::path>> open_dialog(std::string_view,
-                                                                const shell::DialogOptions&) override {
-    return std::nullopt;
-  }
-  std::optional<std::filesystem::path> save_dialog(std::string_view, const shell::DialogOptions&) override {
-    return std::nullopt;
-  }
-  Result<void> open_url(std::string_view) override { return {}; }
-  Result<void> open_path(const std::filesystem::path&) override { return {}; }
-  void run_on_main(std::function<void()> fn) override { fn(); }
-  bool on_main_thread() const override { return true; }
-  void spawn_task(std::function<void()> fn) override { fn(); }
-
- private:
-  bool has_main_, focus_fails_;
-};
-
 TEST(SetupHook, FocusesMainWhenItExistsAndAlwaysSucceeds) {
   struct Case {
     bool has_main, focus_fails;
@@ -122,9 +82,12 @@ TEST(SetupHook, FocusesMainWhenItExistsAndAlwaysSucceeds) {
       {false, false, {"has_window main"}},
   };
   for (const auto& c : cases) {
-    auto app = std::make_shared<HookApp>(c.has_main, c.focus_fails);
+    auto app = std::make_shared<shell::testing::FakeApp>();
+    app->journal_window_queries(true);
+    if (c.has_main) app->add_window("main");
+    if (c.focus_fails) app->fail_call("focus main", "refused");
     EXPECT_TRUE(app_setup_hook(app).ok());
-    EXPECT_EQ(app->calls, c.calls);
+    EXPECT_EQ(app->calls(), c.calls);
   }
 }
 

@@ -7,7 +7,7 @@
 
 namespace mirvane::shell {
 
-// A JSON string literal. Also safe inside a script: U+2028 and U+2029 are escaped.
+// A JSON string literal, escaped as everywhere else (json/write.h); also a valid script literal.
 std::string json_quote(std::string_view text);
 // Shortest round-trip form (std::to_chars); non-finite values are written as null.
 std::string json_number(double v);

@@ -6,7 +6,7 @@
 
 #include "desktop/topmost/suspension.h"
 #include "records/app_config.h"
-#include "fake_app.h"
+#include "shell/testing/fake_app.h"
 
 namespace mirvane::commands::companion {
 namespace {
@@ -106,7 +106,7 @@ class Companion : public ::testing::Test {
   }
 
   fs::path root_;
-  std::shared_ptr<testing::FakeApp> app_ = std::make_shared<testing::FakeApp>();
+  std::shared_ptr<shell::testing::FakeApp> app_ = std::make_shared<shell::testing::FakeApp>();
 };
 
 TEST_F(Companion, ImportStoresCleanFreshNamesAndCountsTheRest) {
@@ -161,7 +161,7 @@ TEST_F(Companion, ImportEndsTheSuspensionOnCancelAndOnFailure) {
   EXPECT_FALSE(fs::exists(custom()));
 
   // The companion folder's place is taken by a file: the custom folder cannot be made.
-  auto failing = std::make_shared<testing::FakeApp>();
+  auto failing = std::make_shared<shell::testing::FakeApp>();
   failing->set_folder(shell::Folder::AppData, root_ / "data");
   failing->add_window("configurator");
   app_ = failing;

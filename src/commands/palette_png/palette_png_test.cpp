@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "desktop/topmost/suspension.h"
-#include "fake_app.h"
+#include "shell/testing/fake_app.h"
 
 namespace mirvane::commands::palette_png {
 namespace {
@@ -84,7 +84,7 @@ class SavePalette : public ::testing::Test {
   }
 
   fs::path dir_;
-  std::shared_ptr<testing::FakeApp> app_ = std::make_shared<testing::FakeApp>();
+  std::shared_ptr<shell::testing::FakeApp> app_ = std::make_shared<shell::testing::FakeApp>();
   std::string proposed_;
 };
 
@@ -118,7 +118,7 @@ TEST_F(SavePalette, EndsTheSuspensionOnCancelAndOnEveryFailure) {
       {"sftp://host/p.png", "URL is not a valid path"},
   };
   for (const auto& [where, text] : failures) {
-    app_ = std::make_shared<testing::FakeApp>();
+    app_ = std::make_shared<shell::testing::FakeApp>();
     app_->add_window("palette");
     answer(where);
     auto r = save_palette_png(app_, "iVBORw==", "p.png");

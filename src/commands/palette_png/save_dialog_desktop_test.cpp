@@ -12,15 +12,15 @@
 
 #include "codec/base64.h"
 #include "commands/palette_png/palette_png.h"
-#include "fake_app.h"
 #include "shell/facilities/dialogs.h"
+#include "shell/testing/fake_app.h"
 
 namespace mirvane::commands::palette_png {
 namespace {
 namespace fs = std::filesystem;
 
 // The fake's dialogs replaced by the shell's real one, shown on the main loop.
-class GtkDialogApp : public testing::FakeApp {
+class GtkDialogApp : public shell::testing::FakeApp {
  public:
   std::optional<fs::path> save_dialog(std::string_view, const shell::DialogOptions& o) override {
     auto answer = std::make_shared<std::promise<std::optional<fs::path>>>();

@@ -1,5 +1,8 @@
 #include "commands/previews/path_text.h"
 
+#include "commands/fsutil/fsutil.h"
+#include "commands/resources/resources.h"
+
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
@@ -48,19 +51,7 @@ std::string fold_path_text(std::string_view text) {
 }
 
 std::string answer_path_text(const std::filesystem::path& path) {
-  const std::string& raw = path.native();
-  std::string out;
-  out.reserve(raw.size());
-  for (std::size_t i = 0; i < raw.size();) {
-    const std::size_t start = i;
-    if (next_code_point(raw, i) < 0) {
-      out += "\xEF\xBF\xBD";
-    } else {
-      out.append(raw, start, i - start);
-    }
-  }
-  if (out.size() >= 4 && out.compare(0, 4, "\\\\?\\") == 0) out.erase(0, 4);
-  return out;
+  return commands::resources::strip_verbatim_prefix(fsutil::utf8_lossy(path.native()));
 }
 
 }  // namespace mirvane::commands::previews

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "commands/previews/preview_keys.h"
-#include "fake_app.h"
+#include "shell/testing/fake_app.h"
 
 namespace mirvane::commands::previews {
 namespace {
@@ -68,7 +68,7 @@ class Previews : public ::testing::Test {
   fs::path thumbs() const { return root_ / "local" / "cajon" / "thumbs"; }
 
   fs::path root_;
-  testing::FakeApp app_;
+  shell::testing::FakeApp app_;
   FakeWays fake_;
 };
 
@@ -96,7 +96,7 @@ TEST_F(Previews, ATargetWithANulNamesNothing) {
 }
 
 TEST_F(Previews, UnresolvableLocalDataFolderIsTheOnlyEarlyFailure) {
-  testing::FakeApp bare;
+  shell::testing::FakeApp bare;
   auto r = get_preview_with(bare, file("a.png").string(), 64, fake_.ways(), false);
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error(), "unknown path");

@@ -26,7 +26,7 @@ struct Rig {
   testing::FakeDesktop desktop{j};
   testing::FakeClock clock{j};
   testing::FakeLayout layout;
-  testing::FakeApp app{j};
+  shell::testing::FakeApp app{j};
   WindowId stored = 0;
   KeyDelivery delivery{sink, desktop, clock, [this] { j.push_back("start tracker"); },
                        [this] { return stored; }};
@@ -34,8 +34,9 @@ struct Rig {
   Rig() {
     desktop.alive = {kEditor, kBeneath, kOurs};
     desktop.front = kOurs;
-    app.labels = {"main", "palette"};
-    app.on_hide = [this] { desktop.front = kBeneath; };
+    app.add_window("main");
+    app.add_window("palette");
+    app.on_hide([this] { desktop.front = kBeneath; });
   }
   std::string keys(std::vector<std::string> k, std::optional<std::string_view> label = {}) {
     return simulate_keys(delivery, layout, app, k, label);
@@ -86,7 +87,7 @@ TEST(KeyDelivery, ARefusedActivationFallsBackWithAllFourWaits) {
 
 TEST(KeyDelivery, FocusGoesBackToWhatWasInFrontWhenTheReshownWindowTookIt) {
   Rig r;
-  r.app.on_show = [&] { r.desktop.front = kOurs; };  // a window manager that ignores the hint
+  r.app.on_show([&] { r.desktop.front = kOurs; });  // a window manager that ignores the hint
   EXPECT_EQ(r.keys({"a"}), "ok");
   EXPECT_EQ(r.j, (Journal{"start tracker", "hide main", "wait 150", "keys +41", "keys -41",
                           "wait 50", "unfocusable main", "show main", "focusable main",
@@ -95,7 +96,7 @@ TEST(KeyDelivery, FocusGoesBackToWhatWasInFrontWhenTheReshownWindowTookIt) {
 
 TEST(KeyDelivery, NothingInFrontAfterHidingMeansNoActivationAfterwards) {
   Rig r;
-  r.app.on_hide = [&] { r.desktop.front = 0; };
+  r.app.on_hide([&] { r.desktop.front = 0; });
   EXPECT_EQ(r.keys({"a"}), "ok");
   EXPECT_EQ(std::count_if(r.j.begin(), r.j.end(),
                           [](const std::string& s) { return s.rfind("activate", 0) == 0; }),

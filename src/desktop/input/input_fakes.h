@@ -1,11 +1,11 @@
 // Recording stand-ins for the input seams, for tests. Every fake writes what it was asked to do
 // into one shared journal, so a test reads the whole sequence of presses, waits and window steps
-// in the order they happened.
+// in the order they happened; the window steps come from shell::testing::FakeApp built on the
+// same journal.
 #pragma once
 
 #include <cctype>
 #include <charconv>
-#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -13,11 +13,11 @@
 
 #include "desktop/input/delivery.h"
 #include "desktop/input/keys.h"
-#include "shell/app.h"
+#include "shell/testing/fake_app.h"
 
 namespace mirvane::desktop::input::testing {
 
-using Journal = std::vector<std::string>;
+using Journal = shell::testing::Journal;
 
 // Upper-case hexadecimal, at least two digits.
 inline std::string hex(unsigned v) {
@@ -90,62 +90,6 @@ class FakeDesktop final : public ForegroundDesktop {
   WindowId foreground() override { return front; }
 
  private:
-  Journal& j_;
-};
-
-// Only the window operations are real; `on_hide` and `on_show` play the window manager (focusing
-// what was beneath the hidden window, or a window that takes the focus when it is shown).
-class FakeApp : public shell::AppHandle {
- public:
-  explicit FakeApp(Journal& j) : j_(j) {}
-  std::set<std::string, std::less<>> labels{"main"};
-  std::function<void()> on_hide;
-  std::function<void()> on_show;
-
-  Result<std::filesystem::path> folder(shell::Folder) const override {
-    return make_error("unknown path");
-  }
-  void emit(std::string_view, std::string) override {}
-  void emit_to(std::string_view, std::string_view, std::string) override {}
-  bool has_window(std::string_view label) override { return labels.count(label) != 0; }
-  std::vector<shell::WindowInfo> windows() override { return {}; }
-  Result<void> focus_window(std::string_view label) override { return step("focus", label); }
-  Result<void> show_window(std::string_view label, bool activate) override {
-    auto r = step(activate ? "show+activate" : "show", label);
-    if (on_show) on_show();
-    return r;
-  }
-  Result<void> hide_window(std::string_view label) override {
-    auto r = step("hide", label);
-    if (on_hide) on_hide();
-    return r;
-  }
-  Result<void> set_focusable(std::string_view label, bool focusable) override {
-    return step(focusable ? "focusable" : "unfocusable", label);
-  }
-  Result<void> set_always_on_top(std::string_view, bool) override { return {}; }
-  Result<void> request_close(std::string_view) override { return {}; }
-  Result<void> move_resize_physical(std::string_view, int, int, int, int) override { return {}; }
-  std::optional<std::vector<std::filesystem::path>> open_dialog(
-      std::string_view, const shell::DialogOptions&) override {
-    return std::nullopt;
-  }
-  std::optional<std::filesystem::path> save_dialog(std::string_view,
-                                                   const shell::DialogOptions&) override {
-    return std::nullopt;
-  }
-  Result<void> open_url(std::string_view) override { return {}; }
-  Result<void> open_path(const std::filesystem::path&) override { return {}; }
-  void run_on_main(std::function<void()> fn) override { fn(); }
-  bool on_main_thread() const override { return true; }
-  void spawn_task(std::function<void()> fn) override { fn(); }
-
- private:
-  Result<void> step(const char* what, std::string_view label) {
-    j_.push_back(std::string(what) + " " + std::string(label));
-    if (!labels.count(label)) return make_error("window not found");
-    return {};
-  }
   Journal& j_;
 };
 

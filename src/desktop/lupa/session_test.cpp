@@ -9,13 +9,13 @@
 #include <thread>
 #include <vector>
 
-#include "desktop/lupa/testing/fake_app.h"
+#include "shell/testing/fake_app.h"
 
 namespace mirvane::desktop::lupa {
 namespace {
 
-using testing::FakeApp;
-using testing::SentEvent;
+using shell::testing::FakeApp;
+using shell::testing::SentEvent;
 using namespace std::chrono_literals;
 
 const SentEvent kOn(const std::string& label) { return {label, "lupa-state", "{\"on\":true}"}; }

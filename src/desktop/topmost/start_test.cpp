@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "desktop/topmost/watchdog.h"
-#include "fake_app.h"
+#include "shell/testing/fake_app.h"
 
 namespace mirvane::desktop {
 namespace {
@@ -39,12 +39,12 @@ TEST(StartTopmostWatchdog, StartsOneNamedThreadThatWritesItsStartLine) {
   const auto folder = std::filesystem::temp_directory_path() /
                       ("mirvane-topmost-start-" + std::to_string(::getpid()));
   std::filesystem::remove_all(folder);
-  auto app = std::make_shared<testing::FakeApp>();
+  auto app = std::make_shared<shell::testing::FakeApp>();
   app->set_folder(shell::Folder::AppData, folder);
   app->add_window("main");
 
   start_topmost_watchdog(app);
-  auto second = std::make_shared<testing::FakeApp>();
+  auto second = std::make_shared<shell::testing::FakeApp>();
   start_topmost_watchdog(second);
   EXPECT_EQ(second.use_count(), 1) << "a later call keeps nothing";
 

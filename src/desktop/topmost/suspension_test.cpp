@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "fake_app.h"
+#include "shell/testing/fake_app.h"
 
 namespace mirvane::desktop {
 namespace {
@@ -12,7 +12,7 @@ namespace {
 using Calls = std::vector<std::string>;
 
 TEST(TopmostSuspension, ExemptsAndLowersTheWindowUntilTheGuardEnds) {
-  auto app = std::make_shared<testing::FakeApp>();
+  auto app = std::make_shared<shell::testing::FakeApp>();
   app->add_window("palette");
   {
     auto guard = suspend_topmost(app, "palette");
@@ -24,7 +24,7 @@ TEST(TopmostSuspension, ExemptsAndLowersTheWindowUntilTheGuardEnds) {
 }
 
 TEST(TopmostSuspension, EndsExactlyOnceOnEveryWayOut) {
-  auto app = std::make_shared<testing::FakeApp>();
+  auto app = std::make_shared<shell::testing::FakeApp>();
   app->add_window("configurator");
   try {
     auto guard = suspend_topmost(app, "configurator");
@@ -39,7 +39,7 @@ TEST(TopmostSuspension, EndsExactlyOnceOnEveryWayOut) {
 }
 
 TEST(TopmostSuspension, AMissingWindowIsStillExempted) {
-  auto app = std::make_shared<testing::FakeApp>();
+  auto app = std::make_shared<shell::testing::FakeApp>();
   {
     auto guard = suspend_topmost(app, "palette");
     EXPECT_EQ(topmost_exempt_labels(), Calls{"palette"});
@@ -51,7 +51,7 @@ TEST(TopmostSuspension, AMissingWindowIsStillExempted) {
 // Two dialogs for one window: the window must stay lowered and exempt until the second closes,
 // otherwise the still-open dialog would end up below it.
 TEST(TopmostSuspension, NestedGuardsRaiseTheWindowOnlyWhenTheLastEnds) {
-  auto app = std::make_shared<testing::FakeApp>();
+  auto app = std::make_shared<shell::testing::FakeApp>();
   app->add_window("palette");
   auto first = suspend_topmost(app, "palette");
   auto other = suspend_topmost(app, "configurator");

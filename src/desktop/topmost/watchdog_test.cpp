@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "desktop/topmost/suspension.h"
-#include "fake_app.h"
+#include "shell/testing/fake_app.h"
 
 namespace mirvane::desktop {
 namespace {
@@ -178,7 +178,7 @@ TEST(TopmostWatchdog, AFailedRequestIsLoggedWithItsErrorAndRetriedTheTwoCallWay)
 }
 
 TEST(TopmostWatchdog, LeavesExemptAndUnreadableWindowsAloneWithTheirCounters) {
-  auto app = std::make_shared<testing::FakeApp>();
+  auto app = std::make_shared<shell::testing::FakeApp>();
   app->add_window("palette");
   Rig rig;
   rig.windows = {window("palette"), window("closing")};
@@ -277,7 +277,7 @@ class WatchdogLogFile : public ::testing::Test {
   }
 
   std::filesystem::path root_;
-  testing::FakeApp app_;
+  shell::testing::FakeApp app_;
   const std::chrono::system_clock::time_point at_{std::chrono::milliseconds(1'234'567)};
 };
 
@@ -298,7 +298,7 @@ TEST_F(WatchdogLogFile, StartsOverOnlyOnceItHasGrownPastTheLimit) {
 }
 
 TEST_F(WatchdogLogFile, ALineThatCannotBeWrittenIsLost) {
-  testing::FakeApp no_folders;
+  shell::testing::FakeApp no_folders;
   append_watchdog_log(no_folders, "lost", at_);
   // The log's path taken by a folder: the open fails, the caller goes on.
   std::filesystem::create_directories(file());

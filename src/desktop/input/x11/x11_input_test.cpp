@@ -148,9 +148,10 @@ class Observer {
 
 // "Our" window: a toplevel of this process (so the tracker must never store it) behind a stand-in
 // application handle that knows it as `main`.
-class OwnWindowApp final : public testing::FakeApp {
+class OwnWindowApp final : public shell::testing::FakeApp {
  public:
   explicit OwnWindowApp(testing::Journal& j) : FakeApp(j) {
+    add_window("main");
     dpy_ = XOpenDisplay(nullptr);
     if (!dpy_) throw std::runtime_error("no display");
     win_ = XCreateSimpleWindow(dpy_, DefaultRootWindow(dpy_), 100, 100, 300, 200, 0, 0, 0x808080);

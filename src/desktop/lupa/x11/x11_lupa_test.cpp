@@ -20,15 +20,15 @@
 #include <thread>
 
 #include "desktop/lupa/lupa.h"
-#include "desktop/lupa/testing/fake_app.h"
 #include "desktop/lupa/x11/x11_lupa.h"
 #include "desktop/x11/error_trap.h"
+#include "shell/testing/fake_app.h"
 
 namespace mirvane::desktop::lupa {
 namespace {
 
-using testing::FakeApp;
-using testing::SentEvent;
+using shell::testing::FakeApp;
+using shell::testing::SentEvent;
 using namespace std::chrono_literals;
 
 const SentEvent kOn{"palette", "lupa-state", "{\"on\":true}"};

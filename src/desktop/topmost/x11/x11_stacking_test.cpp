@@ -11,7 +11,7 @@
 
 #include "desktop/topmost/suspension.h"
 #include "desktop/topmost/watchdog.h"
-#include "fake_app.h"
+#include "shell/testing/fake_app.h"
 
 // Last: Xlib's macros (None, Bool, Status) clash with names in the headers above.
 #include <X11/Xatom.h>
@@ -208,7 +208,7 @@ TEST_F(X11StackingTest, JudgesAWindowThatIsNotMappedByWhatTheProgramAskedFor) {
   EXPECT_EQ(model.title(gone), "");
 
   // Re-asserting it goes to the shell, which keeps the state for when the window is shown.
-  auto app = std::make_shared<mirvane::testing::FakeApp>();
+  auto app = std::make_shared<shell::testing::FakeApp>();
   app->add_window("a");
   X11Stacking with_shell(app);
   with_shell.begin_tick();
@@ -241,7 +241,7 @@ TEST_F(X11StackingTest, ASuspendedWindowIsLeftAloneWhileTheGuardLives) {
   const Window ours = desk_.make("ours", {.above = true});
   const Window blocker = desk_.make("Blocker", {});
   const std::vector<shell::WindowInfo> windows{{"palette", ours, true, true}};
-  auto app = std::make_shared<mirvane::testing::FakeApp>();
+  auto app = std::make_shared<shell::testing::FakeApp>();
   X11Stacking model(nullptr);
   Lines log;
   TopmostWatchdog watchdog(model, [&](std::string_view l) { log.emplace_back(l); });
