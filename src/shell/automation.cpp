@@ -19,7 +19,11 @@ WebKitWebView* on_create_web_view(WebKitAutomationSession*, gpointer data) {
     auto all = self->windows();
     if (!all.empty()) w = self->find(all.front().label);
   }
-  return w ? w->view : nullptr;
+  if (!w) return nullptr;
+  // The session may ask before the window's view was attached (that waits for the window to be
+  // mapped); attaching it now is what would happen a moment later anyway.
+  if (!w->view) self->attach_view(w);
+  return w->view;
 }
 
 void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {

@@ -7,7 +7,7 @@ import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e-shell"))
-from mirvane_e2e import Mirvane  # noqa: E402
+from mirvane_e2e import Mirvane, ProgramTestCase  # noqa: E402
 
 CONFIG = {
     "version": 4, "theme": "dark", "language": "ja", "isFirstRun": False, "configured": True,
@@ -20,17 +20,7 @@ CONFIG = {
 }
 
 
-class StorageFromTheProgram(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.app = Mirvane()
-        cls.app.start()
-        cls.app.wait_for_window("main")
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.app.stop()
-
+class StorageFromTheProgram(ProgramTestCase):
     def test_save_config_then_load_config_round_trips(self):
         self.assertEqual(self.app.invoke("main", "load_config")["ok"]["version"], 0)
         self.assertEqual(self.app.invoke("main", "save_config", {"config": CONFIG}), {"ok": None})

@@ -9,7 +9,7 @@ import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e-shell"))
-from mirvane_e2e import Mirvane  # noqa: E402
+from mirvane_e2e import Mirvane, ProgramTestCase  # noqa: E402
 
 # Loads a local file the way the views do and reports what the engine made of it.
 _LOAD = """
@@ -35,17 +35,7 @@ def write_png(path, width, height, rgb):
                 chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
 
 
-class PreviewsFromTheProgram(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.app = Mirvane()
-        cls.app.start()
-        cls.app.wait_for_window("main")
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.app.stop()
-
+class PreviewsFromTheProgram(ProgramTestCase):
     def test_a_picture_preview_is_a_png_the_page_can_load(self):
         picture = os.path.join(self.app.home, "red picture.png")
         write_png(picture, 300, 100, (255, 0, 0))

@@ -14,6 +14,9 @@ the X display, the window manager and the session bus):
         app.wait_events("notepad", "config-updated", 1)    # -> the payloads received so far
         app.x_window("main")                    # the X window id (WM_WINDOW_ROLE is the label)
 
+A unittest class that shares one run of the program derives from `ProgramTestCase` (its
+`cls.app` is started with `main` up and stopped after the class).
+
 The program is found in $MIRVANE_BINARY (CTest sets it) or as build/test/out/Mirvane. Each
 instance gets fresh XDG data, cache and config folders under a temporary folder (`app.home`), so
 tests never see the user's settings; pass `env` to add or override variables. Every wait polls
@@ -27,6 +30,7 @@ import socket
 import subprocess
 import tempfile
 import time
+import unittest
 import urllib.error
 import urllib.request
 
@@ -282,3 +286,19 @@ def xwininfo(window_id):
             k, v = line.split(":", 1)
             info[k.strip()] = v.strip()
     return info
+
+
+class ProgramTestCase(unittest.TestCase):
+    """A test class that shares one run of the real program, started with `main` up and stopped
+    after the class's last test. Subclasses that need more set-up extend setUpClass and call
+    super().setUpClass() first."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.app = Mirvane()
+        cls.app.start()
+        cls.app.wait_for_window("main")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.app.stop()

@@ -6,7 +6,7 @@ import unittest
 import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirvane_e2e import Mirvane, poll, xprop, xwininfo  # noqa: E402
+from mirvane_e2e import Mirvane, ProgramTestCase, poll, xprop, xwininfo  # noqa: E402
 
 # An iframe of another origin tries every way in: the bridge object, the top frame's bridge and
 # a direct post without the key. It reports back to the top frame with postMessage.
@@ -42,17 +42,7 @@ window.webkit.messageHandlers.mirvane.postMessage({ key, cmd: "plugin:window|sca
 """
 
 
-class Shell(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.app = Mirvane()
-        cls.app.start()
-        cls.app.wait_for_window("main")
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.app.stop()
-
+class Shell(ProgramTestCase):
     def test_main_is_a_centred_frameless_always_on_top_window_without_taskbar_entry(self):
         wid = self.app.x_window("main")
         state = poll(lambda: (lambda s: s if "_NET_WM_STATE_ABOVE" in s else None)(

@@ -15,7 +15,7 @@ import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e-shell"))
-from mirvane_e2e import Mirvane, poll, xprop  # noqa: E402
+from mirvane_e2e import Mirvane, ProgramTestCase, poll, xprop  # noqa: E402
 
 STAMP = re.compile(r"^\[\d+\.\d{3}\] ")
 TINY_PNG = ("data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk"
@@ -46,12 +46,10 @@ class Blocker:
         self.proc.wait(10)
 
 
-class WatchdogInTheProgram(unittest.TestCase):
+class WatchdogInTheProgram(ProgramTestCase):
     @classmethod
     def setUpClass(cls):
-        cls.app = Mirvane()
-        cls.app.start()
-        cls.app.wait_for_window("main")
+        super().setUpClass()
         cls.main = cls.app.x_window("main")
         cls.log_path = os.path.join(cls.app.home, "data", "com.mirvane.app", "topmost-watchdog.log")
         cls.blocker = Blocker()
@@ -59,7 +57,7 @@ class WatchdogInTheProgram(unittest.TestCase):
     @classmethod
     def tearDownClass(cls):
         cls.blocker.close()
-        cls.app.stop()
+        super().tearDownClass()
 
     def lines(self):
         try:
