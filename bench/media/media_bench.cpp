@@ -3,9 +3,6 @@
 // answers beside it, which must be given up within the D-Bus call bound.
 //
 // Usage: media_bench [runs]   (default 20; needs a session bus, which scripts/bench.sh provides)
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +16,7 @@
 
 #include "desktop/media/media_session.h"
 #include "desktop/media/mpris/mpris_players.h"
+#include "test_player_process.h"
 
 namespace {
 
@@ -28,50 +26,6 @@ using namespace mirvane::desktop::media;
 
 // The hung player is given up at the bound; allow a tenth more for the rest of the query.
 constexpr double kHungTargetMs = 1.1 * static_cast<double>(kMprisCallBound.count());
-
-struct Player {
-  pid_t pid = -1;
-  ~Player() {
-    if (pid > 0) {
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-    }
-  }
-};
-
-bool start(Player& player, std::vector<std::string> args) {
-  static int counter = 0;
-  args.insert(args.begin(), {MIRVANE_TEST_PLAYER, "--name",
-                             "mirvanebench_p" + std::to_string(getpid()) + "_" +
-                                 std::to_string(counter++)});
-  int out[2];
-  if (pipe(out) != 0) return false;
-  player.pid = fork();
-  if (player.pid == 0) {
-    dup2(out[1], STDOUT_FILENO);
-    close(out[0]);
-    close(out[1]);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  close(out[1]);
-  std::string seen;
-  const auto deadline = Clock::now() + std::chrono::seconds(10);
-  while (Clock::now() < deadline && seen.find("ready") == std::string::npos) {
-    pollfd p{out[0], POLLIN, 0};
-    if (poll(&p, 1, 100) > 0) {
-      char buf[64];
-      const ssize_t n = read(out[0], buf, sizeof buf);
-      if (n <= 0) break;
-      seen.append(buf, static_cast<std::size_t>(n));
-    }
-  }
-  close(out[0]);
-  return seen.find("ready") != std::string::npos;
-}
 
 double query_ms(bool& ok) {
   const auto t0 = Clock::now();
@@ -98,9 +52,10 @@ int main(int argc, char** argv) {
 
   int status = 0;
   {
-    Player playing;
-    if (!start(playing, {"--status", "Playing", "--title", "t", "--artist", "a", "--art-url",
-                         "file://" + cover.string()})) {
+    mirvane::testing::TestPlayerProcess playing(
+        "mirvanebench_p", {"--status", "Playing", "--title", "t", "--artist", "a", "--art-url",
+                           "file://" + cover.string()});
+    if (!playing.ready()) {
       std::fprintf(stderr, "media_bench: the test player did not start\n");
       fs::remove(cover);
       return 1;
@@ -116,8 +71,8 @@ int main(int argc, char** argv) {
                   "(no target)\n", median(times), runs);
     }
 
-    Player hung;
-    if (!start(hung, {"--hang"})) {
+    mirvane::testing::TestPlayerProcess hung("mirvanebench_p", {"--hang"});
+    if (!hung.ready()) {
       std::fprintf(stderr, "media_bench: the hung player did not start\n");
       status = 1;
     } else {

@@ -1,8 +1,5 @@
 // The media-session query against players of our own on the harness's private session bus.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -16,6 +13,7 @@
 #include "desktop/media/media.h"
 #include "desktop/media/media_session.h"
 #include "desktop/media/mpris/mpris_players.h"
+#include "test_player_process.h"
 
 namespace mirvane::desktop::media {
 namespace {
@@ -23,64 +21,30 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-// One test player process, killed by its PID when the test ends.
+// One test player process, killed when the test ends; its bus name is gone from the list by then.
 class Player {
  public:
-  explicit Player(std::vector<std::string> args) {
-    static int counter = 0;
-    name_ = "mirvanetest_p" + std::to_string(getpid()) + "_" + std::to_string(counter++);
-    args.insert(args.begin(), {MIRVANE_TEST_PLAYER, "--name", name_});
-    int out[2];
-    if (pipe(out) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(out[1], STDOUT_FILENO);
-      close(out[0]);
-      close(out[1]);
-      std::vector<char*> argv;
-      for (auto& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-    close(out[1]);
-    // Ready once it prints "ready", i.e. once it owns its name.
-    std::string seen;
-    const auto deadline = Clock::now() + std::chrono::seconds(10);
-    while (Clock::now() < deadline && seen.find("ready") == std::string::npos) {
-      pollfd p{out[0], POLLIN, 0};
-      if (poll(&p, 1, 100) > 0) {
-        char buf[64];
-        const ssize_t n = read(out[0], buf, sizeof buf);
-        if (n <= 0) break;
-        seen.append(buf, static_cast<std::size_t>(n));
-      }
-    }
-    close(out[0]);
-    ready_ = seen.find("ready") != std::string::npos;
-  }
+  explicit Player(std::vector<std::string> args) : process_("mirvanetest_p", std::move(args)) {}
   ~Player() { stop(); }
   void stop() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
+    if (stopped_) return;
+    stopped_ = true;
+    process_.kill_now();
     // The bus drops the name when the connection closes; wait until it is gone from the list.
     const auto deadline = Clock::now() + std::chrono::seconds(5);
     while (Clock::now() < deadline) {
       auto reports = ask_mpris_players();
       bool present = false;
       if (reports)
-        for (const auto& r : *reports) present |= r.bus_name.ends_with(name_);
+        for (const auto& r : *reports) present |= r.bus_name.ends_with(process_.name());
       if (!present) return;
     }
   }
-  bool ready() const { return ready_; }
+  bool ready() const { return process_.ready(); }
 
  private:
-  std::string name_;
-  pid_t pid_ = -1;
-  bool ready_ = false;
+  mirvane::testing::TestPlayerProcess process_;
+  bool stopped_ = false;
 };
 
 class MediaSession : public ::testing::Test {
