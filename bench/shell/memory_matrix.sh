@@ -10,19 +10,7 @@ tmp=$(mktemp -d /tmp/mirvane-mem.XXXXXX)
 trap 'rm -rf "$tmp"' EXIT
 export XDG_DATA_HOME=$tmp/data XDG_CACHE_HOME=$tmp/cache
 
-tree() {
-  local all=("$1") frontier=("$1") next p
-  while ((${#frontier[@]})); do
-    next=()
-    for p in "${frontier[@]}"; do
-      for c in $(cat /proc/"$p"/task/*/children 2>/dev/null); do next+=("$c"); all+=("$c"); done
-    done
-    frontier=("${next[@]}")
-  done
-  echo "${all[@]}"
-}
-pss() { local s=0 v; for p in $1; do v=$(awk '/^Pss:/ {print $2}' /proc/"$p"/smaps_rollup 2>/dev/null || echo 0); s=$((s + ${v:-0})); done; echo "$s"; }
-ticks() { local s=0 v; for p in $1; do v=$(awk '{print $14 + $15}' /proc/"$p"/stat 2>/dev/null || echo 0); s=$((s + ${v:-0})); done; echo "$s"; }
+. "$(dirname "$0")/proc_tree.sh"
 
 printf "%-9s %-12s %-11s %9s %9s %s\n" process acceleration compositing "PSS MiB" "CPU %" processes
 for model in shared separate; do
@@ -38,11 +26,11 @@ for model in shared separate; do
           sleep 0.05
         done
         sleep 3
-        procs=$(tree "$pid")
-        t0=$(ticks "$procs"); sleep 5; t1=$(ticks "$procs")
+        procs=$(proc_tree "$pid")
+        t0=$(ticks_of "$procs"); sleep 5; t1=$(ticks_of "$procs")
         hz=$(getconf CLK_TCK)
         printf "%-9s %-12s %-11s %9.1f %9.1f %s\n" "$model" "$accel" "$comp" \
-          "$(awk -v k="$(pss "$procs")" 'BEGIN {print k / 1024}')" \
+          "$(awk -v k="$(pss_of "$procs")" 'BEGIN {print k / 1024}')" \
           "$(awk -v d=$((t1 - t0)) -v hz="$hz" 'BEGIN {print d * 100 / hz / 5}')" \
           "$(echo "$procs" | wc -w)"
         kill "$pid"; wait "$pid" 2>/dev/null || true

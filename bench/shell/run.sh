@@ -24,23 +24,9 @@ trap cleanup EXIT
 export XDG_DATA_HOME=$tmp/data XDG_CACHE_HOME=$tmp/cache XDG_CONFIG_HOME=$tmp/config
 runs=${MIRVANE_BENCH_RUNS:-5}
 
+. "$(dirname "$0")/proc_tree.sh"
 # PSS in KiB of a process and all its descendants.
-pss_tree() {
-  local all=("$1") frontier=("$1") next p
-  while ((${#frontier[@]})); do
-    next=()
-    for p in "${frontier[@]}"; do
-      for c in $(cat /proc/"$p"/task/*/children 2>/dev/null); do next+=("$c"); all+=("$c"); done
-    done
-    frontier=("${next[@]}")
-  done
-  local sum=0 v
-  for p in "${all[@]}"; do
-    v=$(awk '/^Pss:/ {print $2}' /proc/"$p"/smaps_rollup 2>/dev/null || echo 0)
-    sum=$((sum + ${v:-0}))
-  done
-  echo "$sum"
-}
+pss_tree() { pss_of "$(proc_tree "$1")"; }
 
 # Waits until FILE holds PATTERN (deadline in seconds).
 wait_for_line() {
