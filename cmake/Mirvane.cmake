@@ -18,3 +18,7 @@ function(mirvane_add_tests name)
     DISCOVERY_MODE PRE_TEST
     PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${T_ENV}")
 endfunction()
+
+# The environment of every Python end-to-end suite: the shared client (tests/harness/mirvane_e2e.py)
+# is importable as it stands, and no byte-code cache lands in the source tree.
+set(MIRVANE_PY_TEST_ENV "PYTHONPATH=${CMAKE_SOURCE_DIR}/tests/harness;PYTHONDONTWRITEBYTECODE=1")

@@ -7,4 +7,4 @@ scripts/setup.sh
 build=${MIRVANE_BUILD_DIR:-build/release}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMIRVANE_TESTS=OFF -DMIRVANE_BENCH=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)"
-exec "$build/out/Mirvane"
+exec "$build/out/mirvane"

@@ -6,7 +6,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${MIRVANE_BUILD_DIR:-$root/build/bench}
-prog=$build/out/Mirvane
+prog=$build/out/mirvane
 bench=$build/out/mirvane_bench_shell
 for exe in "$prog" "$bench"; do
   if [ ! -x "$exe" ]; then

@@ -1,11 +1,11 @@
-# The program's start-up (startup.cpp) and its entry (src/main.cpp): the program `Mirvane`.
+# The program's start-up (startup.cpp) and its entry (src/main.cpp): the program `mirvane`.
 add_library(mirvane_startup STATIC ${CMAKE_CURRENT_LIST_DIR}/startup.cpp)
 target_link_libraries(mirvane_startup PUBLIC mirvane_common mirvane_manifest mirvane_shell
   mirvane_dispatch PRIVATE mirvane_input mirvane_topmost mirvane_x11_errors)
 
-add_executable(Mirvane ${CMAKE_CURRENT_LIST_DIR}/../main.cpp)
-target_link_libraries(Mirvane PRIVATE mirvane_startup)
-set_target_properties(Mirvane PROPERTIES OUTPUT_NAME Mirvane)
+add_executable(mirvane ${CMAKE_CURRENT_LIST_DIR}/../main.cpp)
+target_link_libraries(mirvane PRIVATE mirvane_startup)
+set_target_properties(mirvane PROPERTIES OUTPUT_NAME mirvane)
 
 mirvane_add_tests(mirvane_startup_tests LABEL unit
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/startup_test.cpp
@@ -16,6 +16,6 @@ if(MIRVANE_TESTS)
   add_test(NAME startup_fails_with_101_without_a_display
     COMMAND sh -c "out=$(env -u DISPLAY -u WAYLAND_DISPLAY \"$1\" 2>&1 >/dev/null); code=$?; \
 [ \"$code\" = 101 ] && [ \"$out\" = 'error while running the application: cannot open the display' ] \
-|| { echo \"exit $code: $out\"; exit 1; }" sh $<TARGET_FILE:Mirvane>)
+|| { echo \"exit $code: $out\"; exit 1; }" sh $<TARGET_FILE:mirvane>)
   set_tests_properties(startup_fails_with_101_without_a_display PROPERTIES LABELS unit TIMEOUT 30)
 endif()

@@ -2,12 +2,9 @@
 
 import json
 import os
-import sys
 import unittest
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "e2e-shell"))
-from mirvane_e2e import Mirvane, ProgramTestCase  # noqa: E402
+from mirvane_e2e import Mirvane, ProgramTestCase
 
 CONFIG = {
     "version": 4, "theme": "dark", "language": "ja", "isFirstRun": False, "configured": True,

@@ -3,13 +3,10 @@ does; and the built-in companion's media installed on first use."""
 
 import os
 import struct
-import sys
 import unittest
 import zlib
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "e2e-shell"))
-from mirvane_e2e import Mirvane, ProgramTestCase  # noqa: E402
+from mirvane_e2e import Mirvane, ProgramTestCase
 
 # Loads a local file the way the views do and reports what the engine made of it.
 _LOAD = """

@@ -1,12 +1,10 @@
 """The webview shell on the real program, driven through WebKitWebDriver."""
 
 import os
-import sys
 import unittest
 import urllib.parse
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirvane_e2e import Mirvane, ProgramTestCase, poll, xprop, xwininfo  # noqa: E402
+from mirvane_e2e import Mirvane, ProgramTestCase, poll, xprop, xwininfo
 
 # An iframe of another origin tries every way in: the bridge object, the top frame's bridge and
 # a direct post without the key. It reports back to the top frame with postMessage.

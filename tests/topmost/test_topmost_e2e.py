@@ -9,13 +9,10 @@ window back on top and log its recovery.
 import os
 import re
 import subprocess
-import sys
 import threading
 import unittest
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "e2e-shell"))
-from mirvane_e2e import Mirvane, ProgramTestCase, poll, xprop  # noqa: E402
+from mirvane_e2e import Mirvane, ProgramTestCase, poll, xprop
 
 STAMP = re.compile(r"^\[\d+\.\d{3}\] ")
 TINY_PNG = ("data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk"

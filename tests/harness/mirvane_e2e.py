@@ -3,7 +3,7 @@
 Use it from any area's end-to-end tests (run inside tests/harness/session.sh, which provides
 the X display, the window manager and the session bus):
 
-    import sys; sys.path.insert(0, "<repo>/tests/e2e-shell")
+    # (CTest puts tests/harness on PYTHONPATH for every end-to-end suite)
     from mirvane_e2e import Mirvane
 
     with Mirvane() as app:                      # starts WebKitWebDriver, which starts the program
@@ -17,7 +17,7 @@ the X display, the window manager and the session bus):
 A unittest class that shares one run of the program derives from `ProgramTestCase` (its
 `cls.app` is started with `main` up and stopped after the class).
 
-The program is found in $MIRVANE_BINARY (CTest sets it) or as build/test/out/Mirvane. Each
+The program is found in $MIRVANE_BINARY (CTest sets it) or as build/test/out/mirvane. Each
 instance gets fresh XDG data, cache and config folders under a temporary folder (`app.home`), so
 tests never see the user's settings; pass `env` to add or override variables. Every wait polls
 with a deadline; nothing sleeps for a fixed time and hopes.
@@ -84,7 +84,7 @@ def default_binary():
     if os.environ.get("MIRVANE_BINARY"):
         return os.environ["MIRVANE_BINARY"]
     here = os.path.dirname(os.path.abspath(__file__))
-    return os.path.join(here, "..", "..", "build", "test", "out", "Mirvane")
+    return os.path.join(here, "..", "..", "build", "test", "out", "mirvane")
 
 
 class Mirvane:
