@@ -1,0 +1,71 @@
+import { describe, expect, it } from 'vitest';
+import { lookupIn, lookupText, textFor } from './lookup';
+import { LANGUAGES, TEXTS } from './table';
+
+describe('lookupText', () => {
+  it.each([
+    ['en', 'toolbar.hint', 'Right click to configure'],
+    ['es', 'toolbar.hint', 'Clic derecho para configurar'],
+    ['ja', 'toolbar.hint', '右クリックで設定'],
+    ['en', 'menu.cascade.keyboard', 'Keyboard'],
+    ['ja', 'menu.cascade.media', 'メディア'],
+    ['en', 'sistema.huntKeyInvalid', 'The shortcut "{key}" is not a valid key'],
+  ])('%s %s is the text', (language, key, expected) => {
+    expect(lookupText(language, key)).toBe(expected);
+  });
+
+  it.each([
+    ['a group', 'en', 'menu.cascade'],
+    ['a namespace', 'ja', 'menu'],
+    ['a missing namespace', 'en', 'nope.hint'],
+    ['a missing name', 'es', 'toolbar.nope'],
+    ['a walk past a text', 'en', 'toolbar.hint.more'],
+    ['a property of a text', 'en', 'toolbar.hint.length'],
+    ['an empty part', 'en', 'toolbar..hint'],
+    ['the empty key', 'en', ''],
+    ['the language alone', 'en', 'en'],
+    ['a prototype name', 'en', 'app.constructor'],
+    ['a prototype name as namespace', 'en', '__proto__.name'],
+    ['the empty language', '', 'toolbar.hint'],
+    ['an unknown language', 'fr', 'toolbar.hint'],
+    ['a language in capitals', 'EN', 'toolbar.hint'],
+    ['a prototype name as language', 'toString', 'app.name'],
+  ])('%s answers the key itself (%s, %s)', (_case, language, key) => {
+    expect(lookupText(language, key)).toBe(key);
+  });
+
+  it('answers every key of every language from that language and agrees with textFor', () => {
+    for (const language of LANGUAGES) {
+      const walk = (node: object, prefix: string): void => {
+        for (const [name, child] of Object.entries(node)) {
+          const key = prefix + name;
+          if (typeof child === 'string') {
+            expect(lookupText(language, key)).toBe(child);
+            expect(textFor(language, key)).toBe(child);
+          } else {
+            expect(lookupText(language, key)).toBe(key);
+            walk(child, `${key}.`);
+          }
+        }
+      };
+      walk(TEXTS[language], '');
+    }
+    expect(textFor('fr', 'toolbar.hint')).toBe('toolbar.hint');
+    expect(textFor('en', 'menu.cascade')).toBe('menu.cascade');
+  });
+});
+
+describe('lookupIn', () => {
+  // A Japanese tree that lacks a key the others have: the gap must show as the key.
+  const table = {
+    es: { dock: { song: 'Canción', artist: 'Artista' } },
+    en: { dock: { song: 'Song', artist: 'Artist' } },
+    ja: { dock: { song: '曲名' } },
+  };
+
+  it('never falls back to another language', () => {
+    expect(lookupIn(table, 'ja', 'dock.song')).toBe('曲名');
+    expect(lookupIn(table, 'ja', 'dock.artist')).toBe('dock.artist');
+    expect(lookupIn(table, 'en', 'dock.artist')).toBe('Artist');
+  });
+});

@@ -1,0 +1,35 @@
+// Looking a dotted key up in the text table.
+//
+// A key is a namespace and a name joined by "." (three parts inside `menu.cascade`). Whatever
+// does not end on a text (an unknown language, a missing part, a group, a walk past a text)
+// answers the key itself, so a gap shows on screen as its key and is never filled from another
+// language. Pure functions over the frozen table; safe from any window's script.
+
+import { TEXTS } from './table';
+
+/**
+ * Walks `table[language]` along the parts of `key`. Only own properties count, so names such as
+ * "constructor" or "__proto__" never reach the objects' prototypes. Returns the text found, or
+ * `key` unchanged.
+ */
+export function lookupIn(table: object, language: string, key: string): string {
+  let node: unknown = table;
+  for (const part of [language, ...key.split('.')]) {
+    if (typeof node !== 'object' || node === null || !Object.hasOwn(node, part)) return key;
+    node = (node as Record<string, unknown>)[part];
+  }
+  return typeof node === 'string' ? node : key;
+}
+
+/** The text of `key` in `language` ("es", "en" or "ja"), or `key` itself when there is none. */
+export function lookupText(language: string, key: string): string {
+  return lookupIn(TEXTS, language, key);
+}
+
+/**
+ * The same lookup for code that draws no view (window titles, key labels, dialog titles, the
+ * palette's notices); the caller names the language.
+ */
+export function textFor(language: string, key: string): string {
+  return lookupIn(TEXTS, language, key);
+}
