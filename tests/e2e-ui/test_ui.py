@@ -56,6 +56,17 @@ class FirstRun(ProgramTestCase):
         self.assertLessEqual(abs(x - (int(root["Width"]) - int(info["Width"])) // 2), 1)
         self.assertLessEqual(abs(y - (int(root["Height"]) - int(info["Height"])) // 2), 1)
 
+    def test_a_hidden_window_answers_the_position_it_will_be_shown_at(self):
+        app = self.app
+        app.create_window("main", {"label": "orlet", "url": "index.html?window=orlet", "width": 252,
+                                   "height": 120, "x": 123, "y": 77, "visible": False,
+                                   "decorations": False})
+        self.assertEqual(outer(app, "orlet"), (123, 77))
+        app.invoke("main", "plugin:window|set_position", {"label": "orlet", "x": 300, "y": 40})
+        self.assertEqual(outer(app, "orlet"), (300, 40))
+        app.invoke("main", "plugin:window|close", {"label": "orlet"})
+        poll(lambda: "orlet" not in labels(app), what="orlet closed")
+
     def test_notes_window_follows_config_updated(self):
         app = self.app
         app.create_window("main", {"label": "configurator", "url": "index.html?window=configurator",

@@ -104,7 +104,6 @@ export function createShell(bridge: Bridge) {
   const windows = {
     // Labels of every window, in the shell's order.
     all: () => call<string[]>('plugin:window|get_all_windows'),
-    exists: async (label: string) => (await windows.all()).includes(label),
     show: (label?: string) => call<null>('plugin:window|show', target(label)),
     hide: (label?: string) => call<null>('plugin:window|hide', target(label)),
     close: (label?: string) => call<null>('plugin:window|close', target(label)),

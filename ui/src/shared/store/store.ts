@@ -92,11 +92,12 @@ export function createStore(deps: StoreDeps) {
         log.warn('⚠️ No se pudo guardar configuración:', e);
       }
     })();
-    running = job.finally(() => {
-      if (running === tracked) running = undefined;
+    // The job catches its own failures, so it always settles.
+    running = job;
+    void job.then(() => {
+      if (running === job) running = undefined;
     });
-    const tracked = running;
-    return running;
+    return job;
   }
 
   function saveConfig(): void {
