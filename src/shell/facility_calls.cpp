@@ -81,7 +81,13 @@ void outer_position(GtkShell& shell, FacilityCall& c) {
   with_window(shell, c, [&](WebWindow* w) {
     int s = scale_of(w);
     GdkRectangle r{};
-    if (GdkWindow* g = gdk_of(w)) gdk_window_get_frame_extents(g, &r);
+    if (gtk_widget_get_mapped(GTK_WIDGET(w->window))) {
+      if (GdkWindow* g = gdk_of(w)) gdk_window_get_frame_extents(g, &r);
+    } else {
+      // A hidden window has no frame on screen yet: answer where it will be shown (the position
+      // it was created at or last moved to), as a placement rule that reads it expects.
+      gtk_window_get_position(w->window, &r.x, &r.y);
+    }
     c.responder->resolve(xy(double(r.x) * s, double(r.y) * s));
   });
 }

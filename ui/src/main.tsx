@@ -1,4 +1,30 @@
-import { render } from 'preact';
-import { RootView } from './app';
+// The page's entry: one client over the shell's bridge, one window manager and one store for
+// this window, and the root view mounted into #root.
+performance.mark('mv-script');
 
-render(<RootView />, document.getElementById('root')!);
+import { render } from 'preact';
+import './styles/index.css';
+import { createClient } from './shared/client';
+import { shellBridge } from './shared/client/bridge';
+import { createStore } from './shared/store/store';
+import { createWindowManager, type Logger } from './shared/windows/manager';
+import { RootView } from './root/RootView';
+
+declare const __MIRVANE_UPDATE_URL__: string;
+
+const log: Logger = {
+  warn: (...a) => console.warn(...a),
+  error: (...a) => console.error(...a),
+  debug: (...a) => console.debug(...a),
+};
+const client = createClient(shellBridge(window));
+const windows = createWindowManager(client, log);
+const store = createStore({
+  client,
+  windows,
+  log,
+  root: document.documentElement,
+  updateUrl: __MIRVANE_UPDATE_URL__,
+});
+
+render(<RootView app={{ client, store, windows }} log={log} />, document.getElementById('root')!);

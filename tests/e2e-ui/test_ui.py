@@ -1,0 +1,140 @@
+"""The front end's root view, start-up restore and reconciliation in the real program."""
+
+import json
+import os
+import unittest
+
+from mirvane_e2e import Mirvane, ProgramTestCase, poll, xwininfo
+
+# One step of the read-modify-write as a window does it: read the settings, change some keys,
+# write them back whole and tell every window.
+_WRITE_AND_ANNOUNCE = """
+const [changes, done] = arguments;
+const b = window.__MIRVANE__;
+b.invoke("load_config", {})
+  .then((doc) => b.invoke("save_config", { config: Object.assign(doc, changes) }))
+  .then(() => b.emit("config-updated", null))
+  .then(() => done("ok"), (e) => done(String(e)));
+"""
+
+
+def settings(**changes):
+    # The back end reads missing numbers as 0, so the dock's own numbers are spelled out.
+    doc = {"version": 1, "theme": "dark", "language": "en", "isFirstRun": False, "configured": False,
+           "opacity": 0.85, "size": 1, "showNames": True, "checkUpdates": True}
+    doc.update(changes)
+    return doc
+
+
+def write_settings(app, doc):
+    folder = os.path.join(app.home, "data", "com.mirvane.app")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "config.json"), "w") as f:
+        json.dump(doc, f)
+
+
+def labels(app):
+    return app.invoke("main", "plugin:window|get_all_windows")["ok"]
+
+
+def outer(app, label):
+    got = app.invoke("main", "plugin:window|outer_position", {"label": label})
+    return (got["ok"]["x"], got["ok"]["y"]) if "ok" in got else None
+
+
+class FirstRun(ProgramTestCase):
+    # Named to run first: the tests after it write settings into the same program's folder.
+    def test_a_first_run_shows_the_dock_frame_centred(self):
+        hint = poll(lambda: self.app.run("main", """
+            const g = document.querySelector('main .toolbar-container .ghost-btn');
+            const h = document.querySelector('.button-hint-group .hint');
+            return g && h ? h.textContent : null"""), what="ghost button and hint")
+        self.assertEqual(hint, "Right click to configure")
+        info = xwininfo(self.app.x_window("main"))
+        root = xwininfo("-root")
+        x, y = int(info["Absolute upper-left X"]), int(info["Absolute upper-left Y"])
+        self.assertLessEqual(abs(x - (int(root["Width"]) - int(info["Width"])) // 2), 1)
+        self.assertLessEqual(abs(y - (int(root["Height"]) - int(info["Height"])) // 2), 1)
+
+    def test_a_hidden_window_answers_the_position_it_will_be_shown_at(self):
+        app = self.app
+        app.create_window("main", {"label": "orlet", "url": "index.html?window=orlet", "width": 252,
+                                   "height": 120, "x": 123, "y": 77, "visible": False,
+                                   "decorations": False})
+        self.assertEqual(outer(app, "orlet"), (123, 77))
+        app.invoke("main", "plugin:window|set_position", {"label": "orlet", "x": 300, "y": 40})
+        self.assertEqual(outer(app, "orlet"), (300, 40))
+        app.invoke("main", "plugin:window|close", {"label": "orlet"})
+        poll(lambda: "orlet" not in labels(app), what="orlet closed")
+
+    def test_notes_window_follows_config_updated(self):
+        app = self.app
+        app.create_window("main", {"label": "configurator", "url": "index.html?window=configurator",
+                                   "width": 800, "height": 480, "decorations": False})
+        self.assertEqual(app.run_async("configurator", _WRITE_AND_ANNOUNCE, {"notepadVisible": True}), "ok")
+        poll(lambda: "notepad" in labels(app), what="notes window opened by the reconciliation")
+        self.assertEqual(app.run_async("configurator", _WRITE_AND_ANNOUNCE, {"notepadVisible": False}), "ok")
+        poll(lambda: "notepad" not in labels(app), what="notes window closed by the reconciliation")
+
+    def test_theme_change_reaches_the_other_windows(self):
+        app = self.app
+        if "configurator" not in labels(app):
+            app.create_window("main", {"label": "configurator", "url": "index.html?window=configurator",
+                                       "width": 800, "height": 480, "decorations": False})
+        is_light = "return document.documentElement.classList.contains('light')"
+        for theme, light in (("light", True), ("dark", False)):
+            self.assertEqual(app.run_async("configurator", _WRITE_AND_ANNOUNCE, {"theme": theme}), "ok")
+            poll(lambda: app.run("main", is_light) is light, what=f"main in the {theme} theme")
+
+
+class _PaletteRestore(unittest.TestCase):
+    """A saved palette that overlaps the dock: start-up opens it there and, 800 ms later, moves it
+    beside the dock. The dock is centred at 400 x 200 (its own sizing is not part of this)."""
+    scale = 1
+    expected = None  # the palette's logical position beside the dock
+
+    @classmethod
+    def setUpClass(cls):
+        env = {"GDK_SCALE": str(cls.scale)} if cls.scale != 1 else {}
+        cls.app = Mirvane(env=env)
+        write_settings(cls.app, settings(paletteVisible=True, palettePosition={"x": 300, "y": 200}))
+        cls.app.start()
+        cls.app.wait_for_window("main")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.app.stop()
+
+    def test_an_overlapping_palette_is_moved_beside_the_dock(self):
+        app, s = self.app, self.scale
+        self.assertEqual(app.invoke("main", "plugin:window|scale_factor"), {"ok": s})
+        poll(lambda: "palette" in labels(app), what="palette created at start-up")
+        ex, ey = self.expected
+        poll(lambda: outer(app, "palette") == (ex * s, ey * s), what=f"palette at {self.expected}")
+        wid = app.x_window("palette")  # shown by its view after the hosts' delay
+        info = xwininfo(wid)
+        # The window manager keeps a window's top edge on the screen.
+        self.assertEqual((int(info["Absolute upper-left X"]), int(info["Absolute upper-left Y"])),
+                         (ex * s, max(ey * s, 0)))
+        self.assertEqual((int(info["Width"]), int(info["Height"])), (544 * s, 504 * s))
+
+
+class PaletteRestore(_PaletteRestore):
+    # 1920 x 1080: the dock at (760, 440) 400 x 200; below and above both overlap it, so the
+    # palette goes 4 px to its right, top-aligned.
+    scale = 1
+    expected = (1164, 440)
+
+
+class PaletteRestoreAtScale2(_PaletteRestore):
+    # GDK_SCALE=2 makes the screen 960 x 540 logical: the dock at (280, 170); the right side
+    # would need clamping, so the palette keeps the dock's left edge and takes the clamped top,
+    # the room above being no smaller than below: (280, -6), i.e. (560, -12) physical.
+    scale = 2
+    expected = (280, -6)
+
+
+del _PaletteRestore
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,92 @@
+// The root of every window: decides the window's kind once, loads the settings as the kind
+// requires, renders the kind's view, and in the main window runs the start-up restore and keeps
+// the side windows in line with the settings ("config-updated"), relays "update-seen" and
+// "mirvane-edit-note". Every window writes a save still waiting when its page goes away.
+//
+// Marks performance 'mv-rendered' once the kind's view has rendered with its settings loaded.
+import type { ComponentChildren, JSX } from 'preact';
+import { useEffect, useState } from 'preact/hooks';
+import type { Unlisten } from '../shared/client';
+import { AppContext, type App } from '../shared/store/useStore';
+import type { Logger } from '../shared/windows/manager';
+import { KIND_LOADING, windowKind, type Box, type WindowKind } from './kinds';
+import { editNote, loadAndHydrate, reconcile, startupRestore } from './startup';
+import { DockBarView } from '../dock/DockBarView';
+import { ConfiguratorView } from '../configurator/ConfiguratorView';
+import { CompanionView } from '../companion/CompanionView';
+import { ContextMenuView } from '../contextmenu/ContextMenuView';
+import { NotepadHostView } from '../notepad/NotepadHostView';
+import { CajonHostView } from '../cajon/CajonHostView';
+import { PaletteHostView } from '../palette/PaletteHostView';
+
+// The one table from window kind to view.
+export const KIND_VIEWS: Record<WindowKind, () => JSX.Element> = {
+  main: () => <DockBarView />,
+  configurator: () => <ConfiguratorView />,
+  companion: () => <CompanionView />,
+  contextmenu: () => <ContextMenuView />,
+  notepad: () => <NotepadHostView mode="notes" />,
+  stikka: () => <NotepadHostView mode="stikka" />,
+  cajon: () => <CajonHostView />,
+  palette: () => <PaletteHostView mode="main" />,
+  recolector: () => <PaletteHostView mode="pod" />,
+  orlet: () => <PaletteHostView mode="pin" />,
+};
+
+const FULL = { width: '100%', height: '100%' };
+
+function Frame({ box, children }: { box: Box; children?: ComponentChildren }) {
+  if (box === 'main') return <main style={{ ...FULL, position: 'relative' }}>{children}</main>;
+  if (box === 'rounded') return <div style={{ ...FULL, borderRadius: '12px', overflow: 'hidden' }}>{children}</div>;
+  return <div style={FULL}>{children}</div>;
+}
+
+export function RootView({ app, log }: { app: App; log: Logger }) {
+  const [kind] = useState<WindowKind>(() => windowKind(app.client.label(), app.client.query()));
+  const { loading: how, box } = KIND_LOADING[kind];
+  const [loading, setLoading] = useState(how === 'restore' || how === 'before');
+  const [settled, setSettled] = useState(how === 'none');
+
+  useEffect(() => {
+    let alive = true;
+    const done = () => {
+      if (!alive) return;
+      setLoading(false);
+      setSettled(true);
+    };
+    const stops: Promise<Unlisten>[] = [];
+    const { events } = app.client;
+    if (how === 'restore') {
+      stops.push(
+        events.listen('config-updated', () => void reconcile(app, log)),
+        events.listen('update-seen', () => app.store.actions.dismissUpdate()),
+        events.listen('mirvane-edit-note', (p) => void editNote(app, log, p)),
+      );
+      void startupRestore(app, log, done);
+    } else if (how === 'before' || how === 'background') {
+      void loadAndHydrate(app).then(done);
+    }
+    const flush = () => void app.store.flushSave();
+    const onVisibility = () => {
+      if (document.visibilityState === 'hidden') flush();
+    };
+    globalThis.addEventListener?.('pagehide', flush);
+    globalThis.document?.addEventListener('visibilitychange', onVisibility);
+    return () => {
+      alive = false;
+      for (const stop of stops) stop.then((u) => u(), () => {});
+      globalThis.removeEventListener?.('pagehide', flush);
+      globalThis.document?.removeEventListener('visibilitychange', onVisibility);
+    };
+  }, []);
+
+  useEffect(() => {
+    if (!loading && settled) performance.mark('mv-rendered');
+  }, [loading, settled]);
+
+  return (
+    <AppContext.Provider value={app}>
+      <Frame box={box}>{loading ? null : KIND_VIEWS[kind]()}</Frame>
+    </AppContext.Provider>
+  );
+}

@@ -1,0 +1,42 @@
+// Which view a window shows, decided once from its label (or, when the shell's label cannot be
+// read, from the page's `window` query parameter), and how each kind loads its settings.
+// Pure; never fails: anything unknown is the dock, "main".
+
+export const WINDOW_KINDS = [
+  'main', 'configurator', 'companion', 'contextmenu', 'notepad', 'stikka', 'cajon', 'palette',
+  'recolector', 'orlet',
+] as const;
+
+export type WindowKind = (typeof WINDOW_KINDS)[number];
+
+// restore: the main window's start-up restore; before: load and hydrate, then show the view;
+// background: show the view at once and hydrate when the load ends; none: no load.
+export type Loading = 'restore' | 'before' | 'background' | 'none';
+
+// main: a full-window main element placed relatively; rounded: a full-window box with 12 px
+// rounded corners that hides its overflow; plain: a full-window box.
+export type Box = 'main' | 'rounded' | 'plain';
+
+export const KIND_LOADING: Record<WindowKind, { loading: Loading; box: Box }> = {
+  main: { loading: 'restore', box: 'main' },
+  configurator: { loading: 'background', box: 'rounded' },
+  companion: { loading: 'before', box: 'plain' },
+  contextmenu: { loading: 'none', box: 'rounded' },
+  notepad: { loading: 'before', box: 'plain' },
+  stikka: { loading: 'none', box: 'plain' },
+  cajon: { loading: 'background', box: 'plain' },
+  palette: { loading: 'before', box: 'plain' },
+  recolector: { loading: 'before', box: 'plain' },
+  orlet: { loading: 'before', box: 'plain' },
+};
+
+const NAMED = new Set<string>(WINDOW_KINDS.filter((k) => k !== 'main' && k !== 'stikka'));
+
+export function windowKind(label: string | undefined, query: URLSearchParams): WindowKind {
+  if (label !== undefined) {
+    if (NAMED.has(label)) return label as WindowKind;
+    return label.startsWith('stikka') ? 'stikka' : 'main';
+  }
+  const fromQuery = query.get('window') ?? '';
+  return NAMED.has(fromQuery) || fromQuery === 'stikka' ? (fromQuery as WindowKind) : 'main';
+}

@@ -1,0 +1,155 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { monitor } from '../shared/client/fake';
+import { testApp } from '../shared/testApp';
+import { WINDOW_KINDS, windowKind } from './kinds';
+import { editNote, reconcile, startupRestore } from './startup';
+
+beforeEach(() => vi.useFakeTimers());
+afterEach(() => vi.useRealTimers());
+
+describe('windowKind', () => {
+  const q = (s: string) => new URLSearchParams(s);
+  it.each<[string | undefined, string, string]>([
+    ...WINDOW_KINDS.filter((k) => k !== 'main' && k !== 'stikka').map((k): [string, string, string] => [k, '', k]),
+    ['stikka-abc', '', 'stikka'],
+    ['stikka', '', 'stikka'],
+    ['main', '?window=palette', 'main'],
+    ['lupa', '', 'main'],
+    [undefined, '?window=stikka&note=1', 'stikka'],
+    [undefined, '?window=stikka-abc', 'main'],
+    [undefined, '?window=configurator&cat=extras', 'configurator'],
+    [undefined, '', 'main'],
+  ])('label %s, query %s -> %s', (label, query, kind) => {
+    expect(windowKind(label, q(query))).toBe(kind);
+  });
+});
+
+// A main window on a 1920 x 1080 monitor with a settings document on the fake disk.
+function mainWindow(doc: Record<string, unknown> | null, scale = 1) {
+  const app = testApp({
+    monitors: [monitor(0, 0, 1920 * scale, 1080 * scale, scale)],
+    windows: { main: { x: 760 * scale, y: 440 * scale, width: 400 * scale, height: 200 * scale, scale } },
+  });
+  let disk = doc;
+  if (doc) app.fake.reply('load_config', () => structuredClone(disk));
+  else app.fake.fail('load_config', 'unreadable');
+  app.fake.reply('save_config', (a: { config: Record<string, unknown> }) => {
+    disk = a.config;
+    return null;
+  });
+  app.fake.reply('check_for_update', { version: '1.0.0', downloadUrl: '', releaseNotes: '' });
+  return { ...app, disk: () => disk!, setDisk: (d: Record<string, unknown>) => void (disk = d) };
+}
+
+describe('startupRestore', () => {
+  it('on a first run restores nothing, ends the loading and still checks for updates', async () => {
+    for (const doc of [{ version: 0, paletteVisible: true }, null]) {
+      const app = mainWindow(doc);
+      const loaded = vi.fn();
+      await startupRestore(app, app.log, loaded);
+      expect(loaded).toHaveBeenCalledOnce();
+      expect(app.fake.callsOf('check_for_update')).toHaveLength(1);
+      expect([...app.fake.windows.keys()]).toEqual(['main']);
+      expect(app.store.get().isFirstRun).toBe(true);
+    }
+  });
+
+  it('creates the visible side windows from the document, hidden, and hydrates first', async () => {
+    const app = mainWindow({
+      version: 1, language: 'ja', companionVisible: true, companionSize: { width: 200, height: 220 },
+      notepadVisible: true, notepadPosition: { x: 30, y: 40 }, recolectorVisible: true, orletVisible: false,
+    });
+    await startupRestore(app, app.log, () => {});
+    expect(app.store.get().language).toBe('ja');
+    const rec = (l: string) => app.fake.windows.get(l)?.record;
+    expect(rec('companion')).toMatchObject({ width: 200, height: 220, center: true, visible: true });
+    expect(rec('notepad')).toMatchObject({ x: 30, y: 40, title: 'メモ', visible: false });
+    expect(rec('recolector')).toMatchObject({ center: true, visible: false });
+    expect(app.fake.windows.has('orlet')).toBe(false);
+  });
+
+  it('moves an overlapping palette beside the dock 800 ms later; one that does not overlap stays', async () => {
+    for (const scale of [1, 2]) {
+      const app = mainWindow({ version: 1, paletteVisible: true, palettePosition: { x: 700, y: 400 } }, scale);
+      await startupRestore(app, app.log, () => {});
+      const palette = app.fake.windows.get('palette')!;
+      expect(palette.record).toMatchObject({ title: '🎨 Paleta', visible: false, x: 700, y: 400 });
+      await vi.advanceTimersByTimeAsync(799);
+      expect(palette.x).toBe(700 * scale);
+      await vi.advanceTimersByTimeAsync(1);
+      // Below and above the centred dock both overlap it: the palette goes to its right.
+      expect([palette.x / scale, palette.y / scale]).toEqual([1164, 440]);
+    }
+    const apart = mainWindow({ version: 1, paletteVisible: true, palettePosition: { x: 10, y: 10 } });
+    await startupRestore(apart, apart.log, () => {});
+    await vi.advanceTimersByTimeAsync(800);
+    expect(apart.fake.windows.get('palette')!.x).toBe(10);
+  });
+
+  it('logs a failed creation and goes on with the next window', async () => {
+    const app = mainWindow({ version: 1, companionVisible: true, paletteVisible: true });
+    app.fake.reply('plugin:webview|create_webview_window', (a: { options: { label: string } }) => {
+      if (a.options.label === 'companion') throw 'no display';
+      app.fake.addWindow(a.options.label);
+      app.fake.deliver('window-created', { label: a.options.label });
+      return null;
+    });
+    await startupRestore(app, app.log, () => {});
+    expect(app.log.lines).toContainEqual({ level: 'error', text: 'Error creating companion on startup:', error: 'no display' });
+    expect(app.fake.windows.has('palette')).toBe(true);
+  });
+});
+
+describe('reconcile', () => {
+  it('opens and closes side windows as the document says; palette family visible at once', async () => {
+    const app = mainWindow({ version: 1, notepadVisible: false, paletteVisible: true, palettePosition: { x: 50, y: 60 } });
+    app.fake.addWindow('notepad');
+    app.fake.addWindow('companion');
+    await reconcile(app, app.log);
+    expect(app.fake.windows.has('notepad')).toBe(false);
+    expect(app.fake.windows.has('companion')).toBe(false);
+    expect(app.fake.windows.get('palette')?.record).toMatchObject({ visible: true, x: 50, y: 60, title: '🎨 Paleta' });
+    // A window that exists and should is left alone: no second creation, no failure.
+    await reconcile(app, app.log);
+    expect(app.fake.callsOf('plugin:webview|create_webview_window')).toHaveLength(1);
+    expect(app.log.lines).toEqual([]);
+  });
+
+  it('writes a save still waiting before it hydrates, so a quick change survives', async () => {
+    const app = mainWindow({ version: 1, theme: 'dark', opacity: 0.85 });
+    app.store.actions.hydrate(app.disk());
+    app.store.actions.setOpacity(0.5);       // debounced, still waiting
+    const reloaded = reconcile(app, app.log); // another window's "config-updated" arrives
+    await vi.advanceTimersByTimeAsync(0);
+    await reloaded;
+    expect(app.store.get().opacity).toBe(0.5);
+    expect(app.disk().opacity).toBe(0.5);
+    await vi.advanceTimersByTimeAsync(300);
+    expect(app.fake.callsOf('save_config')).toHaveLength(1);
+  });
+
+  it('logs a failed reload and changes nothing', async () => {
+    const app = mainWindow(null);
+    app.fake.addWindow('notepad');
+    await reconcile(app, app.log);
+    expect(app.log.lines).toEqual([{ level: 'error', text: 'Error reloading config:', error: 'unreadable' }]);
+    expect(app.fake.windows.has('notepad')).toBe(true);
+  });
+});
+
+describe('editNote', () => {
+  it('opens the notes window and repeats the request 900 ms later; nothing when it is open', async () => {
+    const app = mainWindow({ version: 1, notepadVisible: false });
+    await editNote(app, app.log, { noteId: 'n7' });
+    expect(app.fake.windows.has('notepad')).toBe(true);
+    expect(app.disk().notepadVisible).toBe(true);
+    await vi.advanceTimersByTimeAsync(899);
+    expect(app.fake.emittedOf('mirvane-edit-note')).toEqual([]);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(app.fake.emittedOf('mirvane-edit-note')).toEqual([{ noteId: 'n7' }]);
+
+    const calls = app.fake.calls.length;
+    await editNote(app, app.log, { noteId: 'n7' });
+    expect(app.fake.calls.slice(calls).map((c) => c.cmd)).toEqual(['plugin:window|get_all_windows']);
+  });
+});

@@ -1,0 +1,149 @@
+// What the root view does with the settings: loading them into a side window's store, the main
+// window's start-up restore of the side windows, its reconciliation on every "config-updated",
+// and its relay of "mirvane-edit-note". Plain async functions over the page's App, so tests run
+// them against the fake bridge.
+//
+// Failures: each is logged with its fixed text and the remaining steps go on; a side window's
+// failed load is silent and leaves the store's defaults.
+
+import type { ConfigDocument } from '../shared/client/records';
+import type { App } from '../shared/store/useStore';
+import type { Logger } from '../shared/windows/manager';
+import { rectsOverlap } from '../shared/windows/geometry';
+import {
+  companionRecord,
+  orletRecord,
+  paletteRecord,
+  recolectorRecord,
+} from '../shared/windows/records';
+
+export const PALETTE_OVERLAP_CHECK_MS = 800;
+export const EDIT_NOTE_REPEAT_MS = 900;
+
+// Loads the settings and hydrates them when the reply is a real document (non-zero version).
+export async function loadAndHydrate(app: App): Promise<void> {
+  try {
+    const doc = await app.client.commands.load_config();
+    if (doc.version) app.store.actions.hydrate(doc);
+  } catch {
+    // The view shows with the store's defaults.
+  }
+}
+
+type Side = 'companion' | 'notepad' | 'palette' | 'recolector' | 'orlet';
+
+const VISIBLE: Record<Side, keyof ConfigDocument> = {
+  companion: 'companionVisible',
+  notepad: 'notepadVisible',
+  palette: 'paletteVisible',
+  recolector: 'recolectorVisible',
+  orlet: 'orletVisible',
+};
+
+// Creates one side window from the document. `when` names the failure texts' occasion.
+function createSide(app: App, side: Side, doc: ConfigDocument, visible: boolean, when: string): Promise<boolean> {
+  const { windows } = app;
+  const fail = (name: string) => `Error creating ${name} ${when}:`;
+  switch (side) {
+    case 'companion':
+      return windows.create(companionRecord(doc.companionSize, doc.companionPosition), fail('companion')).created;
+    case 'notepad':
+      return windows.createNotepadWindow(doc);
+    case 'palette':
+      return windows.create(paletteRecord('🎨 Paleta', doc.palettePosition, visible), fail('palette')).created;
+    case 'recolector':
+      return windows.create(recolectorRecord(doc.recolectorPosition, visible), fail('recolector')).created;
+    case 'orlet':
+      return windows.create(orletRecord(doc.orletPosition, visible), fail('orlet')).created;
+  }
+}
+
+// 800 ms after start-up created the palette: when it overlaps the dock, move it beside the dock.
+export async function paletteOverlapCheck(app: App): Promise<void> {
+  const w = app.client.shell.windows;
+  try {
+    if (!(await app.windows.exists('palette'))) return;
+    const [pp, psize, raw, mp, msize] = await Promise.all([
+      w.outerPosition('palette'), w.outerSize('palette'), w.scaleFactor('palette'),
+      w.outerPosition(), w.outerSize(),
+    ]);
+    const s = raw > 0 ? raw : 1;
+    const palette = { x: pp.x / s, y: pp.y / s, w: psize.width / s, h: psize.height / s };
+    const dock = { x: mp.x / s, y: mp.y / s, w: msize.width / s, h: msize.height / s };
+    if (!rectsOverlap(palette, dock)) return;
+    const g = await app.windows.placePaletteBesideDock();
+    if (g) await w.setPosition({ x: g.px, y: g.py, physical: true }, 'palette');
+  } catch {
+    // The palette stays where it was created.
+  }
+}
+
+// The main window's start-up restore. `loaded` ends the loading state; the update check follows
+// in every case.
+export async function startupRestore(app: App, log: Logger, loaded: () => void): Promise<void> {
+  try {
+    let doc: ConfigDocument;
+    try {
+      doc = await app.client.commands.load_config();
+    } catch (e) {
+      log.warn('Usando config por defecto (primera vez):', e);
+      return;
+    }
+    if (!doc.version) return;
+    app.store.actions.hydrate(doc);
+    for (const side of ['companion', 'notepad', 'palette', 'recolector', 'orlet'] as const) {
+      if (doc[VISIBLE[side]] !== true) continue;
+      try {
+        if (await app.windows.exists(side)) continue;
+      } catch {
+        continue;
+      }
+      await createSide(app, side, doc, false, 'on startup');
+      if (side === 'palette') setTimeout(() => void paletteOverlapCheck(app), PALETTE_OVERLAP_CHECK_MS);
+    }
+  } finally {
+    loaded();
+    void app.store.actions.checkForUpdate();
+  }
+}
+
+// On every "config-updated" in the main window. A debounced save of this window that is still
+// waiting is written first: hydrating over it would drop a change made in the last 300 ms.
+export async function reconcile(app: App, log: Logger): Promise<void> {
+  await app.store.flushSave();
+  let doc: ConfigDocument;
+  try {
+    doc = await app.client.commands.load_config();
+  } catch (e) {
+    log.error('Error reloading config:', e);
+    return;
+  }
+  app.store.actions.hydrate(doc);
+  for (const side of ['companion', 'notepad', 'palette', 'recolector', 'orlet'] as const) {
+    try {
+      const visible = doc[VISIBLE[side]] === true;
+      const open = await app.windows.exists(side);
+      if (visible && !open) await createSide(app, side, doc, true, 'on config update');
+      else if (!visible && open) await app.windows.close(side);
+    } catch {
+      // A window that cannot be looked up or closed is left as it is.
+    }
+  }
+}
+
+// "mirvane-edit-note" in the main window: open the notes window when none exists, then repeat
+// the request for it.
+export async function editNote(app: App, log: Logger, payload: { noteId?: string } | null): Promise<void> {
+  try {
+    if (await app.windows.exists('notepad')) return;
+    await app.store.actions.toggleNotepad();
+    const noteId = payload?.noteId;
+    if (noteId !== undefined && noteId !== null && noteId !== '') {
+      setTimeout(() => {
+        app.client.events.emit('mirvane-edit-note', { noteId }).catch(() => {});
+      }, EDIT_NOTE_REPEAT_MS);
+    }
+  } catch (e) {
+    log.error('Error opening notepad for stikka edit:', e);
+  }
+}

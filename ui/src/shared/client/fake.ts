@@ -1,0 +1,241 @@
+// The one fake of the bridge, for tests: it records every call and every emitted event, answers
+// scripted replies, delivers events to the page's listeners, and keeps a small desktop (monitors
+// and labelled windows in physical pixels) so that window calls behave as the shell's do: a
+// creation adds a window and sends "window-created" (or "window-create-failed" for a label that
+// exists) to the caller, a close removes it, `center` and `set_always_on_top` are refused by the
+// permission set.
+//
+// Unscripted application commands reject with the shell's "Command <name> not found", so a test
+// sees every call it did not expect.
+
+import type { Bridge, BridgeEvent, Unlisten } from './bridge';
+import type { Monitor, WindowRecord } from './shell';
+
+export interface FakeWindow {
+  // Physical outer position and size, and the window's scale factor.
+  x: number;
+  y: number;
+  width: number;
+  height: number;
+  scale: number;
+  visible: boolean;
+  record?: WindowRecord;
+}
+
+export interface FakeOptions {
+  // The shell's label; undefined stands for a page that cannot read it.
+  label?: string;
+  query?: string;
+  monitors?: Monitor[];
+  windows?: Record<string, Partial<FakeWindow>>;
+}
+
+export interface FakeCall {
+  cmd: string;
+  args: Record<string, unknown>;
+}
+
+type Handler = (args: Record<string, unknown>) => unknown;
+
+export function monitor(x: number, y: number, width: number, height: number, scaleFactor = 1): Monitor {
+  return { name: `m${x},${y}`, scaleFactor, position: { x, y }, size: { width, height } };
+}
+
+const ACL = (key: string) => `Command ${key} not allowed by ACL`;
+
+export class FakeBridge implements Bridge {
+  readonly calls: FakeCall[] = [];
+  readonly emitted: { event: string; payload: unknown }[] = [];
+  readonly windows = new Map<string, FakeWindow>();
+  monitors: Monitor[];
+  private readonly handlers = new Map<string, Handler>();
+  private readonly listeners = new Map<string, Set<(e: BridgeEvent) => void>>();
+  private readonly ownLabel: string | undefined;
+  private readonly search: string;
+
+  constructor(options: FakeOptions = {}) {
+    this.ownLabel = 'label' in options ? options.label : 'main';
+    this.search = options.query ?? '';
+    this.monitors = options.monitors ?? [monitor(0, 0, 1920, 1080)];
+    for (const [label, w] of Object.entries(options.windows ?? {})) this.addWindow(label, w);
+  }
+
+  addWindow(label: string, w: Partial<FakeWindow> = {}): FakeWindow {
+    const win: FakeWindow = { x: 0, y: 0, width: 400, height: 200, scale: 1, visible: true, ...w };
+    this.windows.set(label, win);
+    return win;
+  }
+
+  // Scripts a command: a value, or a function of the arguments (it may throw or return a
+  // promise). Replaces any earlier script and the desktop's own answer.
+  reply(cmd: string, value: unknown): this {
+    this.handlers.set(cmd, typeof value === 'function' ? (value as Handler) : () => value);
+    return this;
+  }
+
+  fail(cmd: string, error: string): this {
+    return this.reply(cmd, () => {
+      throw error;
+    });
+  }
+
+  callsOf(cmd: string): Record<string, unknown>[] {
+    return this.calls.filter((c) => c.cmd === cmd).map((c) => c.args);
+  }
+
+  emittedOf(event: string): unknown[] {
+    return this.emitted.filter((e) => e.event === event).map((e) => e.payload);
+  }
+
+  // An event arriving at this page (from another window, the back end or the shell).
+  deliver(event: string, payload: unknown = null): void {
+    for (const cb of [...(this.listeners.get(event) ?? [])]) cb({ event, payload });
+  }
+
+  listenerCount(event: string): number {
+    return this.listeners.get(event)?.size ?? 0;
+  }
+
+  // ---- Bridge ----
+  label() {
+    return this.ownLabel;
+  }
+
+  query() {
+    return new URLSearchParams(this.search);
+  }
+
+  invoke(cmd: string, args: Record<string, unknown> = {}): Promise<unknown> {
+    this.calls.push({ cmd, args });
+    const handler = this.handlers.get(cmd) ?? this.desktop(cmd);
+    if (!handler) return Promise.reject(`Command ${cmd} not found`);
+    try {
+      return Promise.resolve(handler(args));
+    } catch (e) {
+      return Promise.reject(e);
+    }
+  }
+
+  listen<T>(event: string, cb: (e: BridgeEvent<T>) => void): Promise<Unlisten> {
+    let set = this.listeners.get(event);
+    if (!set) this.listeners.set(event, (set = new Set()));
+    const fn = cb as (e: BridgeEvent) => void;
+    set.add(fn);
+    return Promise.resolve(() => {
+      set.delete(fn);
+    });
+  }
+
+  emit(event: string, payload: unknown = null): Promise<void> {
+    this.emitted.push({ event, payload });
+    // The shell answers the emit first; delivery, the sender included, comes after.
+    return Promise.resolve().then(() => this.deliver(event, payload));
+  }
+
+  // ---- the desktop ----
+  private win(args: Record<string, unknown>): FakeWindow {
+    const label = (args.label as string | undefined) ?? this.ownLabel ?? 'main';
+    const w = this.windows.get(label);
+    if (!w) throw `window not found: ${label}`;
+    return w;
+  }
+
+  private desktop(cmd: string): Handler | undefined {
+    const key = cmd.startsWith('plugin:') ? cmd.slice('plugin:'.length) : undefined;
+    switch (key) {
+      case 'window|get_all_windows':
+        return () => [...this.windows.keys()];
+      case 'window|outer_position':
+        return (a) => ({ x: this.win(a).x, y: this.win(a).y });
+      case 'window|inner_size':
+      case 'window|outer_size':
+        return (a) => ({ width: this.win(a).width, height: this.win(a).height });
+      case 'window|scale_factor':
+        return (a) => this.win(a).scale;
+      case 'window|available_monitors':
+        return () => this.monitors;
+      case 'window|current_monitor':
+        return (a) => {
+          const w = this.win(a);
+          return this.monitorAt(w.x, w.y) ?? this.monitors[0] ?? null;
+        };
+      case 'window|set_position':
+        return (a) => {
+          const w = this.win(a);
+          const s = a.physical ? 1 : w.scale;
+          w.x = Math.round((a.x as number) * s);
+          w.y = Math.round((a.y as number) * s);
+          return null;
+        };
+      case 'window|set_size':
+        return (a) => {
+          const w = this.win(a);
+          const s = a.physical ? 1 : w.scale;
+          w.width = Math.round((a.width as number) * s);
+          w.height = Math.round((a.height as number) * s);
+          return null;
+        };
+      case 'window|show':
+      case 'window|set_focus':
+        return (a) => {
+          this.win(a).visible = true;
+          return null;
+        };
+      case 'window|hide':
+        return (a) => {
+          this.win(a).visible = false;
+          return null;
+        };
+      case 'window|close':
+        return (a) => {
+          this.win(a);
+          this.windows.delete((a.label as string | undefined) ?? this.ownLabel ?? 'main');
+          return null;
+        };
+      case 'window|center':
+      case 'window|set_always_on_top':
+        return () => {
+          throw ACL(cmd);
+        };
+      case 'webview|create_webview_window':
+        return (a) => this.create(a.options as WindowRecord);
+      case 'autostart|enable':
+      case 'autostart|disable':
+        return () => null;
+      default:
+        return undefined;
+    }
+  }
+
+  private monitorAt(x: number, y: number): Monitor | undefined {
+    return this.monitors.find(
+      (m) =>
+        x >= m.position.x && x < m.position.x + m.size.width &&
+        y >= m.position.y && y < m.position.y + m.size.height,
+    );
+  }
+
+  private create(record: WindowRecord): null {
+    if (this.windows.has(record.label)) {
+      const error = `a window with the label "${record.label}" already exists`;
+      this.deliver('window-create-failed', { label: record.label, error });
+      throw error;
+    }
+    const m = this.monitors[0];
+    const s = m?.scaleFactor ?? 1;
+    const width = Math.round(record.width * s);
+    const height = Math.round(record.height * s);
+    const placed = record.x !== undefined && record.y !== undefined;
+    this.addWindow(record.label, {
+      x: placed ? Math.round(record.x! * s) : m ? m.position.x + Math.floor((m.size.width - width) / 2) : 0,
+      y: placed ? Math.round(record.y! * s) : m ? m.position.y + Math.floor((m.size.height - height) / 2) : 0,
+      width,
+      height,
+      scale: s,
+      visible: record.visible ?? true,
+      record,
+    });
+    this.deliver('window-created', { label: record.label });
+    return null;
+  }
+}

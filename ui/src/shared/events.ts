@@ -1,0 +1,47 @@
+// Events among windows, from the back end, and the shell's window notices: each name with its
+// payload type. Front-end events go to every window (the sender included); the back end's
+// magnifier events and the shell's notices are addressed to one window.
+//
+// Payloads listed as `null` carry nothing; listeners must not read them.
+
+import type { ButtonConfig } from './client/records';
+import type { ShellNotices } from './client/shell';
+
+// What the main window sends the context menu at each right click.
+export interface MenuSnapshot {
+  theme: string;
+  opacity: number;
+  size: number;
+  showNames: boolean;
+  textSize: string;
+  orderMode: string;
+  buttons: Pick<ButtonConfig, 'id' | 'action' | 'label'>[];
+  selectedButtonId: number | null;
+  language: string;
+}
+
+export interface AppEvents {
+  // A write path (b) write landed; listeners reload the settings.
+  'config-updated': null;
+  'configurator-closed': null;
+  'update-seen': null;
+  'close-context-menu': null;
+  'configurator-goto': { cat: string };
+  'cajon-mode': { mode: 'apagado' | 'accesos' };
+  'open-context-menu': MenuSnapshot;
+  'menu-action': { action: string; value?: unknown };
+  'mirvane-edit-note': { noteId: string };
+  'stikka-notes-changed': { notes: unknown[]; origin: string };
+}
+
+export interface BackEndEvents {
+  // The palettes document `save_palettes` just wrote.
+  'palettes-updated': unknown;
+  'lupa-capture': { hex: string };
+  'lupa-state': { on: boolean };
+}
+
+export type EventMap = AppEvents & BackEndEvents & ShellNotices;
+export type EventName = keyof EventMap;
+// Only front-end events are emitted by the views.
+export type EmittedEvent = keyof AppEvents;

@@ -1,0 +1,207 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { testApp, TEST_UPDATE_URL } from '../testApp';
+import { isVersionNewer } from './version';
+
+const onDisk = (over: Record<string, unknown> = {}) => ({ version: 1, theme: 'dark', language: 'es', paletteVisible: false, ...over });
+
+function withDisk(over: Record<string, unknown> = {}) {
+  const app = testApp();
+  let disk: Record<string, unknown> = onDisk(over);
+  app.fake.reply('load_config', () => structuredClone(disk));
+  app.fake.reply('save_config', (a: { config: Record<string, unknown> }) => {
+    disk = a.config;
+    return null;
+  });
+  return { ...app, disk: () => disk };
+}
+
+beforeEach(() => vi.useFakeTimers());
+afterEach(() => vi.useRealTimers());
+
+describe('the debounced save', () => {
+  it('turns ten changes within 300 ms into one load and one save of the state when it fires', async () => {
+    const app = withDisk();
+    const a = app.store.actions;
+    for (let i = 0; i < 10; i++) {
+      if (i > 0) await vi.advanceTimersByTimeAsync(25);
+      a.setOpacity(0.5 + i / 100);
+    }
+    app.store.set({ showNames: false }); // after the last request, before the timer fires
+    await vi.advanceTimersByTimeAsync(299);
+    expect(app.fake.callsOf('save_config')).toHaveLength(0);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(app.fake.callsOf('load_config')).toHaveLength(1);
+    expect(app.fake.callsOf('save_config')).toHaveLength(1);
+    expect(app.disk()).toMatchObject({ opacity: 0.59, showNames: false, language: 'es', paletteVisible: false });
+    expect(app.fake.emitted).toEqual([]);
+  });
+
+  it('writes every key from the store when the load fails, and logs a failed save', async () => {
+    const app = testApp();
+    app.fake.fail('load_config', 'disk gone').reply('save_config', () => null);
+    app.store.set({ language: 'ja', paletteVisible: true });
+    app.store.actions.saveConfig();
+    await vi.advanceTimersByTimeAsync(300);
+    expect(app.fake.callsOf('save_config')[0].config).toMatchObject({ language: 'ja', paletteVisible: true });
+
+    app.fake.fail('save_config', 'read-only');
+    app.store.actions.saveConfig();
+    await vi.advanceTimersByTimeAsync(300);
+    expect(app.log.lines).toContainEqual({ level: 'warn', text: '⚠️ No se pudo guardar configuración:', error: 'read-only' });
+  });
+
+  it('flushSave writes a waiting save at once and waits for a running one', async () => {
+    const app = withDisk();
+    app.store.actions.setSize(1.3);
+    await app.store.flushSave();
+    expect(app.disk().size).toBe(1.3);
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(app.fake.callsOf('save_config')).toHaveLength(1);
+  });
+});
+
+describe('the read-modify-write', () => {
+  it('patch replaces only its keys of the disk copy, then announces the change', async () => {
+    const app = withDisk({ opacity: 0.7, custom: 'kept' });
+    app.store.set({ opacity: 0.4 });
+    await app.store.actions.setLanguage('ja');
+    expect(app.disk()).toEqual(onDisk({ opacity: 0.7, custom: 'kept', language: 'ja' }));
+    expect(app.fake.emittedOf('config-updated')).toEqual([null]);
+  });
+
+  it('merge builds from the store, the disk copy and the overrides', async () => {
+    const app = withDisk({ opacity: 0.7, paletteVisible: true });
+    app.store.set({ opacity: 0.4 });
+    await app.store.actions.toggleNotepad();
+    expect(app.disk()).toMatchObject({ opacity: 0.4, paletteVisible: true, notepadVisible: true });
+    expect(Object.keys(app.disk())).toHaveLength(36);
+  });
+
+  it('a failed load stops the write before anything is saved, with the action warning', async () => {
+    const app = testApp();
+    app.fake.fail('load_config', 'busy');
+    await app.store.actions.setCompanionFlipped(true);
+    expect(app.fake.callsOf('save_config')).toEqual([]);
+    expect(app.fake.emitted).toEqual([]);
+    expect(app.log.lines).toEqual([{ level: 'warn', text: 'Error saving companionFlipped:', error: 'busy' }]);
+    expect(app.store.get().companionFlipped).toBe(true);
+  });
+
+  it('with no settings file yet, a patch starts from what the store saves', async () => {
+    const app = testApp();
+    app.fake.reply('load_config', { version: 0, theme: '', language: '', shortcutFolders: [], companionCharacters: [] });
+    app.fake.reply('save_config', () => null);
+    await app.store.actions.setTheme('light');
+    expect(app.fake.callsOf('save_config')[0].config).toMatchObject({
+      version: 1, theme: 'light', language: 'en', companionCharacters: ['__default__'],
+      shortcutFolders: [{ id: 'f-general', name: 'General', color: '' }],
+    });
+  });
+
+  it('saveCajonConfig keeps the promotion flags of the disk, ids 12 and "12" being one', async () => {
+    const sc = (id: string | number, promoted: boolean) => ({ id, folderId: 'f-general', targetPath: '/t', name: 'n', kind: 'doc', subLabel: '', promoted });
+    const app = withDisk({ shortcuts: [sc(12, true)] });
+    await app.store.actions.saveCajonConfig({
+      folders: [{ id: 'f-general', name: 'General' }], shortcuts: [sc('12', false), sc('13', true)],
+      view: 'icons', fabCorner: 'bl', lastFolder: 'f-general',
+    });
+    expect(app.disk()).toMatchObject({
+      shortcuts: [sc('12', true), sc('13', true)], cajonView: 'icons', cajonFabCorner: 'bl',
+    });
+  });
+});
+
+describe('setters', () => {
+  it('savePosition writes version 1 from the store alone, without waiting or an event', async () => {
+    const app = withDisk({ language: 'ja' });
+    app.store.set({ version: 7, position: { x: 10, y: 20, scaleFactor: 1.5 } });
+    app.store.actions.savePosition();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(app.fake.callsOf('load_config')).toEqual([]);
+    expect(app.disk()).toMatchObject({ version: 1, language: 'en', position: { x: 10, y: 20, scaleFactor: 1.5 } });
+    expect(app.fake.emitted).toEqual([]);
+  });
+
+  it('setTheme sets the root class before any reply, and removes it for dark', () => {
+    const app = testApp();
+    app.fake.reply('load_config', () => new Promise(() => {}));
+    void app.store.actions.setTheme('light');
+    expect(app.rootClasses.has('light')).toBe(true);
+    void app.store.actions.setTheme('dark');
+    expect(app.rootClasses.has('light')).toBe(false);
+  });
+
+  it.each([[0.1, 0.4], [1.5, 1], [0.7, 0.7]])('setOpacity %s stores %s', (v, stored) => {
+    const app = testApp();
+    app.store.actions.setOpacity(v);
+    expect(app.store.get().opacity).toBe(stored);
+  });
+
+  it('setAutoStart asks the facility first; a refusal keeps the flag and saves nothing', async () => {
+    const app = withDisk();
+    await app.store.actions.setAutoStart(true);
+    await vi.advanceTimersByTimeAsync(300);
+    expect(app.fake.callsOf('plugin:autostart|enable')).toHaveLength(1);
+    expect(app.disk().autoStart).toBe(true);
+
+    app.fake.fail('plugin:autostart|disable', 'no autostart folder');
+    await app.store.actions.setAutoStart(false);
+    await vi.advanceTimersByTimeAsync(300);
+    expect(app.store.get().autoStart).toBe(false);
+    expect(app.disk().autoStart).toBe(true);
+    expect(app.log.lines).toContainEqual({ level: 'warn', text: 'Error toggling autostart:', error: 'no autostart folder' });
+  });
+
+  it('hydrate sets the root class from the document and ignores nothing', () => {
+    const app = testApp();
+    app.store.actions.hydrate({ version: 2, theme: 'light' });
+    expect(app.rootClasses.has('light')).toBe(true);
+    app.store.actions.hydrate(null);
+    expect(app.store.get().version).toBe(2);
+  });
+});
+
+describe('update check and quitting', () => {
+  it('a newer version raises the notice; an older one or a failure changes nothing', async () => {
+    const app = testApp();
+    app.fake.reply('check_for_update', { version: '1.3.1', downloadUrl: 'https://d', releaseNotes: 'n' });
+    await app.store.actions.checkForUpdate();
+    expect(app.fake.callsOf('check_for_update')).toEqual([{ url: TEST_UPDATE_URL }]);
+    expect(app.store.get()).toMatchObject({ updateAvailable: true, updateVersion: '1.3.1', updateDownloadUrl: 'https://d' });
+
+    const other = testApp();
+    other.fake.reply('check_for_update', { version: '1.3.0', downloadUrl: '', releaseNotes: '' });
+    await other.store.actions.checkForUpdate();
+    other.fake.fail('check_for_update', 'Network error: down');
+    await other.store.actions.checkForUpdate();
+    expect(other.store.get().updateAvailable).toBe(false);
+    expect(other.log.lines).toEqual([{ level: 'warn', text: 'Update check failed:', error: 'Network error: down' }]);
+
+    other.store.set({ checkUpdates: false });
+    await other.store.actions.checkForUpdate();
+    expect(other.fake.callsOf('check_for_update')).toHaveLength(2);
+  });
+
+  it.each([
+    ['1.3.1', '1.3.0', true], ['1.10.0', '1.9.9', true], ['1.3', '1.3.0', false],
+    ['1.3.0.1', '1.3.0', false], ['2', '1.9.9', true], ['1.2.9', '1.3.0', false], ['x.4', '0.3', true],
+  ])('isVersionNewer(%s, %s) is %s', (a, b, expected) => expect(isVersionNewer(a, b)).toBe(expected));
+
+  it('exitApp and closing the own window write a waiting save first', async () => {
+    const app = withDisk();
+    app.fake.reply('exit_app', () => new Promise(() => {}));
+    app.store.actions.setShowNames(false);
+    await app.store.actions.exitApp();
+    const order = app.fake.calls.map((c) => c.cmd);
+    expect(order).toEqual(['load_config', 'save_config', 'exit_app']);
+    expect(app.disk().showNames).toBe(false);
+
+    app.fake.addWindow('notepad');
+    const notes = testApp({ label: 'notepad', windows: { notepad: {} } });
+    notes.fake.reply('load_config', onDisk()).reply('save_config', () => null);
+    notes.store.actions.setTextSize('large');
+    await notes.store.actions.closeOwnWindow();
+    expect(notes.fake.calls.map((c) => c.cmd)).toEqual(['load_config', 'save_config', 'plugin:window|close']);
+    expect(notes.fake.windows.has('notepad')).toBe(false);
+  });
+});

@@ -1,0 +1,269 @@
+// The window's store: its fields (state.ts), a subscription for views, and the actions that
+// change fields and write the settings document. One store per page, made in main.tsx (tests
+// make fresh ones); nothing here lives at module level.
+//
+// The three write paths:
+//   (a) saveConfig: debounced 300 ms; when the timer fires, a fresh disk copy merged with the
+//       store (buildConfigDocument); no event.
+//   (b) patch / merge: load, replace the named keys of the disk copy (patch) or merge the store
+//       and overrides into it (merge), save, then emit "config-updated"; any failure stops the
+//       remaining steps and is logged with the action's text.
+//   (c) savePosition: every key from the store with `version` 1, saved at once, no event.
+// `flushSave` runs a waiting debounced save now and waits for a running one: the reconciliation
+// calls it before it hydrates, and closing or quitting calls it first, so no change made in the
+// last 300 ms is lost.
+//
+// Failures are never shown: each is logged to the console with the action's fixed text and the
+// error, and the fields the action set stay set.
+
+import type { Client } from '../client';
+import type { AppConfig, ConfigDocument, Shortcut, ShortcutFolder, WindowPosition, CompanionSize } from '../client/records';
+import type { Logger, WindowManager } from '../windows/manager';
+import { buildConfigDocument, diskCopy, hydrateFields, keepPromotion } from './configDocument';
+import { APP_VERSION, initialState, type StoreState } from './state';
+import { isVersionNewer } from './version';
+import { windowActions } from './windowActions';
+
+export const SAVE_DEBOUNCE_MS = 300;
+
+export interface RootClass {
+  classList: { toggle(name: string, force?: boolean): unknown };
+}
+
+export interface StoreDeps {
+  client: Client;
+  windows: WindowManager;
+  log: Logger;
+  // The document's root element, whose class `light` follows the theme; none in a test.
+  root?: RootClass | null;
+  // The update document's address (a build setting).
+  updateUrl: string;
+}
+
+export interface CajonSave {
+  folders: ShortcutFolder[];
+  shortcuts: Shortcut[];
+  view: string;
+  fabCorner: string;
+  lastFolder: string;
+}
+
+export interface StoreCore {
+  get(): StoreState;
+  set(patch: Partial<StoreState>): void;
+  deps: StoreDeps;
+  saveConfig(): void;
+  flushSave(): Promise<void>;
+  patch(keys: Partial<AppConfig> | ((disk: ConfigDocument | undefined) => Partial<AppConfig>), warnText: string): Promise<boolean>;
+  merge(overrides: Partial<AppConfig>, warnText: string): Promise<boolean>;
+}
+
+export function createStore(deps: StoreDeps) {
+  const { client, log } = deps;
+  const cmd = client.commands;
+  let state = initialState();
+  const subscribers = new Set<() => void>();
+  let saveTimer: ReturnType<typeof setTimeout> | undefined;
+  let running: Promise<void> | undefined;
+
+  const get = () => state;
+  const set = (patch: Partial<StoreState>) => {
+    state = { ...state, ...patch };
+    for (const fn of [...subscribers]) fn();
+  };
+  const subscribe = (fn: () => void) => {
+    subscribers.add(fn);
+    return () => void subscribers.delete(fn);
+  };
+  const applyThemeClass = (theme: string) => deps.root?.classList.toggle('light', theme === 'light');
+
+  // ---- write path (a) ----
+  function runSave(): Promise<void> {
+    const job = (async () => {
+      let disk: ConfigDocument | undefined;
+      try {
+        disk = diskCopy(await cmd.load_config());
+      } catch {
+        disk = undefined;
+      }
+      try {
+        await cmd.save_config({ config: buildConfigDocument(state, disk) });
+      } catch (e) {
+        log.warn('⚠️ No se pudo guardar configuración:', e);
+      }
+    })();
+    // The job catches its own failures, so it always settles.
+    running = job;
+    void job.then(() => {
+      if (running === job) running = undefined;
+    });
+    return job;
+  }
+
+  function saveConfig(): void {
+    if (saveTimer !== undefined) clearTimeout(saveTimer);
+    saveTimer = setTimeout(() => {
+      saveTimer = undefined;
+      void runSave();
+    }, SAVE_DEBOUNCE_MS);
+  }
+
+  async function flushSave(): Promise<void> {
+    if (saveTimer !== undefined) {
+      clearTimeout(saveTimer);
+      saveTimer = undefined;
+      await runSave();
+    } else if (running) {
+      await running;
+    }
+  }
+
+  // ---- write path (b) ----
+  async function readModifyWrite(build: (reply: ConfigDocument) => AppConfig, warnText: string) {
+    try {
+      const reply = await cmd.load_config();
+      await cmd.save_config({ config: build(reply) });
+      await client.events.emit('config-updated');
+      return true;
+    } catch (e) {
+      log.warn(warnText, e);
+      return false;
+    }
+  }
+
+  const patch: StoreCore['patch'] = (keys, warnText) =>
+    readModifyWrite((reply) => {
+      const disk = diskCopy(reply);
+      // With no settings file yet there is no copy to patch: start from what this store saves.
+      const base = disk ? (disk as AppConfig) : buildConfigDocument(state);
+      return { ...base, ...(typeof keys === 'function' ? keys(disk) : keys) };
+    }, warnText);
+
+  const merge: StoreCore['merge'] = (overrides, warnText) =>
+    readModifyWrite((reply) => buildConfigDocument(state, diskCopy(reply), overrides), warnText);
+
+  const core: StoreCore = { get, set, deps, saveConfig, flushSave, patch, merge };
+
+  const setAndSave = <K extends keyof StoreState>(key: K) => (value: StoreState[K]) => {
+    set({ [key]: value } as Partial<StoreState>);
+    saveConfig();
+  };
+
+  const actions = {
+    hydrate(doc?: ConfigDocument | null) {
+      if (!doc) return;
+      set(hydrateFields(doc));
+      applyThemeClass(typeof doc.theme === 'string' ? doc.theme : '');
+    },
+    saveConfig,
+    savePosition() {
+      const doc = buildConfigDocument(state, undefined, { version: 1 });
+      cmd.save_config({ config: doc }).catch((e) => log.warn('⚠️ No se pudo guardar posición:', e));
+    },
+    async setTheme(theme: string) {
+      set({ theme });
+      applyThemeClass(theme);
+      await patch({ theme }, 'Error saving theme:');
+    },
+    async setLanguage(language: string) {
+      set({ language });
+      await patch({ language }, 'Error saving language:');
+    },
+    setOpacity(value: number) {
+      set({ opacity: Math.min(1, Math.max(0.4, value)) });
+      saveConfig();
+    },
+    setSize: setAndSave('size'),
+    setShowNames: setAndSave('showNames'),
+    setTextSize: setAndSave('textSize'),
+    setOrderMode: setAndSave('orderMode'),
+    setCheckUpdates: setAndSave('checkUpdates'),
+    setPaletteHuntKey: setAndSave('paletteHuntKey'),
+    async setAutoStart(on: boolean) {
+      set({ autoStart: on });
+      try {
+        await (on ? client.shell.autostart.enable() : client.shell.autostart.disable());
+      } catch (e) {
+        log.warn('Error toggling autostart:', e);
+        return;
+      }
+      saveConfig();
+    },
+    setCompanionVisible: (companionVisible: boolean) => set({ companionVisible }),
+    setCompanionPosition: (companionPosition: WindowPosition) => set({ companionPosition }),
+    setCompanionSize: (companionSize: CompanionSize) => set({ companionSize }),
+    async setCompanionFlipped(companionFlipped: boolean) {
+      set({ companionFlipped });
+      await patch({ companionFlipped }, 'Error saving companionFlipped:');
+    },
+    async setCompanionCharacters(companionCharacters: string[]) {
+      set({ companionCharacters });
+      await patch({ companionCharacters }, 'Error saving companionCharacters:');
+    },
+    setConfiguratorPosition: (configuratorPosition: WindowPosition) => set({ configuratorPosition }),
+    setNotepadPosition: (notepadPosition: WindowPosition) => set({ notepadPosition }),
+    setPalettePosition: (palettePosition: WindowPosition) => set({ palettePosition }),
+    setRecolectorPosition: (recolectorPosition: WindowPosition) => set({ recolectorPosition }),
+    setOrletPosition: (orletPosition: WindowPosition) => set({ orletPosition }),
+    saveCompanionConfig: () =>
+      patch(
+        { companionVisible: state.companionVisible, companionPosition: state.companionPosition, companionSize: state.companionSize },
+        'Error guardando companion config:',
+      ),
+    saveNotepadConfig: () =>
+      patch({ notepadVisible: state.notepadVisible, notepadPosition: state.notepadPosition }, 'Error guardando notepad config:'),
+    savePaletteConfig: () =>
+      patch({ paletteVisible: state.paletteVisible, palettePosition: state.palettePosition }, 'Error guardando palette config:'),
+    saveRecolectorConfig: () =>
+      patch({ recolectorVisible: state.recolectorVisible, recolectorPosition: state.recolectorPosition }, 'Error guardando recolector config:'),
+    saveOrletConfig: () =>
+      patch({ orletVisible: state.orletVisible, orletPosition: state.orletPosition }, 'Error guardando orlet config:'),
+    saveCajonConfig: (c: CajonSave) =>
+      patch(
+        (disk) => ({
+          shortcutFolders: c.folders,
+          shortcuts: keepPromotion(c.shortcuts, disk?.shortcuts),
+          cajonView: c.view,
+          cajonFabCorner: c.fabCorner,
+          cajonLastFolder: c.lastFolder,
+        }),
+        '[Cajon] save error:',
+      ),
+
+    // ---- update check and quitting ----
+    async checkForUpdate() {
+      if (!state.checkUpdates) return;
+      try {
+        const info = await cmd.check_for_update({ url: deps.updateUrl });
+        if (isVersionNewer(info.version, APP_VERSION)) {
+          set({
+            updateAvailable: true,
+            updateVersion: info.version,
+            updateDownloadUrl: info.downloadUrl,
+            updateReleaseNotes: info.releaseNotes,
+          });
+        }
+      } catch (e) {
+        log.warn('Update check failed:', e);
+      }
+    },
+    dismissUpdate: () => set({ updateSeen: true }),
+    // `exit_app` ends the process without saving: a save still waiting is written first.
+    async exitApp() {
+      await flushSave();
+      cmd.exit_app().catch((e) => log.error('Error exiting app:', e));
+    },
+    // A view closing its own window: a save still waiting is written first.
+    async closeOwnWindow() {
+      await flushSave();
+      await deps.windows.close();
+    },
+
+    ...windowActions(core),
+  };
+
+  return { get, set, subscribe, flushSave, actions };
+}
+
+export type Store = ReturnType<typeof createStore>;
+export type StoreActions = Store['actions'];

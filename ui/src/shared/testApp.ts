@@ -1,0 +1,36 @@
+// Test wiring: a page's App (client, window manager, store) over the shared fake bridge, with a
+// logger that records lines instead of printing them, and a root element whose classes tests
+// can read.
+import { createClient } from './client';
+import { FakeBridge, type FakeOptions } from './client/fake';
+import { createStore } from './store/store';
+import type { App } from './store/useStore';
+import { createWindowManager, type Logger } from './windows/manager';
+
+export interface TestApp extends App {
+  fake: FakeBridge;
+  log: Logger & { lines: { level: string; text: string; error: unknown }[] };
+  rootClasses: Set<string>;
+}
+
+export const TEST_UPDATE_URL = 'https://updates.example.invalid/update.json';
+
+export function testApp(options: FakeOptions | FakeBridge = {}): TestApp {
+  const fake = options instanceof FakeBridge ? options : new FakeBridge(options);
+  const lines: { level: string; text: string; error: unknown }[] = [];
+  const rec = (level: string) => (text: unknown, error?: unknown) => void lines.push({ level, text: String(text), error });
+  const log = { warn: rec('warn'), error: rec('error'), debug: rec('debug'), lines };
+  const rootClasses = new Set<string>();
+  const root = {
+    classList: {
+      toggle: (name: string, force?: boolean) => {
+        if (force ?? !rootClasses.has(name)) rootClasses.add(name);
+        else rootClasses.delete(name);
+      },
+    },
+  };
+  const client = createClient(fake);
+  const windows = createWindowManager(client, log);
+  const store = createStore({ client, windows, log, root, updateUrl: TEST_UPDATE_URL });
+  return { client, windows, store, fake, log, rootClasses };
+}

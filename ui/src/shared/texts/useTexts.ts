@@ -1,0 +1,11 @@
+// Texts for views: `t(key)` in the store's current language. The view redraws when the
+// language changes. A missing text shows as its key (lookup.ts).
+import { useCallback } from 'preact/hooks';
+import { useStoreValue } from '../store/useStore';
+import { lookupText } from './lookup';
+
+export function useTexts(): { t: (key: string) => string; language: string } {
+  const language = useStoreValue((s) => s.language);
+  const t = useCallback((key: string) => lookupText(language, key), [language]);
+  return { t, language };
+}

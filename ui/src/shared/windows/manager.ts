@@ -1,0 +1,203 @@
+// The window manager: creates side windows from their records, applies computed geometry once
+// the shell reports the window made, reads window positions in logical pixels, and runs the
+// placement rules of geometry.ts against the live desktop.
+//
+// Failures: a creation that fails is logged once as an error with the caller's text and the
+// error ("Error creating palette:" ...), and its `created` promise resolves false; the caller
+// goes on. A placement rule that cannot find a monitor, or meets any shell failure, yields null.
+// `applyGeometryOnCreate` ignores the failures of its two steps.
+
+import type { Client, Unlisten } from '../client';
+import type { ConfigDocument, WindowPosition } from '../client/records';
+import type { Point, WindowRecord } from '../client/shell';
+import { textFor } from '../texts/lookup';
+import { isNoPosition } from '../store/state';
+import {
+  besideDock,
+  configuratorAt,
+  contextMenuAt,
+  edgesOf,
+  fromPalette,
+  monitorHolding,
+  paletteBesideDock,
+  pinnedNoteCascade,
+  type Edges,
+  type PlacedGeometry,
+  type Rect,
+} from './geometry';
+import { notepadRecord } from './records';
+
+export interface Logger {
+  warn(...args: unknown[]): void;
+  error(...args: unknown[]): void;
+  debug(...args: unknown[]): void;
+}
+
+export interface Creation {
+  label: string;
+  // True once the shell made the window; false when the creation failed (already logged).
+  created: Promise<boolean>;
+}
+
+async function orNull<T>(f: () => Promise<T | null>): Promise<T | null> {
+  try {
+    return await f();
+  } catch {
+    return null;
+  }
+}
+
+export function createWindowManager(client: Client, log: Logger) {
+  const win = client.shell.windows;
+
+  async function exists(label: string): Promise<boolean> {
+    return (await win.all()).includes(label);
+  }
+
+  function create(record: WindowRecord, failText: string): Creation {
+    let settle!: (ok: boolean) => void;
+    const created = new Promise<boolean>((r) => (settle = r));
+    let done = false;
+    let stops: Unlisten[] = [];
+    const finish = (ok: boolean, error?: unknown) => {
+      if (done) return;
+      done = true;
+      if (!ok) log.error(failText, error);
+      stops.forEach((stop) => stop());
+      settle(ok);
+    };
+    // The notices are sent to this window while the shell handles the call: listen first.
+    Promise.all([
+      client.events.listen('window-created', (p) => {
+        if (p?.label === record.label) finish(true);
+      }),
+      client.events.listen('window-create-failed', (p) => {
+        if (p?.label === record.label) finish(false, p.error);
+      }),
+    ])
+      .then((s) => (done ? s.forEach((stop) => stop()) : (stops = s)))
+      .catch(() => {})
+      .then(() => win.create(record))
+      .then(
+        () => finish(true),
+        (e) => finish(false, e),
+      );
+    return { label: record.label, created };
+  }
+
+  async function applyGeometryOnCreate(creation: Creation, geometry: PlacedGeometry | null | undefined) {
+    if (!geometry) return;
+    if (!(await creation.created)) return;
+    await win.setPosition({ x: geometry.px, y: geometry.py, physical: true }, creation.label).catch(() => {});
+    await win.setSize({ width: geometry.pw, height: geometry.ph, physical: true }, creation.label).catch(() => {});
+  }
+
+  // A window's outer position in its own logical pixels.
+  async function positionOf(label?: string): Promise<WindowPosition> {
+    const [p, s] = await Promise.all([win.outerPosition(label), win.scaleFactor(label)]);
+    const scale = s > 0 ? s : 1;
+    return { x: p.x / scale, y: p.y / scale };
+  }
+
+  // The calling window (the dock) as a logical rectangle, and the monitor that holds it.
+  async function dockSurroundings(): Promise<{ dock: Rect; edges: Edges; s: number } | null> {
+    const [outer, inner, sw] = await Promise.all([win.outerPosition(), win.innerSize(), win.scaleFactor()]);
+    const m = monitorHolding(await win.availableMonitors(), outer) ?? (await win.currentMonitor());
+    if (!m) return null;
+    const s = m.scaleFactor > 0 ? m.scaleFactor : 1;
+    const w = sw > 0 ? sw : 1;
+    return {
+      dock: { x: outer.x / w, y: outer.y / w, w: inner.width / w, h: inner.height / w },
+      edges: edgesOf(m, s),
+      s,
+    };
+  }
+
+  const placePaletteBesideDock = () =>
+    orNull(async () => {
+      const d = await dockSurroundings();
+      return d && paletteBesideDock(d.dock, d.edges, d.s);
+    });
+
+  const placeNotepadBesideDock = () =>
+    orNull(async () => {
+      const d = await dockSurroundings();
+      return d && besideDock(d.dock, d.edges, d.s, 420, 576, 8);
+    });
+
+  const placeDrawerBesideDock = (width = 500, height = 228, k = 8) =>
+    orNull(async () => {
+      const d = await dockSurroundings();
+      return d && besideDock(d.dock, d.edges, d.s, width, height, k);
+    });
+
+  const placeFromPalette = (width: number, height: number) =>
+    orNull(async () => {
+      if (!(await exists('palette'))) return null;
+      const p = await win.outerPosition('palette');
+      const raw = await win.scaleFactor('palette').catch(() => 1);
+      const s = raw > 0 ? raw : 1;
+      const m = await win.availableMonitors().then((ms) => monitorHolding(ms, p), () => undefined);
+      return fromPalette(p, s, m && edgesOf(m, s), width, height);
+    });
+
+  const restoreConfiguratorGeometry = (doc: ConfigDocument | null | undefined) =>
+    orNull(async () => {
+      const saved = doc?.configuratorPosition;
+      if (!saved || isNoPosition(saved)) return null;
+      let s = typeof saved.scaleFactor === 'number' && saved.scaleFactor > 0 ? saved.scaleFactor : 0;
+      if (!s) {
+        s = await Promise.all([win.availableMonitors(), win.outerPosition()])
+          .then(([ms, p]) => monitorHolding(ms, p)?.scaleFactor ?? 0, () => 0);
+      }
+      if (!s) s = await win.scaleFactor().catch(() => 0);
+      return configuratorAt(saved, s > 0 ? s : 1);
+    });
+
+  // Where the notes window puts a new pinned note; null means centred.
+  const pinnedNotePosition = (): Promise<Point | null> =>
+    orNull(async () => {
+      const count = await win.all().then((ls) => ls.filter((l) => l.startsWith('stikka')).length, () => 0);
+      const p = await win.outerPosition();
+      const raw = await win.scaleFactor().catch(() => 1);
+      const s = raw > 0 ? raw : 1;
+      const m = await win.availableMonitors().then((ms) => monitorHolding(ms, p), () => undefined);
+      return pinnedNoteCascade(p, s, count, m && edgesOf(m, s));
+    });
+
+  // The context menu at a logical screen point, under the main window's scale (1 if unreadable).
+  const contextMenuGeometry = async (x: number, y: number): Promise<PlacedGeometry> => {
+    const s = await win.scaleFactor().catch(() => 1);
+    return contextMenuAt(x, y, s > 0 ? s : 1);
+  };
+
+  // The notes window at the document's saved position, else beside the dock, else centred.
+  async function createNotepadWindow(doc: ConfigDocument): Promise<boolean> {
+    const saved = doc.notepadPosition;
+    const placed = isNoPosition(saved) ? await placeNotepadBesideDock() : null;
+    const title = textFor(doc.language || 'en', 'sistema.notepad');
+    const creation = create(notepadRecord(title, placed ?? saved), 'Error creating notepad:');
+    void applyGeometryOnCreate(creation, placed);
+    return creation.created;
+  }
+
+  return {
+    exists,
+    create,
+    applyGeometryOnCreate,
+    positionOf,
+    placePaletteBesideDock,
+    placeNotepadBesideDock,
+    placeDrawerBesideDock,
+    placeFromPalette,
+    restoreConfiguratorGeometry,
+    pinnedNotePosition,
+    contextMenuGeometry,
+    createNotepadWindow,
+    show: (label?: string) => win.show(label),
+    focus: (label?: string) => win.focus(label),
+    close: (label?: string) => win.close(label),
+  };
+}
+
+export type WindowManager = ReturnType<typeof createWindowManager>;
