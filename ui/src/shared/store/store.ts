@@ -23,6 +23,7 @@ import { buildConfigDocument, diskCopy, hydrateFields, keepPromotion } from './c
 import { APP_VERSION, initialState, type StoreState } from './state';
 import { isVersionNewer } from './version';
 import { windowActions } from './windowActions';
+import { cajonActions } from './cajonActions';
 
 export const SAVE_DEBOUNCE_MS = 300;
 
@@ -260,6 +261,7 @@ export function createStore(deps: StoreDeps) {
     },
 
     ...windowActions(core),
+    ...cajonActions(core),
   };
 
   return { get, set, subscribe, flushSave, actions };

@@ -1,0 +1,65 @@
+// Putting a drawer shortcut on the dock as a button, and taking it back. Pure: each takes the
+// settings as read from disk and answers the settings to write, or null when nothing changes
+// (then nothing is written and no event is sent).
+//
+// A promoted shortcut is linked to its button by the button's action, "shortcut:" + the id; the
+// shortcut's `promoted` flag says that such a button exists. Ids compare as text.
+
+import type { ButtonConfig, ConfigDocument, Shortcut, ShortcutFolder } from '../shared/client/records';
+import { shortcutKindEmoji } from '../shared/shortcuts';
+
+export const SHORTCUT_ACTION = 'shortcut:';
+const BUTTON_STEP = 55;
+
+const list = <T>(v: T[] | null | undefined): T[] => (Array.isArray(v) ? v : []);
+
+export interface PromoteRequest {
+  id: string;
+  kind?: string;
+  name: string;
+}
+
+export function promoteShortcut(config: ConfigDocument, req: PromoteRequest): ConfigDocument | null {
+  const action = SHORTCUT_ACTION + req.id;
+  const buttons = list(config.buttons);
+  if (buttons.some((b) => b.action === action)) return null;
+  const ids = buttons.map((b) => b.id).filter((n): n is number => typeof n === 'number' && Number.isFinite(n));
+  const last = buttons[buttons.length - 1];
+  const offset = last?.offset && typeof last.offset.x === 'number'
+    ? { x: last.offset.x + BUTTON_STEP, y: last.offset.y }
+    : { x: BUTTON_STEP, y: 0 };
+  const emoji = shortcutKindEmoji(req.kind ?? 'other');
+  const button: ButtonConfig = {
+    id: ids.length > 0 ? Math.max(...ids) + 1 : 1,
+    type: 'system',
+    action,
+    label: req.name,
+    emoji,
+    innerText: emoji,
+    offset,
+  };
+  const shortcuts = list(config.shortcuts).map((s): Shortcut =>
+    String(s.id) === req.id ? { ...s, promoted: true } : s);
+  return { ...config, shortcuts, buttons: [...buttons, button] };
+}
+
+// The folder a returned shortcut falls back to when its own is gone.
+export function fallbackFolder(folders: ShortcutFolder[], lastFolder: unknown): string {
+  if (typeof lastFolder === 'string' && folders.some((f) => f.id === lastFolder)) return lastFolder;
+  return folders[0]?.id ?? '';
+}
+
+export function returnShortcut(config: ConfigDocument, id: string): ConfigDocument | null {
+  const action = SHORTCUT_ACTION + id;
+  const buttons = list(config.buttons);
+  const kept = buttons.filter((b) => b.action !== action);
+  if (kept.length === buttons.length) return null;
+  const folders = list(config.shortcutFolders);
+  const fallback = fallbackFolder(folders, config.cajonLastFolder);
+  const shortcuts = list(config.shortcuts).map((s): Shortcut => {
+    if (String(s.id) !== id) return s;
+    const home = folders.some((f) => f.id === s.folderId) ? s.folderId : fallback;
+    return { ...s, promoted: false, folderId: home };
+  });
+  return { ...config, shortcuts, buttons: kept };
+}
