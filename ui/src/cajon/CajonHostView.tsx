@@ -1,15 +1,170 @@
-// The drawer host in window `cajon`. Until the page protocol is hosted here it shows the host's
-// fallback panel; the window, created hidden, shows itself after the hosts' fallback delay.
-import { useShowOnce } from '../shared/windows/useShowOnce';
+// The drawer host's view in window `cajon`: the page's frame (or the fallback panel when the
+// page is missing), the target chooser, the folder chooser and the drop hint. All the host's work
+// is in cajonHost.ts; this draws its state and passes the user's choices back.
+import type { ComponentChildren } from 'preact';
+import { useEffect, useReducer, useRef, useState } from 'preact/hooks';
+import { PageFallback, PageFrame, useFrameState } from '../shared/pagehost';
+import { useApp } from '../shared/store/useStore';
+import { useTexts } from '../shared/texts/useTexts';
+import type { Logger } from '../shared/windows/manager';
+import { CajonHost, type CajonMode, type CajonView, type GroupChoice } from './cajonHost';
 
-export function CajonHostView() {
-  useShowOnce(false);
+const consoleLog: Logger = {
+  warn: (...a) => console.warn(...a),
+  error: (...a) => console.error(...a),
+  debug: (...a) => console.debug(...a),
+};
+
+export function cajonModeOf(query: URLSearchParams): CajonMode {
+  return query.get('cajonmode') === 'apagado' ? 'apagado' : 'accesos';
+}
+
+function useHostView(host: CajonHost): CajonView {
+  const [, redraw] = useReducer((n: number) => n + 1, 0);
+  useEffect(() => host.subscribe(() => redraw(0)), [host]);
+  return host.get();
+}
+
+export function CajonHostView({ log = consoleLog }: { log?: Logger }) {
+  const app = useApp();
+  const [host] = useState(() => new CajonHost(app, log, cajonModeOf(app.client.query())));
+  const frame = useFrameState(host.frame);
+  const view = useHostView(host);
+
+  useEffect(() => {
+    void host.start();
+    const flush = () => void host.flush();
+    globalThis.addEventListener?.('pagehide', flush);
+    globalThis.addEventListener?.('beforeunload', flush);
+    return () => {
+      globalThis.removeEventListener?.('pagehide', flush);
+      globalThis.removeEventListener?.('beforeunload', flush);
+      void host.flush();
+      host.dispose();
+    };
+  }, []);
+
+  // Escape closes a chooser here; keys typed inside the page's frame never reach this window.
+  useEffect(() => {
+    const onKey = (e: KeyboardEvent) => {
+      if (e.key !== 'Escape' || (!view.pick && !view.group)) return;
+      e.preventDefault();
+      e.stopPropagation();
+      host.cancelChoosers();
+    };
+    document.addEventListener('keydown', onKey);
+    return () => document.removeEventListener('keydown', onKey);
+  }, [view.pick, view.group]);
+
   return (
     <div class="cajon-container">
-      <div class="cajon-fallback" role="status">
-        <span>🗂️</span>
-        <span>Cajón no disponible</span>
-      </div>
+      {frame.unavailable ? (
+        <PageFallback className="cajon-fallback" symbol="🗂️" text="Cajón no disponible" />
+      ) : frame.address ? (
+        <PageFrame host={host.page} address={frame.address} className="cajon-frame" title="Cajón de Accesos" />
+      ) : null}
+      {view.pick && <TargetChooser host={host} view={view} />}
+      {view.group && <GroupChooser host={host} group={view.group} />}
+      {view.dropHint && <DropHint />}
     </div>
   );
+}
+
+function Backdrop({ host, children }: { host: CajonHost; children: ComponentChildren }) {
+  return (
+    <div
+      class="cajon-pick-backdrop"
+      onClick={(e) => {
+        if (e.target === e.currentTarget) host.cancelChoosers();
+      }}
+    >
+      {children}
+    </div>
+  );
+}
+
+function TargetChooser({ host, view }: { host: CajonHost; view: CajonView }) {
+  const { t } = useTexts();
+  const first = useRef<HTMLButtonElement>(null);
+  const input = useRef<HTMLInputElement>(null);
+  useEffect(() => first.current?.focus(), []);
+  useEffect(() => {
+    if (view.linkShown) input.current?.focus();
+  }, [view.linkShown]);
+  return (
+    <Backdrop host={host}>
+      <div class="cajon-pick" role="dialog" aria-label={t('cajon.pickTitle')}>
+        <div class="cajon-pick-title">{t('cajon.pickTitle')}</div>
+        <button ref={first} class="cajon-pick-btn" onClick={() => void host.chooseFromDisk('folder')}>
+          {'📂 ' + t('cajon.pickFolder')}
+        </button>
+        <button class="cajon-pick-btn" onClick={() => void host.chooseFromDisk('file')}>
+          {'📄 ' + t('cajon.pickFile')}
+        </button>
+        <button class="cajon-pick-btn" onClick={() => host.showLink()}>
+          {'🔗 ' + t('cajon.pickLink')}
+        </button>
+        {view.linkShown && (
+          <div class="cajon-pick-link">
+            <input
+              ref={input}
+              class="cajon-pick-input"
+              type="text"
+              spellcheck={false}
+              placeholder={t('cajon.linkPlaceholder')}
+              value={view.linkText}
+              onInput={(e) => host.setLinkText(e.currentTarget.value)}
+              onKeyDown={(e) => {
+                // The field's keys stay in the field: Escape here leaves without a cancel notice.
+                e.stopPropagation();
+                if (e.key === 'Enter') host.submitLink();
+                else if (e.key === 'Escape') host.leaveLink();
+              }}
+            />
+            <button class="cajon-pick-ok" aria-label="OK" onClick={() => host.submitLink()}>
+              ✓
+            </button>
+          </div>
+        )}
+      </div>
+    </Backdrop>
+  );
+}
+
+function GroupChooser({ host, group }: { host: CajonHost; group: GroupChoice }) {
+  const { t } = useTexts();
+  const first = useRef<HTMLButtonElement>(null);
+  useEffect(() => first.current?.focus(), []);
+  const firstOther = group.folders.findIndex((f) => f.id !== group.current);
+  return (
+    <Backdrop host={host}>
+      <div class="cajon-group" role="dialog" aria-label={t('cajon.groupTitle')}>
+        <div class="cajon-pick-title">{t('cajon.groupTitle')}</div>
+        <div class="cajon-group-list">
+          {group.folders.map((f, i) => {
+            const here = f.id === group.current;
+            return (
+              <button
+                key={f.id}
+                ref={i === firstOther ? first : undefined}
+                class={'cajon-group-btn' + (here ? ' current' : '')}
+                disabled={here}
+                title={here ? t('cajon.groupHere') : f.name}
+                onClick={() => host.chooseGroup(f.id)}
+              >
+                <span class="cajon-group-dot" style={f.color ? { background: f.color } : undefined} />
+                <span class="cajon-group-name">{f.name}</span>
+                {here && <span class="cajon-group-here">{t('cajon.groupHere')}</span>}
+              </button>
+            );
+          })}
+        </div>
+      </div>
+    </Backdrop>
+  );
+}
+
+function DropHint() {
+  const { t } = useTexts();
+  return <div class="cajon-drop-hint">{t('cajon.dropHint')}</div>;
 }

@@ -29,7 +29,7 @@ describe('drawer documents compare by their normal form', () => {
     ['an unknown view against "rows"', { view: 'grid' }],
     ['a last folder that is no folder against the first folder', { lastFolder: 'gone' }, { lastFolder: 'f1' }],
     ['extra keys of the page', { shortcuts: [entry('a', { thumb: 'x' }), entry('b')], note: 1 }],
-  ])('same: %s', (_what, change, other = {}) => {
+  ])('same: %s', (_what, change, other: object = {}) => {
     expect(sameDrawerDocument({ ...base, ...other }, { ...base, ...change })).toBe(true);
   });
 

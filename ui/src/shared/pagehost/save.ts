@@ -60,6 +60,15 @@ export class SaveQueue {
     await Promise.all([...this.running]);
   }
 
+  // Takes the waiting document out (the delay stops) for a host that stores it itself, in order
+  // with its other writes; undefined when none waits.
+  takeWaiting(): { doc: unknown } | undefined {
+    this.stopTimer();
+    const w = this.waiting;
+    this.waiting = undefined;
+    return w;
+  }
+
   // The view is going away: no timer outlives it. A waiting document stays (flush it first).
   dispose(): void {
     this.stopTimer();

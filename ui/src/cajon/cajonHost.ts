@@ -1,0 +1,537 @@
+// The drawer host, in window `cajon`: hosts the drawer page ("accesos") or the shutdown teaser
+// ("apagado") through the page protocol, and does for the page what a page cannot: it loads the
+// drawer document from the settings and writes the page's changes back, opens targets, shows the
+// target and folder choosers, makes thumbnails, copies and pastes files, takes dropped files,
+// puts shortcuts on the dock and takes them back, and fits the window to the page.
+//
+// Writes. The host's own settings writes (the page's saves, promote, return) run one after
+// another through `writes`, each reading the settings afresh. A document the page saves waits
+// 800 ms (`saves`) unless it asks for `immediate`; a write or read that must see the page's
+// latest edit (promote, return, the folder chooser, copy) takes the waiting document into the
+// queue first. After "config-updated" the disk document is sent back to the page only when it
+// differs from the one the page holds, and never while a document waits or a write is queued:
+// the disk is older than the page then, and sending it would revert the page's edit. The check
+// runs again once the queue is idle.
+//
+// Modes. The teaser shows no document: its host handles only its size, open, close and the
+// Support request, and ignores everything else it might send (save, promote, return...).
+//
+// Threads: the window's script thread. Failures are caught and logged with "[Cajon]" texts; the
+// page hears of them only through the answers the protocol names.
+
+import type { Client } from '../shared/client';
+import type { AppConfig, ConfigDocument, ShortcutFolder } from '../shared/client/records';
+import {
+  FrameState,
+  LANG,
+  LOAD,
+  PageHost,
+  SaveQueue,
+  THEME,
+  idField,
+  numberField,
+  pageAddress,
+  pageLanguage,
+  readSave,
+  type MessageTarget,
+  type PageMessage,
+} from '../shared/pagehost';
+import type { Store } from '../shared/store/store';
+import { textFor } from '../shared/texts/lookup';
+import type { Logger } from '../shared/windows/manager';
+import { HOST_SHOW_FALLBACK_MS } from '../shared/windows/useShowOnce';
+import { drawerDocument, drawerSave, sameDrawerDocument, type DrawerDocument } from './document';
+import { PreviewQueue } from './previews';
+import { promoteShortcut, returnShortcut } from './promotion';
+import { DropTaker, copyShortcutTarget, pastedTargets, picked } from './targets';
+
+export type CajonMode = 'accesos' | 'apagado';
+
+export const CAJON_WIDTH = 500;
+export const DROPPED_PATHS_GLOBAL = '__cajonDroppedPaths';
+
+const TEASER_MESSAGES = new Set(['mirvane-size', 'mirvane-open', 'mirvane-close', 'mirvane-apagado-teaser']);
+
+export interface HostApp {
+  client: Client;
+  store: Store;
+}
+
+export interface PickState {
+  mode: 'new' | 'change';
+  cid: string;
+}
+
+export interface GroupChoice {
+  cid: string;
+  folders: ShortcutFolder[];
+  current: string;
+}
+
+// What the view draws besides the frame.
+export interface CajonView {
+  mode: CajonMode;
+  pick: PickState | null;
+  linkShown: boolean;
+  linkText: string;
+  group: GroupChoice | null;
+  dropHint: boolean;
+}
+
+// The host's settings writes, one after another; `busy` while any is queued or running.
+export class WriteQueue {
+  private tail: Promise<void> = Promise.resolve();
+  private count = 0;
+
+  constructor(private readonly onIdle: () => void = () => {}) {}
+
+  get busy(): boolean {
+    return this.count > 0;
+  }
+
+  run<T>(job: () => Promise<T>): Promise<T | undefined> {
+    this.count += 1;
+    const done = this.tail.then(job).catch(() => undefined);
+    this.tail = done.then(() => {
+      this.count -= 1;
+      if (this.count === 0) this.onIdle();
+    });
+    return done;
+  }
+
+  // Resolves once everything queued so far has run.
+  idle(): Promise<void> {
+    return this.tail;
+  }
+}
+
+export class CajonHost {
+  readonly page: PageHost;
+  readonly frame = new FrameState();
+  private view: CajonView;
+  private readonly subscribers = new Set<() => void>();
+  private readonly client: Client;
+  private readonly store: Store;
+  private loaded = false;
+  private pageDoc: DrawerDocument | null = null;
+  private resendOwed = false;
+  private dialogOpen = false;
+  private disposed = false;
+  private closing = false;
+  private showTimer: ReturnType<typeof setTimeout> | undefined;
+  private stops: Promise<() => void>[] = [];
+  private lastAtmax: boolean;
+  private unsubscribeStore: (() => void) | undefined;
+  readonly writes: WriteQueue;
+  readonly saves: SaveQueue;
+  readonly previews: PreviewQueue;
+  private readonly drops: DropTaker;
+
+  constructor(app: HostApp, private readonly log: Logger, mode: CajonMode, window?: MessageTarget) {
+    this.client = app.client;
+    this.store = app.store;
+    this.view = { mode, pick: null, linkShown: false, linkText: '', group: null, dropHint: false };
+    this.page = new PageHost({ window, onReady: () => void this.answerReady(), onMessage: (m) => this.handle(m) });
+    this.writes = new WriteQueue(() => void this.resendIfOwed());
+    this.saves = new SaveQueue((doc) => this.queueSave(doc));
+    this.previews = new PreviewQueue({
+      getPreview: (path, px) => this.client.commands.get_preview({ path, px }),
+      answer: (r) => this.post({ type: 'mirvane-preview-result', ...r }),
+    });
+    this.drops = new DropTaker(this.client, log, (m) => this.post(m));
+    this.lastAtmax = this.store.get().cajonAtmax;
+  }
+
+  // ---- the view's side ----------------------------------------------------------------------
+  get(): CajonView {
+    return this.view;
+  }
+
+  subscribe(fn: () => void): () => void {
+    this.subscribers.add(fn);
+    return () => void this.subscribers.delete(fn);
+  }
+
+  private setView(patch: Partial<CajonView>): void {
+    this.view = { ...this.view, ...patch };
+    for (const fn of [...this.subscribers]) fn();
+  }
+
+  // ---- life -----------------------------------------------------------------------------------
+  async start(): Promise<void> {
+    const { events } = this.client;
+    this.stops.push(
+      events.listen('cajon-mode', (p) => {
+        if (p?.mode === 'apagado' || p?.mode === 'accesos') void this.setMode(p.mode);
+      }),
+      events.listen('configurator-closed', () => {
+        if (this.view.mode === 'apagado') void this.closeWindow();
+      }),
+      events.listen('config-updated', () => void this.onConfigUpdated()),
+      events.listen('window-focus', (p) => {
+        if (p && p.focused === false && !this.dialogOpen) this.cancelChoosers();
+      }),
+    );
+    const dnd = [
+      events.listen('window-file-hover', () => this.view.mode === 'accesos' && this.setView({ dropHint: true })),
+      events.listen('window-file-cancel', () => this.setView({ dropHint: false })),
+      events.listen('window-file-drop', (p) => {
+        this.setView({ dropHint: false });
+        if (this.view.mode === 'accesos') void this.drops.take(p?.paths);
+      }),
+    ];
+    this.stops.push(...dnd);
+    Promise.all(dnd).catch((e) => this.log.warn('[Cajon] drag-drop setup error:', e));
+    (globalThis as Record<string, unknown>)[DROPPED_PATHS_GLOBAL] = (paths: unknown) => this.drops.take(paths);
+    this.unsubscribeStore = this.store.subscribe(() => {
+      const on = this.store.get().cajonAtmax;
+      if (on === this.lastAtmax) return;
+      this.lastAtmax = on;
+      this.post({ type: 'mirvane-atmax', on });
+    });
+    this.startShowTimer();
+    await this.loadPage();
+  }
+
+  // Stores a waiting document and waits for every write: before the window closes, and when its
+  // page goes away.
+  async flush(): Promise<void> {
+    const w = this.saves.takeWaiting();
+    if (w) void this.queueSave(w.doc);
+    await this.writes.idle();
+  }
+
+  dispose(): void {
+    this.disposed = true;
+    this.page.dispose();
+    this.saves.dispose();
+    this.previews.dispose();
+    if (this.showTimer !== undefined) clearTimeout(this.showTimer);
+    for (const stop of this.stops) stop.then((u) => u(), () => {});
+    this.stops = [];
+    this.unsubscribeStore?.();
+    const g = globalThis as Record<string, unknown>;
+    if (typeof g[DROPPED_PATHS_GLOBAL] === 'function') delete g[DROPPED_PATHS_GLOBAL];
+  }
+
+  private startShowTimer(): void {
+    if (this.showTimer !== undefined) clearTimeout(this.showTimer);
+    this.showTimer = setTimeout(() => void this.store.actions.showCajonOnce(), HOST_SHOW_FALLBACK_MS);
+  }
+
+  private async loadPage(): Promise<void> {
+    const mode = this.view.mode;
+    try {
+      const path = mode === 'apagado'
+        ? await this.client.commands.get_apagado_asset()
+        : await this.client.commands.get_cajon_asset();
+      if (this.disposed || mode !== this.view.mode) return;
+      const address = pageAddress(path);
+      this.page.load(address);
+      this.frame.set({ address, unavailable: false });
+    } catch (e) {
+      this.log.error('[Cajon] asset error:', e);
+      if (mode === this.view.mode) this.frame.set({ address: null, unavailable: true });
+    }
+  }
+
+  private async setMode(mode: CajonMode): Promise<void> {
+    if (mode === this.view.mode) return;
+    this.loaded = false;
+    this.pageDoc = null;
+    this.cancelChoosers(false);
+    this.setView({ mode, dropHint: false });
+    // The old page's frame goes; the new one is handshaken on its own load event.
+    this.page.load('about:blank');
+    this.frame.set({ address: null, unavailable: false });
+    this.startShowTimer();
+    await this.loadPage();
+  }
+
+  private post(msg: PageMessage): void {
+    if (!this.disposed) this.page.post(msg);
+  }
+
+  // ---- the handshake's answer and later settings ------------------------------------------------
+  private async answerReady(): Promise<void> {
+    try {
+      const config = await this.client.commands.load_config();
+      const doc = drawerDocument(config);
+      this.post({ type: LOAD, data: doc });
+      this.pageDoc = doc;
+      this.loaded = true;
+      this.post({ type: THEME, light: config.theme === 'light' });
+      this.post({ type: LANG, lang: pageLanguage(config.language) });
+    } catch (e) {
+      this.log.warn('[Cajon] load_config error:', e);
+      this.post({ type: LOAD, data: null });
+      this.pageDoc = null;
+      this.loaded = true;
+      this.post({ type: THEME, light: false });
+      this.post({ type: LANG, lang: 'es' });
+    }
+  }
+
+  private async onConfigUpdated(): Promise<void> {
+    let config;
+    try {
+      config = await this.client.commands.load_config();
+    } catch {
+      return;
+    }
+    this.post({ type: THEME, light: config.theme === 'light' });
+    this.post({ type: LANG, lang: pageLanguage(config.language) });
+    this.resend(drawerDocument(config));
+  }
+
+  private resend(doc: DrawerDocument): void {
+    if (!this.page.ready) return;
+    if (this.saves.hasWaiting || this.writes.busy) {
+      this.resendOwed = true;
+      return;
+    }
+    this.resendOwed = false;
+    if (sameDrawerDocument(doc, this.pageDoc)) return;
+    this.post({ type: LOAD, data: doc });
+    this.pageDoc = doc;
+  }
+
+  // A re-send skipped for a waiting document or a queued write, done once both are gone (the
+  // write's own "config-updated" may have come and gone while it was still queued).
+  private async resendIfOwed(): Promise<void> {
+    if (!this.resendOwed || this.saves.hasWaiting || this.disposed) return;
+    try {
+      const config = await this.client.commands.load_config();
+      if (this.resendOwed) this.resend(drawerDocument(config));
+    } catch {
+      // a failed read posts nothing
+    }
+  }
+
+  // ---- page messages ----------------------------------------------------------------------------
+  private handle(msg: PageMessage): void {
+    if (this.view.mode === 'apagado' && !TEASER_MESSAGES.has(msg.type)) return;
+    switch (msg.type) {
+      case 'mirvane-save': {
+        const save = readSave(msg, false);
+        if (!save) return;
+        this.pageDoc = save.data as DrawerDocument;
+        this.saves.push(save.data, save.urgent);
+        return;
+      }
+      case 'mirvane-size': {
+        const canShow = this.loaded && msg.loaded === true;
+        const w = numberField(msg.w);
+        const width = w > 0 ? w : this.view.mode === 'accesos' ? CAJON_WIDTH : undefined;
+        void this.store.actions.growCajon(numberField(msg.h), canShow, width);
+        return;
+      }
+      case 'mirvane-open':
+        void this.open(typeof msg.target === 'string' ? msg.target : '');
+        return;
+      case 'mirvane-close':
+        void this.closeWindow();
+        return;
+      case 'mirvane-apagado-teaser':
+        void this.openSupportTab();
+        return;
+      case 'mirvane-promote':
+        this.promote(idField(msg.id), typeof msg.kind === 'string' ? msg.kind : 'other', msg.name);
+        return;
+      case 'mirvane-return':
+        this.returnToDrawer(idField(msg.id));
+        return;
+      case 'mirvane-pick':
+        this.setView({
+          pick: { mode: msg.mode === 'change' ? 'change' : 'new', cid: idField(msg.cid) },
+          linkShown: false,
+          linkText: '',
+        });
+        return;
+      case 'mirvane-pick-cancel':
+        this.closeChoosers();
+        return;
+      case 'mirvane-pick-group':
+        void this.showGroupChooser(idField(msg.cid));
+        return;
+      case 'mirvane-preview':
+        this.previews.request(msg.cid, msg.path, msg.px);
+        return;
+      case 'mirvane-copy':
+        void this.copy(idField(msg.cid));
+        return;
+      case 'mirvane-paste':
+        void this.paste();
+        return;
+    }
+  }
+
+  // ---- settings writes --------------------------------------------------------------------------
+  private queueSave(doc: unknown): Promise<void> {
+    return this.writes.run(async () => {
+      const save = drawerSave(doc);
+      if (!(await this.store.actions.saveCajonConfig(save))) return;
+      this.store.set({
+        shortcutFolders: save.folders,
+        shortcuts: save.shortcuts,
+        cajonView: save.view,
+        cajonFabCorner: save.fabCorner,
+        cajonLastFolder: save.lastFolder,
+      });
+    }).then(() => undefined);
+  }
+
+  // The page's latest edit goes into the queue before what follows it.
+  private afterPageEdits<T>(job: () => Promise<T>): Promise<T | undefined> {
+    const w = this.saves.takeWaiting();
+    if (w) void this.queueSave(w.doc);
+    return this.writes.run(job);
+  }
+
+  private rewrite(change: (config: ConfigDocument) => ConfigDocument | null, warnText: string) {
+    return this.afterPageEdits(async () => {
+      try {
+        const config = await this.client.commands.load_config();
+        const next = change(config);
+        if (!next) return;
+        await this.client.commands.save_config({ config: next as AppConfig });
+        await this.client.events.emit('config-updated');
+      } catch (e) {
+        this.log.warn(warnText, e);
+      }
+    });
+  }
+
+  private promote(id: string, kind: string, name: unknown): void {
+    if (id === '') return;
+    const label = name === undefined || name === null ? '' : String(name);
+    void this.rewrite((config) => promoteShortcut(config, { id, kind, name: label }), '[Cajon] promote error:');
+  }
+
+  private returnToDrawer(id: string): void {
+    if (id === '') return;
+    void this.rewrite((config) => returnShortcut(config, id), '[Cajon] return error:');
+  }
+
+  // ---- opening and closing ----------------------------------------------------------------------
+  private async openSupportTab(): Promise<void> {
+    const actions = this.store.actions as { openConfigurator?: (tab?: string) => Promise<void> };
+    if (actions.openConfigurator) await actions.openConfigurator('apoyar');
+    else this.log.error('[Cajon] teaser error:', 'openConfigurator is not in the store');
+  }
+
+  private async open(target: string): Promise<void> {
+    try {
+      await this.client.commands.open_shortcut({ target });
+    } catch (e) {
+      this.log.warn('[Cajon] open_shortcut error:', e);
+    }
+    await this.closeWindow();
+  }
+
+  private async closeWindow(): Promise<void> {
+    if (this.closing) return;
+    this.closing = true;
+    await this.flush();
+    await this.store.actions.closeOwnWindow().catch(() => {});
+  }
+
+  // ---- the target chooser -------------------------------------------------------------------------
+  private text(key: string): string {
+    return textFor(this.store.get().language, key);
+  }
+
+  async chooseFromDisk(what: 'folder' | 'file'): Promise<void> {
+    const pending = this.view.pick;
+    if (!pending || this.dialogOpen) return;
+    const win = this.client.shell.windows;
+    this.dialogOpen = true;
+    try {
+      // Refused by the permission set, and the refusal ignored: the drawer stays on top and the
+      // shell keeps its dialogs above their window.
+      await win.setAlwaysOnTop(false).catch(() => {});
+      const chosen = await this.client.shell.dialog.open({
+        title: this.text(what === 'folder' ? 'cajon.pickFolder' : 'cajon.pickFile'),
+        directory: what === 'folder',
+        multiple: what === 'file' && pending.mode === 'new',
+      });
+      await win.setAlwaysOnTop(true).catch(() => {});
+      const paths = (Array.isArray(chosen) ? chosen : [chosen]).filter((p): p is string => typeof p === 'string' && p !== '');
+      if (paths.length === 0) return;
+      for (const p of paths) this.post(picked(pending.mode, pending.cid, p, what === 'folder'));
+      this.closeChoosers();
+    } catch (e) {
+      this.log.warn('[Cajon] pick error:', e);
+    } finally {
+      this.dialogOpen = false;
+    }
+  }
+
+  showLink(): void {
+    if (this.view.pick) this.setView({ linkShown: true });
+  }
+
+  setLinkText(text: string): void {
+    this.setView({ linkText: text });
+  }
+
+  submitLink(): void {
+    const pending = this.view.pick;
+    const text = this.view.linkText.trim();
+    if (!pending || text === '') return;
+    this.post(picked(pending.mode, pending.cid, text, false));
+    this.closeChoosers();
+  }
+
+  // ---- the folder chooser -----------------------------------------------------------------------
+  private async showGroupChooser(cid: string): Promise<void> {
+    if (cid === '') return;
+    await this.afterPageEdits(async () => {
+      try {
+        const config = await this.client.commands.load_config();
+        const list = Array.isArray(config.shortcutFolders) ? config.shortcutFolders : [];
+        const folders = list.map((f) => ({ id: String(f?.id ?? ''), name: String(f?.name ?? ''), color: String(f?.color ?? '') }));
+        const entry = (Array.isArray(config.shortcuts) ? config.shortcuts : []).find((s) => String(s?.id) === cid);
+        this.setView({ group: { cid, folders, current: entry ? String(entry.folderId ?? '') : '' } });
+      } catch (e) {
+        this.log.warn('[Cajon] pick-group error:', e);
+      }
+    });
+  }
+
+  chooseGroup(folderId: string): void {
+    const group = this.view.group;
+    if (!group) return;
+    this.post({ type: 'mirvane-group-picked', cid: group.cid, folderId });
+    this.setView({ group: null });
+  }
+
+  // ---- cancelling ---------------------------------------------------------------------------------
+  // Both choosers and the link row close, without telling the page.
+  private closeChoosers(): void {
+    this.setView({ pick: null, group: null, linkShown: false, linkText: '' });
+  }
+
+  // The user left a chooser (backdrop, Escape, the window losing the focus): the page hears it.
+  cancelChoosers(tell = true): void {
+    this.closeChoosers();
+    if (tell) this.post({ type: 'mirvane-pick-cancel' });
+  }
+
+  // Escape in the link field: the chooser closes and the page is not told.
+  leaveLink(): void {
+    this.closeChoosers();
+  }
+
+  // ---- the clipboard -----------------------------------------------------------------------------
+  private async copy(cid: string): Promise<void> {
+    const ok = await this.afterPageEdits(() => copyShortcutTarget(this.client, this.log, cid));
+    this.post({ type: 'mirvane-copy-result', ok: ok === true });
+  }
+
+  private async paste(): Promise<void> {
+    const targets = await pastedTargets(this.client, this.log);
+    if (targets.length === 0) this.post({ type: 'mirvane-paste-empty' });
+    for (const m of targets) this.post(m);
+  }
+}
