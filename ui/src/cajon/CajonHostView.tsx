@@ -56,8 +56,22 @@ export function CajonHostView({ log = consoleLog }: { log?: Logger }) {
     return () => document.removeEventListener('keydown', onKey);
   }, [view.pick, view.group]);
 
+  // Keys go to the page (its Ctrl+C and Ctrl+V) whenever the window has the focus and no
+  // chooser of the host needs it.
+  const container = useRef<HTMLDivElement>(null);
+  const focusPage = () => {
+    if (!host.get().pick && !host.get().group) container.current?.querySelector('iframe')?.focus();
+  };
+  useEffect(() => {
+    globalThis.addEventListener?.('focus', focusPage);
+    return () => globalThis.removeEventListener?.('focus', focusPage);
+  }, []);
+  useEffect(() => {
+    if (!view.pick && !view.group) focusPage();
+  }, [view.pick, view.group]);
+
   return (
-    <div class="cajon-container">
+    <div class="cajon-container" ref={container} onLoadCapture={focusPage}>
       {frame.unavailable ? (
         <PageFallback className="cajon-fallback" symbol="🗂️" text="Cajón no disponible" />
       ) : frame.address ? (

@@ -1,0 +1,456 @@
+"""The drawer window in the real program: its host with a probe page standing in for the drawer
+and teaser pages, then the real pages with the clipboard, drag and drop and the file dialog."""
+
+import json
+import os
+import shutil
+import struct
+import subprocess
+import tempfile
+import unittest
+import zlib
+
+from mirvane_e2e import Mirvane, WebDriverError, poll, xprop, xwininfo
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+PROBE = os.path.join(HERE, "probe.html")
+
+_EMIT = """
+const [name, payload, done] = arguments;
+window.__MIRVANE__.emit(name, payload).then(() => done("ok"), (e) => done(String(e)));
+"""
+
+
+def settings(**changes):
+    doc = {"version": 1, "theme": "dark", "language": "en", "isFirstRun": False, "configured": True,
+           "opacity": 0.85, "size": 1, "showNames": True, "checkUpdates": False, "buttons": [],
+           "shortcutFolders": [{"id": "f1", "name": "Refs", "color": "#a855f7"},
+                               {"id": "f2", "name": "WIP", "color": ""}],
+           "shortcuts": [], "cajonView": "rows", "cajonFabCorner": "br", "cajonLastFolder": "f1"}
+    doc.update(changes)
+    return doc
+
+
+def config_path(app):
+    return os.path.join(app.home, "data", "com.mirvane.app", "config.json")
+
+
+def write_settings(app, doc):
+    os.makedirs(os.path.dirname(config_path(app)), exist_ok=True)
+    with open(config_path(app), "w") as f:
+        json.dump(doc, f)
+
+
+def read_settings(app):
+    with open(config_path(app)) as f:
+        return json.load(f)
+
+
+# The dock is centred at (760, 440), 400 x 200; the drawer opens left of it, so the screen's
+# bottom limits its height.
+def drawer_record(mode="accesos", x=100, y=300):
+    teaser = mode == "apagado"
+    return {"label": "cajon", "url": "index.html?window=cajon" + ("&cajonmode=apagado" if teaser else ""),
+            "title": "🗂️ Cajón de Accesos", "width": 300 if teaser else 500, "height": 197 if teaser else 228,
+            "x": x, "y": y, "decorations": False, "transparent": True, "alwaysOnTop": True,
+            "skipTaskbar": True, "focusable": True, "resizable": False, "shadow": not teaser,
+            "dragDropEnabled": True, "visible": False}
+
+
+def in_frame(app, label, script, *args):
+    """Runs a script body in the page inside the host's frame."""
+    app._switch(app._handle(label))
+    app._request("POST", app._s("/frame"), {"id": 0})
+    try:
+        return app._request("POST", app._s("/execute/sync"), {"script": script, "args": list(args)})
+    finally:
+        try:
+            app._request("POST", app._s("/frame"), {"id": None})
+        except WebDriverError:
+            app._current = None  # the window went away (the message closed it)
+
+
+def labels(app):
+    return app.invoke("main", "plugin:window|get_all_windows")["ok"]
+
+
+def open_drawer(app, mode="accesos"):
+    if "cajon" in labels(app):
+        close_drawer(app)
+    app.create_window("main", drawer_record(mode))
+
+
+def close_drawer(app):
+    app.invoke("main", "plugin:window|close", {"label": "cajon"})
+    poll(lambda: "cajon" not in labels(app), what="drawer closed")
+    app._handles.pop("cajon", None)
+
+
+class _Program(unittest.TestCase):
+    binary = None
+
+    @classmethod
+    def setUpClass(cls):
+        cls.app = Mirvane(binary=cls.binary)
+        write_settings(cls.app, cls.initial_settings())
+        cls.app.start()
+        cls.app.wait_for_window("main")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.app.stop()
+
+    @classmethod
+    def initial_settings(cls):
+        return settings()
+
+
+class ProbePage(_Program):
+    """A copy of the program whose resource folder holds the probe as both pages."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.prog = tempfile.mkdtemp(prefix="mirvane-cajon-prog-")
+        source = os.environ.get("MIRVANE_BINARY") or os.path.join(HERE, "..", "..", "build", "test", "out", "mirvane")
+        shutil.copy2(source, os.path.join(cls.prog, "mirvane"))
+        for page in ("cajon", "apagado"):
+            os.makedirs(os.path.join(cls.prog, "resources", page))
+            shutil.copy(PROBE, os.path.join(cls.prog, "resources", page, "index.html"))
+        cls.binary = os.path.join(cls.prog, "mirvane")
+        super().setUpClass()
+
+    @classmethod
+    def tearDownClass(cls):
+        super().tearDownClass()
+        shutil.rmtree(cls.prog, ignore_errors=True)
+
+    def log(self):
+        return in_frame(self.app, "cajon", "return window.__log")
+
+    def types(self):
+        return in_frame(self.app, "cajon", "return window.__types()")
+
+    def send(self, message):
+        in_frame(self.app, "cajon", "window.__send(arguments[0])", message)
+
+    def wait_types(self, *wanted, after=0):
+        return poll(lambda: (lambda t: t if all(w in t[after:] for w in wanted) else None)(self.types()),
+                    what=f"{wanted} in the probe's log")
+
+    def test_a_handshake_and_save_round_trip(self):
+        app = self.app
+        open_drawer(app)
+        types = self.wait_types("mirvane-lang")
+        self.assertEqual(types[:4], ["mirvane-activate", "mirvane-load", "mirvane-theme", "mirvane-lang"])
+        log = self.log()
+        self.assertTrue(all(x["origin"] == "app://localhost" and x["fromParent"] for x in log))
+        load = log[1]["data"]["data"]
+        self.assertEqual(load, {"folders": settings()["shortcutFolders"], "shortcuts": [], "view": "rows",
+                                "fabCorner": "br", "lastFolder": "f1"})
+        self.assertEqual(log[2]["data"], {"type": "mirvane-theme", "light": False})
+        self.assertEqual(log[3]["data"], {"type": "mirvane-lang", "lang": "en"})
+        # The window shows itself at the first fit the page allows.
+        self.send({"type": "mirvane-size", "h": 300, "loaded": True})
+        poll(lambda: app.invoke("cajon", "plugin:window|inner_size")["ok"]["height"] == 301, what="fitted")
+        app.x_window("cajon")
+
+        shortcut = {"id": "s1", "folderId": "f2", "targetPath": "/tmp/pose.png", "name": "pose.png",
+                    "kind": "image", "subLabel": "tmp", "promoted": False}
+        before = len(self.types())
+        self.send({"type": "mirvane-save", "immediate": True,
+                   "data": dict(load, shortcuts=[shortcut], view="icons", lastFolder="f2")})
+        poll(lambda: read_settings(app)["shortcuts"], what="the shortcut in config.json")
+        disk = read_settings(app)
+        self.assertEqual(disk["shortcuts"], [shortcut])
+        self.assertEqual((disk["cajonView"], disk["cajonLastFolder"], disk["theme"]), ("icons", "f2", "dark"))
+        # The write's "config-updated" brings the theme and language again, but not the page's
+        # own document back.
+        types = self.wait_types("mirvane-theme", "mirvane-lang", after=before)
+        self.assertNotIn("mirvane-load", types[before:])
+
+    def test_b_promote_and_return(self):
+        app = self.app
+        open_drawer(app)
+        self.wait_types("mirvane-lang")
+        write = read_settings(app)
+        write["shortcuts"] = [{"id": "s9", "folderId": "f1", "targetPath": "/tmp/refs", "name": "refs",
+                               "kind": "folder", "subLabel": "tmp", "promoted": False}]
+        write_settings(app, write)
+        self.send({"type": "mirvane-promote", "id": "s9", "kind": "folder", "name": "refs"})
+        self.send({"type": "mirvane-promote", "id": "s9", "kind": "folder", "name": "refs"})
+        poll(lambda: read_settings(app)["buttons"], what="the dock button")
+        disk = read_settings(app)
+        self.assertEqual([(b["action"], b["emoji"], b["label"]) for b in disk["buttons"]], [("shortcut:s9", "📂", "refs")])
+        self.assertTrue(disk["shortcuts"][0]["promoted"])
+        poll(lambda: any(x["data"].get("type") == "mirvane-load" and
+                         [s["promoted"] for s in x["data"]["data"]["shortcuts"]] == [True]
+                         for x in self.log()), what="the promoted shortcut back in the page")
+        self.send({"type": "mirvane-return", "id": "s9"})
+        poll(lambda: not read_settings(app)["buttons"], what="the button gone")
+        self.assertFalse(read_settings(app)["shortcuts"][0]["promoted"])
+
+    def test_c_messages_from_a_nested_frame_or_another_origin_are_ignored(self):
+        app = self.app
+        open_drawer(app)
+        self.wait_types("mirvane-lang")
+        in_frame(app, "cajon", "window.__nested({type: 'mirvane-close'})")
+        in_frame(app, "cajon", "window.__nested({type: 'mirvane-promote', id: 'x', name: 'x'})")
+        in_frame(app, "cajon", "window.__leave({type: 'mirvane-close'})")
+        poll(lambda: in_frame(app, "cajon", "return location.protocol") == "data:", what="the frame left the page")
+        # The host still stands: ask it something that answers, from the host window itself.
+        self.assertIn("cajon", labels(app))
+        self.assertEqual(read_settings(app)["buttons"], [])
+        self.assertEqual(app.run("cajon", "return document.querySelectorAll('iframe.cajon-frame').length"), 1)
+        close_drawer(app)
+
+    def test_d_the_teaser_ignores_what_only_the_drawer_may_ask(self):
+        app = self.app
+        before = read_settings(app)
+        open_drawer(app, "apagado")
+        src = poll(lambda: app.run("cajon", "const f = document.querySelector('iframe'); return f && f.src"), what="frame")
+        self.assertIn("/resources/apagado/index.html?mirvane=1&_t=", src)
+        self.wait_types("mirvane-lang")
+        self.send({"type": "mirvane-save", "immediate": True, "data": {"folders": [], "shortcuts": []}})
+        self.send({"type": "mirvane-promote", "id": "s1", "kind": "image", "name": "x"})
+        self.send({"type": "mirvane-pick", "mode": "new"})
+        self.send({"type": "mirvane-size", "h": 180, "loaded": True})
+        poll(lambda: app.invoke("cajon", "plugin:window|inner_size")["ok"]["height"] == 181, what="teaser fitted")
+        self.assertEqual(read_settings(app), before)
+        self.assertEqual(app.run("cajon", "return document.querySelectorAll('.cajon-pick').length"), 0)
+        self.send({"type": "mirvane-close"})
+        poll(lambda: "cajon" not in labels(app), what="teaser closed")
+        app._handles.pop("cajon", None)
+
+    def test_e_the_shutdown_button_switches_an_open_drawer_to_the_teaser(self):
+        app = self.app
+        open_drawer(app)
+        self.wait_types("mirvane-lang")
+        self.assertEqual(app.run_async("main", _EMIT, "cajon-mode", {"mode": "apagado"}), "ok")
+        poll(lambda: "/apagado/" in app.run("cajon", "const f = document.querySelector('iframe'); return f ? f.src : ''"),
+             what="teaser page loaded")
+        types = self.wait_types("mirvane-lang")
+        self.assertEqual(types[:2], ["mirvane-activate", "mirvane-load"])
+        app.run_async("main", _EMIT, "configurator-closed", None)
+        poll(lambda: "cajon" not in labels(app), what="teaser closed with the settings window")
+        app._handles.pop("cajon", None)
+
+
+def png_bytes(w=48, h=32):
+    """A small real PNG (an orange gradient), so the back end makes a real thumbnail of it."""
+    raw = b"".join(b"\x00" + b"".join(bytes((250, (x * 5) % 256, 40)) for x in range(w)) for _ in range(h))
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+
+
+def client_windows():
+    out = subprocess.run(["xprop", "-root", "_NET_CLIENT_LIST"], capture_output=True, text=True, timeout=10).stdout
+    return [w.strip().rstrip(",") for w in out.split("#", 1)[-1].split(",")] if "#" in out else []
+
+
+def transient_for(wid):
+    """The window id `wid` is transient for, as an int, or None."""
+    out = xprop(wid, "WM_TRANSIENT_FOR")
+    return int(out.split("#")[-1].strip(), 16) if "window id #" in out else None
+
+
+def xdotool(*args):
+    subprocess.run(["xdotool", *map(str, args)], check=True, timeout=10)
+
+
+def clipboard(target):
+    out = subprocess.run(["xclip", "-selection", "clipboard", "-t", target, "-o"], capture_output=True,
+                         timeout=10)
+    return out.stdout.decode() if out.returncode == 0 else None
+
+
+class RealPages(_Program):
+    """The installed drawer and teaser pages, with files of every kind."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.files = tempfile.mkdtemp(prefix="mirvane-cajon-files-")
+        f = lambda *p: os.path.join(cls.files, *p)
+        os.makedirs(f("refs"))
+        os.makedirs(f("incoming", "sketches"))
+        with open(f("pose.png"), "wb") as out:
+            out.write(png_bytes())
+        for name, text in (("brief.md", "# brief\n"), ("palette.zip", "PK"), ("incoming", None)):
+            if text is not None:
+                with open(f(name), "w") as out:
+                    out.write(text)
+        for name in ("hand.png", "dropped.kra"):
+            with open(f("incoming", name), "wb") as out:
+                out.write(png_bytes())
+        super().setUpClass()
+
+    @classmethod
+    def tearDownClass(cls):
+        super().tearDownClass()
+        shutil.rmtree(cls.files, ignore_errors=True)
+
+    @classmethod
+    def initial_settings(cls):
+        f = lambda *p: os.path.join(cls.files, *p)
+        entry = lambda i, path, name, kind, sub: {"id": f"s{i}", "folderId": "f1", "targetPath": path, "name": name,
+                                                 "kind": kind, "subLabel": sub, "promoted": False}
+        base = os.path.basename(cls.files)
+        return settings(shortcuts=[
+            entry(1, f("refs"), "refs", "folder", base),
+            entry(2, f("pose.png"), "pose.png", "image", base),
+            entry(3, f("brief.md"), "brief.md", "doc", base),
+            entry(4, "https://example.com/board", "example.com", "link", "Link web"),
+            entry(5, f("palette.zip"), "palette.zip", "other", base),
+        ])
+
+    def page(self, script, *args):
+        return in_frame(self.app, "cajon", script, *args)
+
+    def names(self):
+        return self.page("return [...document.querySelectorAll('.entry .name')].map((e) => e.textContent)")
+
+    def screen_point(self, selector, text=None):
+        """The screen point at the middle of a page element (the frame fills the window)."""
+        x, y = self.page("""
+            const [sel, text] = arguments;
+            const el = [...document.querySelectorAll(sel)].find((e) => !text || e.textContent.includes(text));
+            const r = el.getBoundingClientRect();
+            return [Math.round(r.x + r.width / 2), Math.round(r.y + r.height / 2)];""", selector, text)
+        info = xwininfo(self.app.x_window("cajon"))
+        return int(info["Absolute upper-left X"]) + x, int(info["Absolute upper-left Y"]) + y
+
+    def focus_page(self):
+        """A real click on the active folder tab: the window and the page's frame take the focus."""
+        xdotool("mousemove", *self.screen_point(".tab.active"))
+        xdotool("click", 1)
+
+    def ensure_open(self, mode="accesos"):
+        if "cajon" not in labels(self.app):
+            open_drawer(self.app, mode)
+        poll(lambda: len(self.names()) >= 5, what="the entries")
+        self.app.x_window("cajon")
+
+    def test_a_entries_of_every_kind_with_their_emoji_or_thumbnail(self):
+        self.ensure_open()
+        self.assertEqual(self.names(), ["refs", "pose.png", "brief.md", "example.com", "palette.zip"])
+        thumb = lambda name: self.page("""
+            const e = [...document.querySelectorAll('.entry')].find((x) => x.textContent.includes(arguments[0]));
+            const img = e.querySelector('.thumb img');
+            return img ? (img.complete && img.naturalWidth > 0 ? img.src : null) : e.querySelector('.thumb').textContent;""", name)
+        src = poll(lambda: (lambda v: v if v and v.startswith("asset://") else None)(thumb("pose.png")),
+                   what="the image's thumbnail")
+        self.assertRegex(src, r"^asset://localhost/.*/cajon/thumbs/[0-9a-f]{16}\.png$")
+        self.assertEqual((thumb("refs"), thumb("example.com")), ("📂", "🔗"))
+        # The window fits its content: the page asks for its height and the host adds one pixel.
+        asked = self.page("return Math.ceil(document.querySelector('.bar').offsetHeight + document.querySelector('.list').scrollHeight + 2)")
+        poll(lambda: self.app.invoke("cajon", "plugin:window|inner_size")["ok"]["height"] == max(asked, 150) + 1,
+             what="the fitted height")
+
+    def test_b_a_file_copied_in_the_drawer_pastes_elsewhere_as_a_file_list(self):
+        self.ensure_open()
+        self.focus_page()
+        xdotool("mousemove", *self.screen_point(".entry", "pose.png"))
+        poll(lambda: self.page("return document.querySelector('.entry.current .name')?.textContent") == "pose.png",
+             what="the entry under the pointer")
+        xdotool("key", "ctrl+c")
+        uri = "file://" + os.path.join(self.files, "pose.png")
+        poll(lambda: (clipboard("text/uri-list") or "").strip() == uri, what="the uri list on the clipboard")
+        targets = clipboard("TARGETS")
+        self.assertIn("x-special/gnome-copied-files", targets)
+        self.assertEqual(clipboard("x-special/gnome-copied-files"), "copy\n" + uri)
+        poll(lambda: self.page("return document.querySelector('.toast')?.textContent || ''").startswith("Copied"),
+             what="the page's notice")
+
+    def test_c_a_file_list_copied_elsewhere_pastes_into_the_drawer(self):
+        self.ensure_open()
+        paths = [os.path.join(self.files, "incoming", "hand.png"), os.path.join(self.files, "incoming", "sketches")]
+        data = "".join("file://" + p + "\r\n" for p in paths)
+        owner = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard", "-t", "text/uri-list", "-i"],
+                                 stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            owner.stdin.write(data.encode())
+            owner.stdin.close()
+            poll(lambda: clipboard("text/uri-list") == data, what="the file list offered")
+            self.focus_page()
+            xdotool("key", "ctrl+v")
+            poll(lambda: self.names()[-2:] == ["hand.png", "sketches"], what="the pasted entries")
+        finally:
+            owner.terminate()
+            owner.wait(10)
+        saved = poll(lambda: [s for s in read_settings(self.app)["shortcuts"] if s["targetPath"] in paths],
+                     what="the pasted entries in config.json")
+        self.assertEqual([(s["name"], s["kind"], s["folderId"]) for s in saved],
+                         [("hand.png", "image", "f1"), ("sketches", "folder", "f1")])
+
+    def test_d_a_file_dropped_on_the_drawer_becomes_an_entry(self):
+        self.ensure_open()
+        dropped = os.path.join(self.files, "incoming", "dropped.kra")
+        source = subprocess.Popen([os.environ["MIRVANE_DND_SOURCE"], "1500", "120", dropped],
+                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        try:
+            self.assertTrue(source.stdout.readline().startswith("ready"))
+            info = xwininfo(self.app.x_window("cajon"))
+            tx = int(info["Absolute upper-left X"]) + 250
+            ty = int(info["Absolute upper-left Y"]) + 100
+            xdotool("mousemove", 1580, 180)
+            xdotool("mousedown", 1)
+            for i in range(1, 21):  # a real drag: the pointer moves in steps to the drawer
+                xdotool("mousemove", 1580 + (tx - 1580) * i // 20, 180 + (ty - 180) * i // 20)
+            poll(lambda: self.app.run("cajon", "return !!document.querySelector('.cajon-drop-hint')"),
+                 what="the drop hint")
+            xdotool("mousemove", tx + 4, ty + 4)
+            xdotool("mouseup", 1)
+            poll(lambda: "dropped.kra" in self.names(), what="the dropped entry")
+            self.assertFalse(self.app.run("cajon", "return !!document.querySelector('.cajon-drop-hint')"))
+        finally:
+            source.stdin.close()
+            source.wait(10)
+            source.stdout.close()
+        saved = poll(lambda: [s for s in read_settings(self.app)["shortcuts"] if s["targetPath"] == dropped],
+                     what="the dropped entry in config.json")
+        self.assertEqual(saved[0]["kind"], "image")
+
+    def test_e_the_file_dialog_stays_above_the_drawer_and_cancelling_keeps_the_chooser(self):
+        self.ensure_open()
+        app = self.app
+        drawer = app.x_window("cajon")
+        self.page("document.querySelector('.fab').click()")
+        poll(lambda: app.run("cajon", "return document.querySelectorAll('.cajon-pick-btn').length") == 3,
+             what="the target chooser")
+        self.assertTrue(self.page("return document.querySelector('.panel').classList.contains('waiting')"))
+        app.run("cajon", "document.querySelectorAll('.cajon-pick-btn')[1].click()")
+
+        def dialog():
+            return next((w for w in client_windows() if transient_for(w) == int(drawer, 16)), None)
+        dlg = poll(dialog, what="the file dialog, transient for the drawer")
+        self.assertIn("_NET_WM_STATE_ABOVE", xprop(dlg, "_NET_WM_STATE"))
+        self.assertIn("_NET_WM_STATE_MODAL", xprop(dlg, "_NET_WM_STATE"))
+        xdotool("windowactivate", "--sync", dlg)
+        xdotool("key", "Escape")
+        poll(lambda: dialog() is None, what="the dialog closed")
+        self.assertEqual(app.run("cajon", "return document.querySelectorAll('.cajon-pick').length"), 1)
+        app.run("cajon", "document.dispatchEvent(new KeyboardEvent('keydown', {key: 'Escape', bubbles: true}))")
+        poll(lambda: app.run("cajon", "return document.querySelectorAll('.cajon-pick').length") == 0,
+             what="the chooser closed")
+        poll(lambda: not self.page("return document.querySelector('.panel').classList.contains('waiting')"),
+             what="the page told of the cancel")
+
+    def test_f_the_teaser_shows_its_text_opens_support_and_closes(self):
+        app = self.app
+        open_drawer(app, "apagado")
+        poll(lambda: self.page("return document.getElementById('title').textContent") == "Shutdown button",
+             what="the teaser's text")
+        app.x_window("cajon")
+        self.page("document.getElementById('support').click()")
+        poll(lambda: "configurator" in labels(app), what="the settings window")
+        url = poll(lambda: app.run("configurator", "return location.search"), what="the settings page")
+        self.assertIn("cat=apoyar", url)
+        self.page("document.getElementById('close').click()")
+        poll(lambda: "cajon" not in labels(app), what="the teaser closed")
+        app._handles.pop("cajon", None)
+
+
+if __name__ == "__main__":
+    unittest.main()
