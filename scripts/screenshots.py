@@ -1,0 +1,289 @@
+#!/usr/bin/env python3
+"""Screenshots of every window kind, in both themes and the three languages.
+
+Run by scripts/screenshots.sh inside the private X session (tests/harness/session.sh), which
+gives it a display; this driver lays a picture on the root window, starts the compositor (so
+transparent windows blend over the picture as on a desktop), then, for every scene and every
+theme and language, starts the program on prepared settings, opens the scene's windows from
+`main` with the records the front end itself uses, waits until each page has rendered, runs
+the scene's steps and captures the screen. It writes into OUT_DIR:
+
+    <kind>-<theme>-<lang>.png          one window, cut out of the composited screen
+    screen-<theme>-<lang>.png          the whole screen
+    (scenes other than the first put their name in front: <scene>-<kind>-<theme>-<lang>.png)
+
+To show a new state, add a Scene to SCENES: the settings it starts on, the windows it opens,
+the steps it runs in them (page scripts or Python callables) and the windows it captures.
+
+    scripts/screenshots.py OUT_DIR [--scene NAME ...] [--theme dark|light] [--lang es|en|ja]
+"""
+
+import argparse
+import dataclasses
+import glob
+import json
+import os
+import subprocess
+import sys
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(ROOT, "tests", "harness"))
+
+from mirvane_e2e import Mirvane, poll, xwininfo  # noqa: E402
+
+THEMES = ("dark", "light")
+LANGUAGES = ("es", "en", "ja")
+
+# Window titles that follow the language (the others are the same in every language).
+TITLES = {
+    "configurator": {"es": "⚙️ Configurador Mirvane", "en": "⚙️ Mirvane Configurator",
+                     "ja": "⚙️ Mirvane 設定"},
+    "notepad": {"es": "Notas", "en": "Notes", "ja": "メモ"},
+    "palette": {"es": "Paleta", "en": "Palette", "ja": "パレット"},
+}
+
+# The creation records of the front end's windows, as its window manager asks for them. Only
+# the position differs: the screenshots lay the windows out side by side (on a 2560 x 1440
+# screen, around the centred dock) so that each can be cut out of one picture of the screen.
+_COMMON = {"decorations": False, "transparent": True, "alwaysOnTop": True, "skipTaskbar": True}
+RECORDS = {
+    "configurator": dict(_COMMON, url="index.html?window=configurator", width=800, height=480,
+                         resizable=False, visible=False, x=20, y=20),
+    "palette": dict(_COMMON, url="index.html?window=palette", width=544, height=504,
+                    resizable=False, maximizable=False, minWidth=480, minHeight=400,
+                    visible=False, x=840, y=20),
+    "notepad": dict(_COMMON, url="index.html?window=notepad", width=420, height=576,
+                    resizable=True, minWidth=320, minHeight=416, visible=False, x=1404, y=20),
+    "stikka": dict(_COMMON, label="stikka-shot", url="index.html?window=stikka&note=shot",
+                   title="📌 Stikka", width=300, height=400, resizable=False, shadow=False,
+                   visible=True, x=1844, y=20),
+    "companion": dict(_COMMON, url="index.html?window=companion", title="Pebbo", width=300,
+                      height=300, resizable=True, minWidth=100, minHeight=100, maxWidth=480,
+                      maxHeight=480, maximizable=False, focusable=False, visible=True,
+                      x=2164, y=20),
+    "contextmenu": dict(_COMMON, url="index.html?window=contextmenu", width=250, height=420,
+                        resizable=False, visible=False, x=20, y=560),
+    "cajon": dict(_COMMON, url="index.html?window=cajon", title="🗂️ Cajón de Accesos",
+                  width=500, height=228, resizable=False, shadow=True, dragDropEnabled=True,
+                  visible=False, x=290, y=560),
+    "recolector": dict(_COMMON, url="index.html?window=recolector", title="🎯 Recolector",
+                       width=268, height=237, resizable=False, maximizable=False, minWidth=240,
+                       minHeight=200, visible=False, x=290, y=808),
+    "orlet": dict(_COMMON, url="index.html?window=orlet", title="📌 Orlet", width=252,
+                  height=120, resizable=False, maximizable=False, minWidth=240, minHeight=60,
+                  visible=False, x=578, y=808),
+}
+KINDS = ("main",) + tuple(RECORDS)
+
+
+def record(kind, lang):
+    rec = dict(RECORDS[kind])
+    rec.setdefault("label", kind)
+    if kind in TITLES:
+        rec["title"] = TITLES[kind][lang]
+    return rec
+
+
+def label_of(kind):
+    return "main" if kind == "main" else record(kind, "en")["label"]
+
+
+def base_settings(theme, lang):
+    """A settings document of a user who has used the program before (version 1)."""
+    return {"version": 1, "theme": theme, "language": lang, "isFirstRun": False,
+            "configured": False, "buttons": [], "opacity": 0.85, "size": 1, "showNames": True,
+            "textSize": "medium", "orderMode": "ctrlDrag", "checkUpdates": False}
+
+
+@dataclasses.dataclass
+class Scene:
+    """One state to photograph. `settings` is merged over base_settings; `open` lists the
+    window kinds created from `main` after it has rendered; each step is (kind, page script)
+    run in that window, or a callable given the running Mirvane; `capture` lists the kinds to
+    cut out (default: main and every opened window)."""
+    name: str
+    settings: dict = dataclasses.field(default_factory=dict)
+    open: tuple = ()
+    steps: tuple = ()
+    capture: tuple = ()
+
+    def kinds(self):
+        return self.capture or ("main",) + tuple(self.open)
+
+
+def _button(i, type_, action, label, emoji="", **extra):
+    return dict({"id": i, "type": type_, "action": action, "label": label, "emoji": emoji,
+                 "color": "", "innerText": "", "isSlider": False, "isPlayer": False,
+                 "offset": {"x": 55 * (i - 1), "y": 0}}, **extra)
+
+
+EVERY_BUTTON_KIND = [
+    _button(1, "media", "play", "Play", "▶️"),
+    _button(2, "keyboard", "key:z", "Z", "⌨️", innerText="z"),
+    _button(3, "keyboard", "mix:ctrl + shift + z", "Mix 1", "⌨️", color="#ff6b6b"),
+    _button(4, "extras", "separator", "|", "|"),
+    _button(5, "system", "clock", "Clock", "🕐"),
+    _button(6, "system", "clockdate", "Date", "📅"),
+    _button(7, "system", "timer:300", "Timer", "⏱️"),
+    _button(8, "system", "alarm:07:30", "Alarm", "⏰"),
+    _button(9, "system", "shutdown", "Shutdown", "⏻"),
+    _button(10, "media", "volume", "Volume", "🔊", isSlider=True),
+    _button(11, "media", "player", "Player", "🎵", isPlayer=True),
+    _button(12, "system", "cajon", "Drawer with a long name", "🗂️"),
+]
+
+SCENES = [
+    # Every window kind at rest; a first run's dock (nothing configured yet).
+    Scene("", open=tuple(RECORDS)),
+    # The dock with a button of every kind.
+    Scene("dock-buttons", settings={"configured": True, "buttons": EVERY_BUTTON_KIND}),
+]
+
+
+# ---- the page side ------------------------------------------------------------------------------
+
+_RENDERED = "return performance.getEntriesByName('mv-rendered').length > 0"
+_LOADED = "return document.readyState === 'complete'"
+_TWO_FRAMES = """
+const done = arguments[arguments.length - 1];
+requestAnimationFrame(() => requestAnimationFrame(() => done(true)));
+"""
+
+
+def bundle_marks_rendered(build):
+    """Whether the built front end sets the 'mv-rendered' mark at all (the views add it)."""
+    for path in glob.glob(os.path.join(build, "ui", "dist", "assets", "*.js")):
+        with open(path, encoding="utf-8", errors="replace") as f:
+            if "mv-rendered" in f.read():
+                return True
+    return False
+
+
+def wait_rendered(app, label, marked, timeout=20):
+    if marked:
+        poll(lambda: app.run(label, _RENDERED), timeout, what=f"'mv-rendered' in {label}")
+    else:
+        poll(lambda: app.run(label, _LOADED), timeout, what=f"{label} loaded")
+
+
+def ensure_shown(app, label):
+    """Views show their own hidden windows once they are ready; one that has not (yet) gets
+    shown here so that it can be photographed. Answers whether it had to."""
+    if app.invoke("main", "plugin:window|is_visible", {"label": label}).get("ok"):
+        return False
+    app.invoke("main", "plugin:window|show", {"label": label})
+    poll(lambda: app.invoke("main", "plugin:window|is_visible", {"label": label}).get("ok"),
+         what=f"{label} shown")
+    return True
+
+
+# ---- the X side -------------------------------------------------------------------------------
+
+def rect_of(app, label):
+    info = xwininfo(app.x_window(label))
+    return (int(info["Absolute upper-left X"]), int(info["Absolute upper-left Y"]),
+            int(info["Width"]), int(info["Height"]))
+
+
+def overlaps(a, b):
+    return a[0] < b[0] + b[2] and b[0] < a[0] + a[2] and a[1] < b[1] + b[3] and b[1] < a[1] + a[3]
+
+
+def capture_screen(path):
+    subprocess.run(["import", "-window", "root", path], check=True, timeout=60)
+
+
+def crop(screen, rect, path):
+    x, y, w, h = rect
+    subprocess.run(["convert", screen, "-crop", f"{w}x{h}+{x}+{y}", "+repage", path],
+                   check=True, timeout=60)
+
+
+# ---- one combination ------------------------------------------------------------------------------
+
+# Entry animations of the views (the hint's fade, the menu's fade-in) last up to .5 s; the
+# compositor repaints on the damage that follows.
+SETTLE_S = 0.8
+
+
+def shoot(scene, theme, lang, out_dir, binary, marked, notes):
+    prefix = f"{scene.name}-" if scene.name else ""
+    app = Mirvane(binary=binary)
+    folder = os.path.join(app.home, "data", "com.mirvane.app")
+    os.makedirs(folder, exist_ok=True)
+    settings = dict(base_settings(theme, lang), **scene.settings)
+    with open(os.path.join(folder, "config.json"), "w", encoding="utf-8") as f:
+        json.dump(settings, f, ensure_ascii=False, indent=2)
+    try:
+        app.start()
+        app.wait_for_window("main")
+        wait_rendered(app, "main", marked)
+        for kind in scene.open:
+            got = app.create_window("main", record(kind, lang))
+            if "ok" not in got:
+                raise RuntimeError(f"creating {kind}: {got}")
+        for kind in scene.open:
+            wait_rendered(app, label_of(kind), marked)
+        # A hidden window draws no frames: the frames are waited for once it is shown.
+        for step in scene.steps:
+            if callable(step):
+                step(app)
+            else:
+                kind, script = step
+                app.run(label_of(kind), script)
+        for kind in scene.kinds():
+            if kind != "main" and ensure_shown(app, label_of(kind)):
+                notes.add(f"{kind}: shown by the screenshot driver (its view did not show it)")
+        for kind in scene.kinds():
+            app.run_async(label_of(kind), _TWO_FRAMES)
+        time.sleep(SETTLE_S)
+
+        rects = {kind: rect_of(app, label_of(kind)) for kind in scene.kinds()}
+        screen = os.path.join(out_dir, f"{prefix}screen-{theme}-{lang}.png")
+        capture_screen(screen)
+        for kind, rect in rects.items():
+            others = [k for k, r in rects.items() if k != kind and overlaps(rect, r)]
+            if others:
+                notes.add(f"{prefix}{kind}: overlapped by {', '.join(others)}; its picture "
+                          f"shows them too (adjust the layout in RECORDS)")
+            crop(screen, rect, os.path.join(out_dir, f"{prefix}{kind}-{theme}-{lang}.png"))
+        return len(rects) + 1
+    finally:
+        app.stop()
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    ap.add_argument("out_dir")
+    ap.add_argument("--scene", action="append", help="scene name ('' is the first); repeatable")
+    ap.add_argument("--theme", action="append", choices=THEMES)
+    ap.add_argument("--lang", action="append", choices=LANGUAGES)
+    ap.add_argument("--binary", default=os.environ.get("MIRVANE_BINARY"))
+    ap.add_argument("--build", default=os.environ.get("MIRVANE_BUILD_DIR",
+                                                      os.path.join(ROOT, "build", "test")))
+    args = ap.parse_args()
+
+    binary = args.binary or os.path.join(args.build, "out", "mirvane")
+    os.makedirs(args.out_dir, exist_ok=True)
+    scenes = [s for s in SCENES if args.scene is None or s.name in args.scene]
+    if not scenes:
+        sys.exit(f"screenshots: no scene named {args.scene}")
+    marked = bundle_marks_rendered(args.build)
+    notes = set()
+    if not marked:
+        notes.add("the front end sets no 'mv-rendered' mark yet: each window was taken two "
+                  "animation frames after its page loaded")
+    written = 0
+    for scene in scenes:
+        for theme in args.theme or THEMES:
+            for lang in args.lang or LANGUAGES:
+                written += shoot(scene, theme, lang, args.out_dir, binary, marked, notes)
+                print(f"screenshots: {scene.name or 'windows'} {theme} {lang}", flush=True)
+    for note in sorted(notes):
+        print(f"screenshots: note: {note}")
+    print(f"screenshots: {written} pictures in {args.out_dir}")
+
+
+if __name__ == "__main__":
+    main()
