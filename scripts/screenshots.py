@@ -6,7 +6,8 @@ gives it a display; this driver lays a picture on the root window, starts the co
 transparent windows blend over the picture as on a desktop), then, for every scene and every
 theme and language, starts the program on prepared settings, opens the scene's windows from
 `main` with the records the front end itself uses, waits until each page has rendered, runs
-the scene's steps and captures the screen. It writes into OUT_DIR:
+the scene's steps and captures the screen. The windows are opened with the front end's own
+creation records (tests/harness/window_records.py), placed side by side. It writes into OUT_DIR:
 
     <kind>-<theme>-<lang>.png          one window, cut out of the composited screen
     screen-<theme>-<lang>.png          the whole screen
@@ -31,62 +32,27 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tests", "harness"))
 
 from mirvane_e2e import Mirvane, poll, xwininfo  # noqa: E402
+from window_records import RECORDS, label_of, record  # noqa: E402
 
 THEMES = ("dark", "light")
 LANGUAGES = ("es", "en", "ja")
 
-# Window titles that follow the language (the others are the same in every language).
-TITLES = {
-    "configurator": {"es": "⚙️ Configurador Mirvane", "en": "⚙️ Mirvane Configurator",
-                     "ja": "⚙️ Mirvane 設定"},
-    "notepad": {"es": "Notas", "en": "Notes", "ja": "メモ"},
-    "palette": {"es": "Paleta", "en": "Palette", "ja": "パレット"},
+# Where each window goes: the screenshots lay the windows out side by side on a 2560 x 1440
+# screen, around the dock that the shell centres, so that each can be cut out of one picture
+# of the screen. The windows' views may still move or resize them (the picture shows where
+# they are when it is taken; overlaps are reported).
+LAYOUT = {
+    "configurator": (20, 20), "palette": (840, 20), "notepad": (1404, 20),
+    "stikka": (1844, 20), "companion": (2164, 20), "contextmenu": (20, 560),
+    "cajon": (290, 560), "recolector": (290, 808), "orlet": (578, 808),
 }
 
-# The creation records of the front end's windows, as its window manager asks for them. Only
-# the position differs: the screenshots lay the windows out side by side (on a 2560 x 1440
-# screen, around the centred dock) so that each can be cut out of one picture of the screen.
-_COMMON = {"decorations": False, "transparent": True, "alwaysOnTop": True, "skipTaskbar": True}
-RECORDS = {
-    "configurator": dict(_COMMON, url="index.html?window=configurator", width=800, height=480,
-                         resizable=False, visible=False, x=20, y=20),
-    "palette": dict(_COMMON, url="index.html?window=palette", width=544, height=504,
-                    resizable=False, maximizable=False, minWidth=480, minHeight=400,
-                    visible=False, x=840, y=20),
-    "notepad": dict(_COMMON, url="index.html?window=notepad", width=420, height=576,
-                    resizable=True, minWidth=320, minHeight=416, visible=False, x=1404, y=20),
-    "stikka": dict(_COMMON, label="stikka-shot", url="index.html?window=stikka&note=shot",
-                   title="📌 Stikka", width=300, height=400, resizable=False, shadow=False,
-                   visible=True, x=1844, y=20),
-    "companion": dict(_COMMON, url="index.html?window=companion", title="Pebbo", width=300,
-                      height=300, resizable=True, minWidth=100, minHeight=100, maxWidth=480,
-                      maxHeight=480, maximizable=False, focusable=False, visible=True,
-                      x=2164, y=20),
-    "contextmenu": dict(_COMMON, url="index.html?window=contextmenu", width=250, height=420,
-                        resizable=False, visible=False, x=20, y=560),
-    "cajon": dict(_COMMON, url="index.html?window=cajon", title="🗂️ Cajón de Accesos",
-                  width=500, height=228, resizable=False, shadow=True, dragDropEnabled=True,
-                  visible=False, x=290, y=560),
-    "recolector": dict(_COMMON, url="index.html?window=recolector", title="🎯 Recolector",
-                       width=268, height=237, resizable=False, maximizable=False, minWidth=240,
-                       minHeight=200, visible=False, x=290, y=808),
-    "orlet": dict(_COMMON, url="index.html?window=orlet", title="📌 Orlet", width=252,
-                  height=120, resizable=False, maximizable=False, minWidth=240, minHeight=60,
-                  visible=False, x=578, y=808),
-}
-KINDS = ("main",) + tuple(RECORDS)
 
-
-def record(kind, lang):
-    rec = dict(RECORDS[kind])
-    rec.setdefault("label", kind)
-    if kind in TITLES:
-        rec["title"] = TITLES[kind][lang]
+def placed_record(kind, lang):
+    rec = record(kind, lang)
+    rec.pop("center", None)
+    rec["x"], rec["y"] = LAYOUT[kind]
     return rec
-
-
-def label_of(kind):
-    return "main" if kind == "main" else record(kind, "en")["label"]
 
 
 def base_settings(theme, lang):
@@ -220,7 +186,7 @@ def shoot(scene, theme, lang, out_dir, binary, marked, notes):
         app.wait_for_window("main")
         wait_rendered(app, "main", marked)
         for kind in scene.open:
-            got = app.create_window("main", record(kind, lang))
+            got = app.create_window("main", placed_record(kind, lang))
             if "ok" not in got:
                 raise RuntimeError(f"creating {kind}: {got}")
         for kind in scene.open:
