@@ -97,6 +97,7 @@ EVERY_BUTTON_KIND = [
     _button(10, "media", "volume", "Volume", "🔊", isSlider=True),
     _button(11, "media", "player", "Player", "🎵", isPlayer=True),
     _button(12, "system", "cajon", "Drawer with a long name", "🗂️"),
+    _button(13, "mouse", "mouseBack", "Back", "🖱️"),
 ]
 
 SCENES = [

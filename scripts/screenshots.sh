@@ -21,7 +21,6 @@ export MIRVANE_BUILD_DIR=$build
 
 # Room for every window side by side around the centred dock.
 export MIRVANE_SCREEN=${MIRVANE_SCREEN:-2560x1440x24}
-export MIRVANE_HARNESS_NO_PULSE=${MIRVANE_HARNESS_NO_PULSE:-0}
 exec tests/harness/session.sh bash -c '
   set -euo pipefail
   tmp=$(mktemp -d /tmp/mirvane-shots.XXXXXX)

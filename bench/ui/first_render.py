@@ -106,7 +106,7 @@ def main():
         render = statistics.median(s[0] for s in samples[kind])
         start = statistics.median(s[1] for s in samples[kind])
         worst = max(worst, render)
-        print(f"  {kind:<13} script to {end}: {render:5.1f} ms   (script starts {start:5.1f} ms "
+        print(f"  {kind:<13} script to {end}: {render:5.1f} ms   (mark 'mv-script' at {start:5.1f} ms "
               f"after navigation)   target < {TARGET_MS} ms")
     print(f"script to {end}, slowest kind: {worst:.1f} ms (medians of {args.runs} runs)   "
           f"target < {TARGET_MS} ms per window")

@@ -64,16 +64,18 @@ wait_for_line() {
   return 1
 }
 
-# Microseconds from launch to the first paint of `main` (program) or of the reference window.
+# Microseconds from launch to the first map and to the first paint (after the page's load) of
+# `main` (program) or of the reference window, as "mapped painted".
 start_program() {
   local out=$tmp/program.$1 t0 pid painted
   t0=$(date +%s%N)
   MIRVANE_TRACE_STARTUP=1 "$prog" 2>"$out" &
   pid=$!; pids+=("$pid")
   wait_for_line "$out" "mirvane-trace painted main"
+  mapped=$(awk '$2 == "mapped" && $3 == "main" {print $4; exit}' "$out")
   painted=$(awk '$2 == "painted" && $3 == "main" {print $4; exit}' "$out")
   kill "$pid"; wait "$pid" 2>/dev/null || true
-  echo $(((painted - t0) / 1000))
+  echo $(((mapped - t0) / 1000)) $(((painted - t0) / 1000))
 }
 start_reference() {
   local out=$tmp/reference.$1 t0 pid painted
@@ -81,9 +83,10 @@ start_reference() {
   "$reference" "$dist" >"$out" 2>/dev/null &
   pid=$!; pids+=("$pid")
   wait_for_line "$out" "reference painted"
+  mapped=$(awk '$1 == "reference" && $2 == "mapped" {print $3; exit}' "$out")
   painted=$(awk '$1 == "reference" && $2 == "painted" {print $3; exit}' "$out")
   kill "$pid"; wait "$pid" 2>/dev/null || true
-  echo $(((painted - t0) / 1000))
+  echo $(((mapped - t0) / 1000)) $(((painted - t0) / 1000))
 }
 
 # One unmeasured start of each first: the first launch in a session pays for cold caches.
@@ -94,8 +97,9 @@ for ((i = 1; i <= runs; i++)); do
   start_program "$i" >>"$tmp/program"
   start_reference "$i" >>"$tmp/reference"
 done
-p=$(median <"$tmp/program")
-r=$(median <"$tmp/reference")
-awk -v p="$p" -v r="$r" -v n="$runs" 'BEGIN {
-  printf "start to main painted: %.1f ms, reference %.1f ms (medians of %d alternating runs)\n", p / 1000, r / 1000, n
-  printf "ratio to the reference: %.2f   target <= 1.1\n", p / r }'
+col() { awk -v c="$1" '{print $c}' "$2" | median; }
+awk -v pm="$(col 1 "$tmp/program")" -v pp="$(col 2 "$tmp/program")" \
+    -v rm="$(col 1 "$tmp/reference")" -v rp="$(col 2 "$tmp/reference")" -v n="$runs" 'BEGIN {
+  printf "start to main mapped:  %.1f ms, reference %.1f ms\n", pm / 1000, rm / 1000
+  printf "start to main painted: %.1f ms, reference %.1f ms (medians of %d alternating runs)\n", pp / 1000, rp / 1000, n
+  printf "painted, ratio to the reference: %.2f   target <= 1.1\n", pp / rp }'
