@@ -55,6 +55,36 @@ def placed_record(kind, lang):
     return rec
 
 
+# Side windows whose visibility and place the settings keep: a scene that opens one says so in
+# its settings too, so that `main` (which opens them at start-up and closes them when the
+# settings say they are hidden) agrees with what the picture shows.
+SETTINGS_OWNED = ("companion", "notepad", "palette", "recolector", "orlet")
+
+
+def open_windows_settings(kinds):
+    out = {}
+    for kind in kinds:
+        if kind in SETTINGS_OWNED:
+            x, y = LAYOUT[kind]
+            out[f"{kind}Visible"] = True
+            out[f"{kind}Position"] = {"x": x, "y": y}
+    return out
+
+
+def open_window(app, kind, lang):
+    """Creates the window from `main`; one that `main` has already opened itself is moved to
+    its place instead."""
+    rec = placed_record(kind, lang)
+    got = app.create_window("main", rec)
+    if "ok" in got:
+        return
+    if "already exists" not in got.get("error", ""):
+        raise RuntimeError(f"creating {kind}: {got}")
+    app.wait_for_window(rec["label"])
+    app.invoke("main", "plugin:window|set_position", {"label": rec["label"], "x": rec["x"],
+                                                       "y": rec["y"]})
+
+
 def base_settings(theme, lang):
     """A settings document of a user who has used the program before (version 1)."""
     return {"version": 1, "theme": theme, "language": lang, "isFirstRun": False,
@@ -179,7 +209,8 @@ def shoot(scene, theme, lang, out_dir, binary, marked, notes):
     app = Mirvane(binary=binary)
     folder = os.path.join(app.home, "data", "com.mirvane.app")
     os.makedirs(folder, exist_ok=True)
-    settings = dict(base_settings(theme, lang), **scene.settings)
+    settings = dict(base_settings(theme, lang), **open_windows_settings(scene.open))
+    settings.update(scene.settings)
     with open(os.path.join(folder, "config.json"), "w", encoding="utf-8") as f:
         json.dump(settings, f, ensure_ascii=False, indent=2)
     try:
@@ -187,9 +218,7 @@ def shoot(scene, theme, lang, out_dir, binary, marked, notes):
         app.wait_for_window("main")
         wait_rendered(app, "main", marked)
         for kind in scene.open:
-            got = app.create_window("main", placed_record(kind, lang))
-            if "ok" not in got:
-                raise RuntimeError(f"creating {kind}: {got}")
+            open_window(app, kind, lang)
         for kind in scene.open:
             wait_rendered(app, label_of(kind), marked)
         # A hidden window draws no frames: the frames are waited for once it is shown.
