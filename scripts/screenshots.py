@@ -97,12 +97,15 @@ class Scene:
     """One state to photograph. `settings` is merged over base_settings; `open` lists the
     window kinds created from `main` after it has rendered; each step is (kind, page script)
     run in that window, or a callable given the running Mirvane; `capture` lists the kinds to
-    cut out (default: main and every opened window)."""
+    cut out (default: main and every opened window); `prepare` is called before the program
+    starts."""
     name: str
     settings: dict = dataclasses.field(default_factory=dict)
     open: tuple = ()
     steps: tuple = ()
     capture: tuple = ()
+    # Run before the program starts (files the settings point at, for instance).
+    prepare: object = None
 
     def kinds(self):
         return self.capture or ("main",) + tuple(self.open)
@@ -130,11 +133,124 @@ EVERY_BUTTON_KIND = [
     _button(13, "mouse", "mouseBack", "Back", "🖱️"),
 ]
 
+# ---- the drawer: entries of every kind over real files, so the thumbnails are real -------------
+
+DRAWER_FILES = "/tmp/mirvane-shots-drawer"
+
+
+def _drawer_file(*parts):
+    return os.path.join(DRAWER_FILES, *parts)
+
+
+def prepare_drawer_files():
+    os.makedirs(_drawer_file("Referencias"), exist_ok=True)
+    pictures = {
+        "pose-study.png": ["-size", "256x256", "gradient:#f59e0b-#ef4444", "-fill", "#ffffff99",
+                           "-draw", "circle 128,96 128,56", "-draw", "rectangle 92,140 164,240"],
+        "moodboard.jpg": ["-size", "320x240", "plasma:#3b82f6-#a855f7"],
+        "character-sheet.png": ["-size", "240x320", "gradient:#22c55e-#14b8a6", "-fill", "#00000055",
+                                "-draw", "ellipse 120,120 60,80 0,360"],
+    }
+    for name, args in pictures.items():
+        if not os.path.exists(_drawer_file(name)):
+            subprocess.run(["convert", *args, _drawer_file(name)], check=True, timeout=60)
+    for name, text in (("brief.md", "# Brief\nCover art, 3 variants.\n"), ("brushes.zip", "PK\x03\x04")):
+        with open(_drawer_file(name), "w") as f:
+            f.write(text)
+
+
+def _shortcut(i, path, kind, name=None, folder="f-refs", promoted=False):
+    parts = [p for p in path.replace("\\", "/").split("/") if p]
+    web = path.startswith("https://")
+    return {"id": f"s{i}", "folderId": folder, "targetPath": path,
+            "name": name or (path.split("/")[2] if web else parts[-1]),
+            "kind": kind, "subLabel": "Link web" if web else parts[-2], "promoted": promoted}
+
+
+DRAWER_SETTINGS = {
+    "shortcutFolders": [{"id": "f-refs", "name": "Referencias", "color": "#a855f7"},
+                        {"id": "f-wip", "name": "En curso", "color": "#22c55e"},
+                        {"id": "f-tools", "name": "Herramientas", "color": ""}],
+    "shortcuts": [
+        _shortcut(1, _drawer_file("Referencias"), "folder"),
+        _shortcut(2, _drawer_file("pose-study.png"), "image", promoted=True),
+        _shortcut(3, _drawer_file("moodboard.jpg"), "image"),
+        _shortcut(4, _drawer_file("character-sheet.png"), "image", name="Character sheet — final lineart v3"),
+        _shortcut(5, _drawer_file("brief.md"), "doc"),
+        _shortcut(6, "https://www.example.com/boards/inspiration", "link"),
+        _shortcut(7, _drawer_file("brushes.zip"), "other"),
+        _shortcut(8, _drawer_file("pose-study.png"), "image", folder="f-wip"),
+    ],
+    "cajonLastFolder": "f-refs", "cajonFabCorner": "br",
+}
+
+
+def in_frame(app, label, script, *args):
+    """A script in the page inside a host window's frame."""
+    app._switch(app._handle(label))
+    app._request("POST", app._s("/frame"), {"id": 0})
+    try:
+        return app._request("POST", app._s("/execute/sync"), {"script": script, "args": list(args)})
+    finally:
+        app._request("POST", app._s("/frame"), {"id": None})
+
+
+def drawer_page_settled(app):
+    """The drawer page shows its entries and every thumbnail it asked for has come."""
+    poll(lambda: in_frame(app, "cajon", """
+        const imgs = [...document.querySelectorAll('.thumb img')];
+        return imgs.length >= 3 && imgs.every((i) => i.complete)"""), what="drawer thumbnails")
+    time.sleep(0.6)  # thumbnails still on their way answer within 300 ms
+
+
+def drawer_with_menu(app):
+    drawer_page_settled(app)
+    in_frame(app, "cajon", """
+        const e = document.querySelectorAll('.entry')[1];
+        const r = e.getBoundingClientRect();
+        e.dispatchEvent(new MouseEvent('contextmenu', {bubbles: true, clientX: r.x + 160, clientY: r.y + 20}));""")
+
+
+def drawer_chooser(app):
+    drawer_page_settled(app)
+    in_frame(app, "cajon", "document.querySelector('.fab').click()")
+    poll(lambda: app.run("cajon", "return document.querySelectorAll('.cajon-pick-btn').length === 3"),
+         what="the target chooser")
+    app.run("cajon", "document.querySelectorAll('.cajon-pick-btn')[2].click()")
+
+
+def open_teaser(app):
+    rec = dict(record("cajon"), url="index.html?window=cajon&cajonmode=apagado", width=300,
+               height=197, shadow=False)
+    rec.pop("center", None)
+    rec["x"], rec["y"] = LAYOUT["cajon"]
+    app.create_window("main", rec)
+    poll(lambda: in_frame(app, "cajon", "return document.getElementById('title').textContent !== ''"),
+         what="the teaser's text")
+    # The view shows its window once the page has its answer and has sized itself.
+    poll(lambda: app.invoke("main", "plugin:window|is_visible", {"label": "cajon"}).get("ok"),
+         what="the teaser shown")
+
+
 SCENES = [
     # Every window kind at rest; a first run's dock (nothing configured yet).
     Scene("", open=tuple(RECORDS)),
     # The dock with a button of every kind.
     Scene("dock-buttons", settings={"configured": True, "buttons": EVERY_BUTTON_KIND}),
+    # The drawer with entries of every kind, one of them on the dock, as rows and as icons; its
+    # entry menu; the host's target chooser with the link row; the shutdown teaser.
+    Scene("drawer-rows", settings=dict(DRAWER_SETTINGS, cajonView="rows"), open=("cajon",),
+          steps=(drawer_page_settled,), capture=("cajon",), prepare=prepare_drawer_files),
+    Scene("drawer-icons", settings=dict(DRAWER_SETTINGS, cajonView="icons", cajonFabCorner="tr"),
+          open=("cajon",), steps=(drawer_page_settled,), capture=("cajon",), prepare=prepare_drawer_files),
+    Scene("drawer-menu", settings=dict(DRAWER_SETTINGS, cajonView="rows"), open=("cajon",),
+          steps=(drawer_with_menu,), capture=("cajon",), prepare=prepare_drawer_files),
+    Scene("drawer-chooser", settings=dict(DRAWER_SETTINGS, cajonView="icons"), open=("cajon",),
+          steps=(drawer_chooser,), capture=("cajon",), prepare=prepare_drawer_files),
+    Scene("drawer-empty", settings=dict(DRAWER_SETTINGS, cajonLastFolder="f-tools"), open=("cajon",),
+          steps=(lambda app: poll(lambda: in_frame(app, "cajon", "return !!document.querySelector('.empty')"),
+                                  what="the empty folder"),), capture=("cajon",)),
+    Scene("drawer-teaser", steps=(open_teaser,), capture=("cajon",)),
 ]
 
 
@@ -211,6 +327,8 @@ def shoot(scene, theme, lang, out_dir, binary, marked, notes):
     os.makedirs(folder, exist_ok=True)
     settings = dict(base_settings(theme, lang), **open_windows_settings(scene.open))
     settings.update(scene.settings)
+    if scene.prepare:
+        scene.prepare()
     with open(os.path.join(folder, "config.json"), "w", encoding="utf-8") as f:
         json.dump(settings, f, ensure_ascii=False, indent=2)
     try:

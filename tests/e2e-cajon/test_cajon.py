@@ -344,7 +344,10 @@ class RealPages(_Program):
         self.assertRegex(src, r"^asset://localhost/.*/cajon/thumbs/[0-9a-f]{16}\.png$")
         self.assertEqual((thumb("refs"), thumb("example.com")), ("📂", "🔗"))
         # The window fits its content: the page asks for its height and the host adds one pixel.
-        asked = self.page("return Math.ceil(document.querySelector('.bar').offsetHeight + document.querySelector('.list').scrollHeight + 2)")
+        asked = self.page("""
+            const list = document.querySelector('.list'), cs = getComputedStyle(list);
+            return Math.ceil(document.querySelector('.bar').offsetHeight + list.firstElementChild.offsetHeight +
+                             parseFloat(cs.paddingTop) + parseFloat(cs.paddingBottom) + 2)""")
         poll(lambda: self.app.invoke("cajon", "plugin:window|inner_size")["ok"]["height"] == max(asked, 150) + 1,
              what="the fitted height")
 
@@ -440,7 +443,7 @@ class RealPages(_Program):
     def test_f_the_teaser_shows_its_text_opens_support_and_closes(self):
         app = self.app
         open_drawer(app, "apagado")
-        poll(lambda: self.page("return document.getElementById('title').textContent") == "Shutdown button",
+        poll(lambda: self.page("return document.getElementById('title').textContent") == "Power button",
              what="the teaser's text")
         app.x_window("cajon")
         self.page("document.getElementById('support').click()")
