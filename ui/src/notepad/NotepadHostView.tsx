@@ -2,20 +2,14 @@
 // fallback panel when the page is missing) and, in the notes window, the move handle. All the
 // host's work is in notepadHost.ts.
 import { useEffect, useState } from 'preact/hooks';
-import { PageFallback, PageFrame, useFrameState } from '../shared/pagehost';
+import { PageFallback, PageFrame, consoleLogger, useFrameState } from '../shared/pagehost';
 import { useApp } from '../shared/store/useStore';
 import type { Logger } from '../shared/windows/manager';
 import { NotepadHost, type NotepadMode } from './notepadHost';
 
 export type { NotepadMode } from './notepadHost';
 
-const consoleLog: Logger = {
-  warn: (...a) => console.warn(...a),
-  error: (...a) => console.error(...a),
-  debug: (...a) => console.debug(...a),
-};
-
-export function NotepadHostView({ mode, log = consoleLog }: { mode: NotepadMode; log?: Logger }) {
+export function NotepadHostView({ mode, log = consoleLogger }: { mode: NotepadMode; log?: Logger }) {
   const app = useApp();
   const [host] = useState(() => new NotepadHost(app, log, mode, app.client.query().get('note') ?? ''));
   const frame = useFrameState(host.frame);

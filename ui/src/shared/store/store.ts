@@ -23,6 +23,7 @@ import { buildConfigDocument, diskCopy, hydrateFields, keepPromotion } from './c
 import { APP_VERSION, initialState, type StoreState } from './state';
 import { isVersionNewer } from './version';
 import { windowActions } from './windowActions';
+import { paletteActions } from './paletteActions';
 
 export const SAVE_DEBOUNCE_MS = 300;
 
@@ -149,6 +150,7 @@ export function createStore(deps: StoreDeps) {
     saveConfig();
   };
 
+  const dock = windowActions(core);
   const actions = {
     hydrate(doc?: ConfigDocument | null) {
       if (!doc) return;
@@ -259,7 +261,11 @@ export function createStore(deps: StoreDeps) {
       await deps.windows.close();
     },
 
-    ...windowActions(core),
+    ...dock,
+    ...paletteActions(core, {
+      saveRecolectorConfig: (): Promise<boolean> => actions.saveRecolectorConfig(),
+      saveOrletConfig: (): Promise<boolean> => actions.saveOrletConfig(),
+    }, dock),
   };
 
   return { get, set, subscribe, flushSave, actions };
