@@ -10,7 +10,7 @@ import tempfile
 import unittest
 import zlib
 
-from mirvane_e2e import Mirvane, WebDriverError, poll, xprop, xwininfo
+from mirvane_e2e import Mirvane, poll, xprop, xwininfo
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PROBE = os.path.join(HERE, "probe.html")
@@ -55,19 +55,6 @@ def drawer_record(mode="accesos", x=100, y=300):
             "x": x, "y": y, "decorations": False, "transparent": True, "alwaysOnTop": True,
             "skipTaskbar": True, "focusable": True, "resizable": False, "shadow": not teaser,
             "dragDropEnabled": True, "visible": False}
-
-
-def in_frame(app, label, script, *args):
-    """Runs a script body in the page inside the host's frame."""
-    app._switch(app._handle(label))
-    app._request("POST", app._s("/frame"), {"id": 0})
-    try:
-        return app._request("POST", app._s("/execute/sync"), {"script": script, "args": list(args)})
-    finally:
-        try:
-            app._request("POST", app._s("/frame"), {"id": None})
-        except WebDriverError:
-            app._current = None  # the window went away (the message closed it)
 
 
 def labels(app):
@@ -125,13 +112,13 @@ class ProbePage(_Program):
         shutil.rmtree(cls.prog, ignore_errors=True)
 
     def log(self):
-        return in_frame(self.app, "cajon", "return window.__log")
+        return self.app.run_in_page("cajon", "return window.__log")
 
     def types(self):
-        return in_frame(self.app, "cajon", "return window.__types()")
+        return self.app.run_in_page("cajon", "return window.__types()")
 
     def send(self, message):
-        in_frame(self.app, "cajon", "window.__send(arguments[0])", message)
+        self.app.run_in_page("cajon", "window.__send(arguments[0])", message)
 
     def wait_types(self, *wanted, after=0):
         return poll(lambda: (lambda t: t if all(w in t[after:] for w in wanted) else None)(self.types()),
@@ -193,10 +180,10 @@ class ProbePage(_Program):
         app = self.app
         open_drawer(app)
         self.wait_types("mirvane-lang")
-        in_frame(app, "cajon", "window.__nested({type: 'mirvane-close'})")
-        in_frame(app, "cajon", "window.__nested({type: 'mirvane-promote', id: 'x', name: 'x'})")
-        in_frame(app, "cajon", "window.__leave({type: 'mirvane-close'})")
-        poll(lambda: in_frame(app, "cajon", "return location.protocol") == "data:", what="the frame left the page")
+        app.run_in_page("cajon", "window.__nested({type: 'mirvane-close'})")
+        app.run_in_page("cajon", "window.__nested({type: 'mirvane-promote', id: 'x', name: 'x'})")
+        app.run_in_page("cajon", "window.__leave({type: 'mirvane-close'})")
+        poll(lambda: app.run_in_page("cajon", "return location.protocol") == "data:", what="the frame left the page")
         # The host still stands: ask it something that answers, from the host window itself.
         self.assertIn("cajon", labels(app))
         self.assertEqual(read_settings(app)["buttons"], [])
@@ -306,7 +293,7 @@ class RealPages(_Program):
         ])
 
     def page(self, script, *args):
-        return in_frame(self.app, "cajon", script, *args)
+        return self.app.run_in_page("cajon", script, *args)
 
     def names(self):
         return self.page("return [...document.querySelectorAll('.entry .name')].map((e) => e.textContent)")

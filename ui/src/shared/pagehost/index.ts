@@ -8,3 +8,4 @@ export * from './host';
 export * from './frame';
 export * from './themeSync';
 export * from './magnifier';
+export * from './console';

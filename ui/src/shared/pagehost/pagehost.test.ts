@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { addressOrigin, pageAddress, pageLanguage, reloadAddress } from './address';
-import { PageHost, type MessageEventLike, type MessageTarget } from './host';
+import { PageHost, type MessageEventLike } from './host';
+import { testPage, type TestPage } from './testPage';
 import { asPageMessage, type PageMessage } from './messages';
 import { SaveQueue, readSave } from './save';
 import { themeAndLanguage } from './themeSync';
@@ -8,23 +9,9 @@ import { themeAndLanguage } from './themeSync';
 const ORIGIN = 'asset://localhost';
 const ADDRESS = `${ORIGIN}/opt/mirvane/resources/notepad/index.html?mirvane=1&_t=1`;
 
-// The host's window and its page's frame, as the engine would deliver their messages.
-function desk() {
-  let listener: ((e: MessageEventLike) => void) | undefined;
-  const win: MessageTarget = {
-    addEventListener: (_t, fn) => void (listener = fn),
-    removeEventListener: (_t, fn) => void (listener === fn && (listener = undefined)),
-  };
-  const posted: { msg: PageMessage; origin: string }[] = [];
-  const pageWindow = { postMessage: (msg: unknown, origin: string) => void posted.push({ msg: msg as PageMessage, origin }) };
-  const frame = { contentWindow: pageWindow };
-  const fromPage = (data: unknown, over: Partial<MessageEventLike> = {}) =>
-    listener?.({ data, origin: ORIGIN, source: pageWindow, ...over });
-  const types = () => posted.map((p) => p.msg.type);
-  return { win, frame, pageWindow, posted, fromPage, types, listening: () => listener !== undefined };
-}
+const desk = testPage;
 
-function hostOn(d: ReturnType<typeof desk>, activation?: () => PageMessage) {
+function hostOn(d: TestPage, activation?: () => PageMessage) {
   const ready: PageMessage[] = [];
   const other: PageMessage[] = [];
   const host = new PageHost({ window: d.win, activation, onReady: (m) => ready.push(m), onMessage: (m) => other.push(m) });

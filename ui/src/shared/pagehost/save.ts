@@ -31,7 +31,7 @@ export class SaveQueue {
   private readonly running = new Set<Promise<void>>();
 
   constructor(
-    private readonly store: (doc: unknown) => Promise<void> | void,
+    private readonly store: (doc: unknown) => unknown,
     private readonly delayMs = SAVE_DELAY_MS,
   ) {}
 
@@ -83,7 +83,10 @@ export class SaveQueue {
   private run(doc: unknown): Promise<void> {
     const job = Promise.resolve()
       .then(() => this.store(doc))
-      .catch(() => {});
+      .then(
+        () => {},
+        () => {},
+      );
     this.running.add(job);
     void job.then(() => this.running.delete(job));
     return job;
