@@ -243,7 +243,10 @@ class Mirvane:
             return self._request("POST", self._s(f"/execute/{kind}"), {"script": script, "args": list(args)})
         finally:
             try:
-                self._request("POST", self._s("/frame/parent"), {})
+                # Back to the top-level page. (WebKit's driver gives the parent frame the keyboard
+                # focus when switching to it, the top-level switch leaves the focus where it is,
+                # so real keys typed after a script here still reach the page.)
+                self._request("POST", self._s("/frame"), {"id": None})
             except WebDriverError:
                 self._current = None  # the script closed its window: switch afresh next time
 
