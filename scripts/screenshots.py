@@ -212,6 +212,13 @@ def drawer_chooser(app):
     app.run("cajon", "document.querySelectorAll('.cajon-pick-btn')[2].click()")
 
 
+def drawer_group_chooser(app):
+    drawer_with_menu(app)
+    app.run_in_page("cajon", "[...document.querySelectorAll('.menu-item')].find((b) => b.textContent.startsWith('🗂️')).click()")
+    poll(lambda: app.run("cajon", "return document.querySelectorAll('.cajon-group-btn').length === 3"),
+         what="the folder chooser")
+
+
 def open_teaser(app):
     rec = dict(record("cajon"), url="index.html?window=cajon&cajonmode=apagado", width=300,
                height=197, shadow=False)
@@ -299,6 +306,8 @@ SCENES = [
           steps=(drawer_with_menu,), capture=("cajon",), prepare=prepare_drawer_files),
     Scene("drawer-chooser", settings=dict(DRAWER_SETTINGS, cajonView="icons"), open=("cajon",),
           steps=(drawer_chooser,), capture=("cajon",), prepare=prepare_drawer_files),
+    Scene("drawer-group", settings=dict(DRAWER_SETTINGS, cajonView="rows"), open=("cajon",),
+          steps=(drawer_group_chooser,), capture=("cajon",), prepare=prepare_drawer_files),
     Scene("drawer-empty", settings=dict(DRAWER_SETTINGS, cajonLastFolder="f-tools"), open=("cajon",),
           steps=(lambda app: poll(lambda: app.run_in_page("cajon", "return !!document.querySelector('.empty')"),
                                   what="the empty folder"),), capture=("cajon",)),

@@ -44,18 +44,6 @@ export function CajonHostView({ log = consoleLog }: { log?: Logger }) {
     };
   }, []);
 
-  // Escape closes a chooser here; keys typed inside the page's frame never reach this window.
-  useEffect(() => {
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key !== 'Escape' || (!view.pick && !view.group)) return;
-      e.preventDefault();
-      e.stopPropagation();
-      host.cancelChoosers();
-    };
-    document.addEventListener('keydown', onKey);
-    return () => document.removeEventListener('keydown', onKey);
-  }, [view.pick, view.group]);
-
   // Keys go to the page (its Ctrl+C and Ctrl+V) whenever the window has the focus and no
   // chooser of the host needs it.
   const container = useRef<HTMLDivElement>(null);
@@ -77,10 +65,31 @@ export function CajonHostView({ log = consoleLog }: { log?: Logger }) {
       ) : frame.address ? (
         <PageFrame host={host.page} address={frame.address} className="cajon-frame" title="Cajón de Accesos" />
       ) : null}
+      <CajonChoosers host={host} />
+    </div>
+  );
+}
+
+// What the host draws over its page: the target chooser, the folder chooser, the drop hint.
+export function CajonChoosers({ host }: { host: CajonHost }) {
+  const view = useHostView(host);
+  // Escape closes a chooser here; keys typed inside the page's frame never reach this window.
+  useEffect(() => {
+    const onKey = (e: KeyboardEvent) => {
+      if (e.key !== 'Escape' || (!view.pick && !view.group)) return;
+      e.preventDefault();
+      e.stopPropagation();
+      host.cancelChoosers();
+    };
+    document.addEventListener('keydown', onKey);
+    return () => document.removeEventListener('keydown', onKey);
+  }, [view.pick, view.group]);
+  return (
+    <>
       {view.pick && <TargetChooser host={host} view={view} />}
       {view.group && <GroupChooser host={host} group={view.group} />}
       {view.dropHint && <DropHint />}
-    </div>
+    </>
   );
 }
 
