@@ -427,7 +427,42 @@ class RealPages(_Program):
         poll(lambda: not self.page("return document.querySelector('.panel').classList.contains('waiting')"),
              what="the page told of the cancel")
 
-    def test_f_the_teaser_shows_its_text_opens_support_and_closes(self):
+    def menu(self, entry, item):
+        """The entry's menu (a right click on it), then the item that starts with `item`."""
+        self.page("""
+            const [name, item] = arguments;
+            const e = [...document.querySelectorAll('.entry')].find((x) => x.textContent.includes(name));
+            e.dispatchEvent(new MouseEvent('contextmenu', {bubbles: true, clientX: 100, clientY: 60}));
+            [...document.querySelectorAll('.menu-item')].find((b) => b.textContent.startsWith(item)).click();""",
+                  entry, item)
+
+    def disk_entry(self, name):
+        return next((s for s in read_settings(self.app)["shortcuts"] if s["name"] == name), None)
+
+    def test_f_rename_move_delete_and_undo_reach_the_settings(self):
+        self.ensure_open()
+        app = self.app
+        self.menu("brief.md", "✏️")
+        self.page("""
+            const input = document.querySelector('input.rename');
+            input.value = 'Cover brief';
+            input.dispatchEvent(new KeyboardEvent('keydown', {key: 'Enter', bubbles: true}));""")
+        poll(lambda: self.disk_entry("Cover brief"), what="the renamed entry in config.json")
+
+        self.menu("Cover brief", "🗂️")
+        poll(lambda: app.run("cajon", "return document.querySelectorAll('.cajon-group-btn').length") == 2,
+             what="the folder chooser")
+        app.run("cajon", "[...document.querySelectorAll('.cajon-group-btn')].find((b) => b.textContent === 'WIP').click()")
+        poll(lambda: (self.disk_entry("Cover brief") or {}).get("folderId") == "f2", what="the entry moved to WIP")
+        self.assertNotIn("Cover brief", self.names())
+
+        self.menu("palette.zip", "🗑️")
+        poll(lambda: self.disk_entry("palette.zip") is None, what="the entry deleted from config.json")
+        self.page("document.querySelector('.toast button').click()")
+        poll(lambda: self.disk_entry("palette.zip"), what="the entry back after undo")
+        self.assertIn("palette.zip", self.names())
+
+    def test_g_the_teaser_shows_its_text_opens_support_and_closes(self):
         app = self.app
         open_drawer(app, "apagado")
         poll(lambda: self.page("return document.getElementById('title').textContent") == "Power button",
