@@ -242,7 +242,10 @@ class Mirvane:
             kind = "async" if asynchronous else "sync"
             return self._request("POST", self._s(f"/execute/{kind}"), {"script": script, "args": list(args)})
         finally:
-            self._request("POST", self._s("/frame/parent"), {})
+            try:
+                self._request("POST", self._s("/frame/parent"), {})
+            except WebDriverError:
+                pass  # the script closed its window
 
     def invoke(self, label, command, args=None):
         """A bridge call from that window: {"ok": value} or {"error": text}."""
