@@ -197,6 +197,16 @@ class ProbePalettes(_ProbeRun):
         self.assertNotIn("lupa-capture", got_types(app, "orlet"))
 
 
+    def test_d_a_page_that_asks_to_close_has_its_waiting_document_written_first(self):
+        app = self.app
+        doc = {"rev": 99, "who": "orlet, just before it closed"}
+        send(app, "orlet", {"type": "mirvane-save", "data": doc})
+        send(app, "orlet", {"type": "mirvane-close-me"})
+        poll(lambda: "orlet" not in labels(app), what="the pinned palette closed")
+        self.assertEqual(read_json(app, "palettes.json"), doc)
+        self.assertFalse(read_json(app, "config.json")["orletVisible"])
+
+
 class RealPages(unittest.TestCase):
     """The installed pages themselves."""
 
