@@ -3,7 +3,7 @@
 # inside tests/harness/session.sh).
 #   - notes, pinned note, palette, collector, pinned palette: handshake to first save round trip,
 #     target under 100 ms (roundtrip.py);
-#   - the drawer host adds its figures below.
+#   - the drawer host's figures are bench/cajon/run.sh (scripts/bench.sh runs both).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -18,4 +18,3 @@ fi
 # ---- notes and palette hosts -------------------------------------------------------------------
 python3 "$here/roundtrip.py" --binary "$prog" --runs "$runs"
 
-# ---- drawer host ---------------------------------------------------------------------------------
