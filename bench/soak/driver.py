@@ -6,9 +6,11 @@ sending commands through every area from them and from `main`, and events betwee
 Every command goes through the page's bridge and is timed in the page; a reply that has not come
 after 10 s counts as missing, one after more than 1 s as late. Every saved document is read back
 at once and, at the end, from its file. Keys go to a stand-in application window
-(tests/desktop-tools/observer.cpp), which records what reaches it.
+(tests/desktop-tools/observer.cpp), which records what reaches it; the media card's query finds
+a test MPRIS player (tests/desktop-mpris/test_player.cpp) playing.
 
-Usage: driver.py SECONDS OUT_DIR   (needs an X session; MIRVANE_BINARY and MIRVANE_OBSERVER)
+Usage: driver.py SECONDS OUT_DIR   (needs an X session and its bus; MIRVANE_BINARY,
+MIRVANE_OBSERVER and MIRVANE_TEST_PLAYER)
 Writes OUT_DIR/pid (the program's pid, once `main` is up), OUT_DIR/done (when the rounds end)
 and OUT_DIR/driver.json (the tallies).
 """
@@ -97,6 +99,8 @@ class Tally:
         self.events_lost = []
         self.docs_checked = 0
         self.docs_bad = []
+        self.answers_checked = 0
+        self.answers_wrong = []  # replies that are not what the desktop holds
         self.windows = 0
 
     def take(self, calls, results, expect_ok=True):
@@ -142,6 +146,12 @@ class Soak:
         # The stand-in application, made active after the program started so the program's
         # foreground tracker has seen it.
         self.observer_log = os.path.join(self.out, "observer.log")
+        self.player = subprocess.Popen(
+            [os.environ["MIRVANE_TEST_PLAYER"], "--name", f"soak{os.getpid()}", "--status",
+             "Playing", "--title", "soak title", "--artist", "soak artist"],
+            stdout=subprocess.PIPE, text=True)
+        if self.player.stdout.readline().strip() != "ready":
+            raise RuntimeError("the test player did not start")
         self.observer = subprocess.Popen(
             [os.environ["MIRVANE_OBSERVER"], "--focus", "--title", "soak stand-in",
              "--out", self.observer_log], stdin=subprocess.PIPE)
@@ -161,6 +171,9 @@ class Soak:
         self.call("main", "init_volume")
 
     def stop(self):
+        if getattr(self, "player", None):
+            self.player.kill()
+            self.player.wait()
         if getattr(self, "observer", None):
             self.observer.stdin.close()
             try:
@@ -249,13 +262,20 @@ class Soak:
             ["get_preview", {"path": self.folder, "px": px}],
             ["get_preview", {"path": self.picture + ".missing", "px": px}],
             ["path_is_dir", {"path": self.folder}],
-            ["set_volume", {"level": 20 + n % 60}], ["get_volume", {}],
-            ["get_media_info", {}],
             ["copy_files_to_clipboard", {"paths": [self.picture, self.text]}],
             ["clipboard_file_paths", {}],
             ["copy_text_to_clipboard", {"text": f"soak {n}"}],
             ["get_companion_assets", {}],
         ], expect_ok=False)
+        level = 20 + n % 60
+        got = self.calls("main", [["get_media_info", {}], ["set_volume", {"level": level}],
+                                  ["get_volume", {}]])
+        self.t.answers_checked += 2
+        media = got[0].get("ok") or {}
+        if (media.get("title"), media.get("artist")) != ("soak title", "soak artist"):
+            self.t.answers_wrong.append(f"get_media_info in round {n}: {got[0]}")
+        if not isinstance(got[2].get("ok"), int) or abs(got[2]["ok"] - level) > 1:
+            self.t.answers_wrong.append(f"get_volume after set_volume {level}: {got[2]}")
         # Keys to the stand-in, from the dock as its buttons do.
         r = self.call("main", "do_simulate_keys", {"keys": ["k"], "windowLabel": "main"})
         if r.get("ok") == "ok":
@@ -322,6 +342,7 @@ class Soak:
             "error_count": len(self.t.errors), "slowest_ms": round(self.t.slowest, 1),
             "events_sent": self.t.events_sent, "events_lost": self.t.events_lost,
             "docs_checked": self.t.docs_checked, "docs_bad": self.t.docs_bad,
+            "answers_checked": self.t.answers_checked, "answers_wrong": self.t.answers_wrong,
             "keys_sent": self.keys_sent, "keys_received": keys,
         }
         with open(os.path.join(self.out, "driver.json"), "w") as f:

@@ -14,7 +14,8 @@ build=${MIRVANE_BUILD_DIR:-$root/build/bench}
 seconds=${MIRVANE_SOAK_SECONDS:-600}
 prog=$build/out/mirvane
 observer=$build/out/mirvane_observer
-for exe in "$prog" "$observer"; do
+player=$build/tests/mirvane-test-mpris-player
+for exe in "$prog" "$observer" "$player"; do
   if [ ! -x "$exe" ]; then
     echo "bench/soak: $exe is missing (build with MIRVANE_TESTS=ON)" >&2
     exit 1
@@ -31,22 +32,39 @@ trap cleanup EXIT
 . "$root/bench/shell/proc_tree.sh"
 
 # One line per process tree reading: seconds since the first, resident KiB, PSS KiB, open file
-# descriptors, threads, processes, web processes.
+# descriptors, threads, processes, web processes, and the threads of JavaScriptCore's own pools
+# (garbage-collector helpers, collector threads, JIT compilers: started on demand, ended when
+# idle, bounded by the processor count). Shell builtins only, so that a reading stays well inside its second on a
+# loaded machine.
 sample() {
-  local procs=$1 rss=0 pss=0 fds=0 threads=0 n=0 web=0 p v
-  for p in $procs; do
+  local rss=0 pss=0 fds=0 threads=0 n=0 web=0 pool=0 p k v comm task
+  local -a fd
+  for p in $1; do
     [ -d /proc/"$p" ] || continue
     n=$((n + 1))
-    v=$(awk '/^VmRSS:/ {r = $2} /^Threads:/ {t = $2} END {print r + 0, t + 0}' /proc/"$p"/status 2>/dev/null) || continue
-    rss=$((rss + ${v% *})); threads=$((threads + ${v#* }))
-    fds=$((fds + $(ls /proc/"$p"/fd 2>/dev/null | wc -l)))
-    [ "$(cat /proc/"$p"/comm 2>/dev/null)" = WebKitWebProces ] && web=$((web + 1))
+    while read -r k v _; do
+      case $k in
+        VmRSS:) rss=$((rss + v)) ;;
+        Threads:) threads=$((threads + v)) ;;
+      esac
+    done 2>/dev/null </proc/"$p"/status || true
+    while read -r k v _; do
+      [ "$k" = Pss: ] && pss=$((pss + v))
+    done 2>/dev/null </proc/"$p"/smaps_rollup || true
+    fd=(/proc/"$p"/fd/*)
+    [ -e "${fd[0]}" ] && fds=$((fds + ${#fd[@]}))
+    read -r comm 2>/dev/null </proc/"$p"/comm || comm=""
+    [ "$comm" = WebKitWebProces ] && web=$((web + 1))
+    for task in /proc/"$p"/task/*/comm; do
+      read -r comm 2>/dev/null <"$task" || continue
+      # The kernel keeps 15 bytes of a name; WebKit keeps the end of "Heap Collector Thread".
+      case $comm in HeapHelper | JITWorker | *"ollector Thread") pool=$((pool + 1)) ;; esac
+    done
   done
-  pss=$(pss_of "$procs")
-  echo "$rss $pss $fds $threads $n $web"
+  echo "$rss $pss $fds $threads $n $web $pool"
 }
 
-MIRVANE_BINARY=$prog MIRVANE_OBSERVER=$observer \
+MIRVANE_BINARY=$prog MIRVANE_OBSERVER=$observer MIRVANE_TEST_PLAYER=$player \
   python3 "$here/driver.py" "$seconds" "$tmp" >"$tmp/driver.log" 2>&1 &
 driver=$!
 deadline=$((SECONDS + 60))
