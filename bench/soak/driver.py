@@ -135,6 +135,17 @@ class Soak:
     def call(self, label, cmd, args=None, expect_ok=True):
         return self.calls(label, [[cmd, args or {}]], expect_ok)[0]
 
+    def expect(self, label, event, what):
+        """Waits for one `event` in `label` since the last call for it there; a lost one is
+        tallied. The page's list is emptied each time, so `main`'s page does not grow with the
+        run (its listeners keep every payload they collect)."""
+        self.t.events_sent += 1
+        try:
+            self.app.wait_events(label, event, 1, timeout=5)
+        except TimeoutError:
+            self.t.events_lost.append(f"{what} in round {self.n}")
+        self.app.run(label, "window.__e2eEvents[arguments[0]] = []; return true", event)
+
     # ---- set-up ----------------------------------------------------------------------------
     def start(self):
         self.app.start()
@@ -203,19 +214,13 @@ class Soak:
 
     def events(self, label):
         """One event each way between `main` and the side window, addressed and broadcast."""
-        app = self.app
-        app.listen(label, "soak-ping")
-        before = len(app.events("main", "soak-pong"))
+        self.app.listen(label, "soak-ping")
         self.calls("main", [["plugin:event|emit_to",
                              {"target": label, "event": "soak-ping", "payload": {"n": self.n}}]])
+        self.expect(label, "soak-ping", f"soak-ping to {label}")
         self.calls(label, [["plugin:event|emit",
                             {"event": "soak-pong", "payload": {"from": label, "n": self.n}}]])
-        self.t.events_sent += 2
-        for where, event, count in ((label, "soak-ping", 1), ("main", "soak-pong", before + 1)):
-            try:
-                app.wait_events(where, event, count, timeout=5)
-            except TimeoutError:
-                self.t.events_lost.append(f"{event} to {where} in round {self.n}")
+        self.expect("main", "soak-pong", f"soak-pong from {label}")
 
     def documents(self, label):
         n = self.n
@@ -231,7 +236,6 @@ class Soak:
                                   "colors": [f"#{(n * 7 + i * 13 + c) % 0xFFFFFF:06X}"
                                              for c in range(24)]} for i in range(6)],
                     "round": n}
-        updates_before = len(self.app.events("main", "palettes-updated"))
         got = self.calls(label, [
             ["save_config", {"config": config}], ["load_config", {}],
             ["save_notes", {"data": notes}], ["load_notes", {}],
@@ -247,11 +251,7 @@ class Soak:
             if not ok:
                 self.t.docs_bad.append(f"{name} in round {n}")
         self.saved = {"config": config, "notes": notes, "palettes": palettes}
-        self.t.events_sent += 1
-        try:
-            self.app.wait_events("main", "palettes-updated", updates_before + 1, timeout=5)
-        except TimeoutError:
-            self.t.events_lost.append(f"palettes-updated to main in round {n}")
+        self.expect("main", "palettes-updated", "palettes-updated to main")
 
     def desktop(self, label):
         n = self.n
@@ -281,14 +281,9 @@ class Soak:
         if r.get("ok") == "ok":
             self.keys_sent += 1
         # The magnifier over the screen, started and stopped from the window that asked.
-        states = len(self.app.events("main", "lupa-state"))
         self.calls("main", [["lupa_start", {"x": 0, "y": 0, "w": 10, "h": 10, "once": False,
                                             "target": "main"}]])
-        self.t.events_sent += 1
-        try:
-            self.app.wait_events("main", "lupa-state", states + 1, timeout=5)
-        except TimeoutError:
-            self.t.events_lost.append(f"lupa-state to main in round {n}")
+        self.expect("main", "lupa-state", "lupa-state to main")
         self.calls("main", [["lupa_stop", {}]])
 
     # ---- the whole run ---------------------------------------------------------------------
