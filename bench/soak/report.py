@@ -29,7 +29,7 @@ def main():
     with open(sys.argv[1]) as f:
         for line in f:
             parts = line.split()
-            if len(parts) == 8:
+            if len(parts) == 9:
                 rows.append([int(p) for p in parts])
     with open(sys.argv[2]) as f:
         d = json.load(f)
@@ -44,7 +44,9 @@ def main():
     last = [r for r, s in zip(rows, t) if s >= duration - span]
     for r in rows:
         r.append(r[4] - r[7])  # threads outside the engine's worker pools
-    col = {"rss": 1, "pss": 2, "fds": 3, "threads": 4, "procs": 5, "web": 6, "pool": 7, "own": 8}
+        r.append(r[1] - r[8])  # resident memory of the engine's processes
+    col = {"rss": 1, "pss": 2, "fds": 3, "threads": 4, "procs": 5, "web": 6, "pool": 7,
+           "program": 8, "own": 9, "engine": 10}
 
     def mean(rs, c):
         return sum(r[col[c]] for r in rs) / len(rs)
@@ -63,6 +65,12 @@ def main():
     print(f"memory growth:         {growth:+.1f}% resident "
           f"(mean of {warm:.0f}-{warm + span:.0f} s against the last {span:.0f} s)   "
           f"target < {MEMORY_TARGET_PCT:.0f}%")
+    # Side windows opened between the middles of the two minutes compared.
+    between = d["windows"] * max(1.0, duration - warm - span) / duration
+    for name, what in (("program", "the program"), ("engine", "web engine")):
+        b, e = mean(base, name), mean(last, name)
+        print(f"  {what + ':':20} {mib(b):.1f} -> {mib(e):.1f} MiB ({(e / b - 1) * 100:+.1f}%, "
+              f"{(e - b) / between:+.1f} KiB per side window opened)")
     if growth >= MEMORY_TARGET_PCT and duration >= 300:
         failed.append("memory growth")
     for name, what in (("fds", "open descriptors"), ("own", "threads")):

@@ -34,17 +34,17 @@ trap cleanup EXIT
 # One line per process tree reading: seconds since the first, resident KiB, PSS KiB, open file
 # descriptors, threads, processes, web processes, and the threads of JavaScriptCore's own pools
 # (garbage-collector helpers, collector threads, JIT compilers: started on demand, ended when
-# idle, bounded by the processor count). Shell builtins only, so that a reading stays well inside its second on a
+# idle, bounded by the processor count), and the program's own resident KiB (the first pid). Shell builtins only, so that a reading stays well inside its second on a
 # loaded machine.
 sample() {
-  local rss=0 pss=0 fds=0 threads=0 n=0 web=0 pool=0 p k v comm task
+  local rss=0 pss=0 fds=0 threads=0 n=0 web=0 pool=0 own=-1 p k v comm task
   local -a fd
   for p in $1; do
     [ -d /proc/"$p" ] || continue
     n=$((n + 1))
     while read -r k v _; do
       case $k in
-        VmRSS:) rss=$((rss + v)) ;;
+        VmRSS:) rss=$((rss + v)); ((own < 0)) && own=$v ;;
         Threads:) threads=$((threads + v)) ;;
       esac
     done 2>/dev/null </proc/"$p"/status || true
@@ -61,7 +61,7 @@ sample() {
       case $comm in HeapHelper | JITWorker | *"ollector Thread") pool=$((pool + 1)) ;; esac
     done
   done
-  echo "$rss $pss $fds $threads $n $web $pool"
+  echo "$rss $pss $fds $threads $n $web $pool $own"
 }
 
 MIRVANE_BINARY=$prog MIRVANE_OBSERVER=$observer MIRVANE_TEST_PLAYER=$player \

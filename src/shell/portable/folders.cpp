@@ -33,9 +33,11 @@ std::optional<fs::path> base_folder(const std::optional<std::string>& xdg,
 
 Error unknown() { return make_error("unknown path"); }
 
-}  // namespace
-
+// Where the installed data folder lies from the program's folder: "../share/mirvane" with the
+// usual install folders (the build passes its own, see cmake/Install.cmake).
 fs::path installed_data_from_program() { return MIRVANE_DATA_FROM_PROGRAM; }
+
+}  // namespace
 
 FolderEnvironment current_folder_environment() {
   FolderEnvironment e;

@@ -29,10 +29,6 @@ struct FolderEnvironment {
   std::optional<std::filesystem::path> installed_data;
 };
 
-// Where the installed data folder lies from the program's folder ("../share/mirvane" with the
-// usual install folders; the build sets it from its install folders).
-std::filesystem::path installed_data_from_program();
-
 FolderEnvironment current_folder_environment();
 
 // AppData: $XDG_DATA_HOME/com.mirvane.app, else $HOME/.local/share/com.mirvane.app.
