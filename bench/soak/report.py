@@ -13,7 +13,8 @@ demand, ends when idle and bounds by the processor count; they are shown apart.
 
 Exits 1 when a reply never came, an event, key, document or answer was lost or wrong, or
 descriptors or threads grew; and when memory grew past its target in a run of five minutes or
-more (in a shorter one, start-up effects outweigh it). A reply later than 1 s is reported, not
+more (in a shorter one, start-up effects outweigh it, and descriptors and threads may differ by
+two). A reply later than 1 s is reported, not
 failed: on a loaded machine it says more about the machine.
 
 Usage: report.py SAMPLES DRIVER_JSON"""
@@ -38,6 +39,7 @@ def main():
         return 1
     t = [r[0] / 1000 for r in rows]
     duration = t[-1]
+    long_run = duration >= 300
     warm = min(60.0, duration / 4)
     span = min(60.0, duration / 4)
     base = [r for r, s in zip(rows, t) if warm <= s < warm + span]
@@ -71,14 +73,19 @@ def main():
         b, e = mean(base, name), mean(last, name)
         print(f"  {what + ':':20} {mib(b):.1f} -> {mib(e):.1f} MiB ({(e / b - 1) * 100:+.1f}%, "
               f"{(e - b) / between:+.1f} KiB per side window opened)")
-    if growth >= MEMORY_TARGET_PCT and duration >= 300:
+    if growth >= MEMORY_TARGET_PCT and long_run:
         failed.append("memory growth")
+    # A short run compares quarter-minutes, in which one descriptor or thread that is open most
+    # of the time (a socket, a pool thread) may never be seen closed; a leak of one per round
+    # still shows as dozens.
+    allowance = 0 if long_run else 2
     for name, what in (("fds", "open descriptors"), ("own", "threads")):
         b, e = least(base, name), least(last, name)
         print(f"{what + ':':22} start {rows[0][col[name]]}, end {rows[-1][col[name]]}, "
               f"max {max(r[col[name]] for r in rows)}; least {b} after warm-up, {e} at the end "
-              f"({e - b:+d})   target: no growth")
-        if e > b:
+              f"({e - b:+d})   target: no growth"
+              + (f" (up to {allowance} in a run this short)" if allowance else ""))
+        if e - b > allowance:
             failed.append(what)
     print(f"engine pool threads:   start {rows[0][7]}, end {rows[-1][7]}, max "
           f"{max(r[7] for r in rows)} (threads with them: start {rows[0][4]}, end {rows[-1][4]}, "

@@ -32,10 +32,10 @@ trap cleanup EXIT
 . "$root/bench/shell/proc_tree.sh"
 
 # One line per process tree reading: seconds since the first, resident KiB, PSS KiB, open file
-# descriptors, threads, processes, web processes, and the threads of JavaScriptCore's own pools
+# descriptors, threads, processes, web processes, the threads of JavaScriptCore's own pools
 # (garbage-collector helpers, collector threads, JIT compilers: started on demand, ended when
-# idle, bounded by the processor count), and the program's own resident KiB (the first pid). Shell builtins only, so that a reading stays well inside its second on a
-# loaded machine.
+# idle, bounded by the processor count), and the program's own resident KiB (the first pid).
+# Shell builtins only, so that a reading stays well inside its second on a loaded machine.
 sample() {
   local rss=0 pss=0 fds=0 threads=0 n=0 web=0 pool=0 own=-1 p k v comm task
   local -a fd
@@ -45,7 +45,6 @@ sample() {
     while read -r k v _; do
       case $k in
         VmRSS:) rss=$((rss + v)); ((own < 0)) && own=$v ;;
-        Threads:) threads=$((threads + v)) ;;
       esac
     done 2>/dev/null </proc/"$p"/status || true
     while read -r k v _; do
@@ -55,8 +54,10 @@ sample() {
     [ -e "${fd[0]}" ] && fds=$((fds + ${#fd[@]}))
     read -r comm 2>/dev/null </proc/"$p"/comm || comm=""
     [ "$comm" = WebKitWebProces ] && web=$((web + 1))
+    # Threads and pool threads from one listing, so that the two agree.
     for task in /proc/"$p"/task/*/comm; do
       read -r comm 2>/dev/null <"$task" || continue
+      threads=$((threads + 1))
       # The kernel keeps 15 bytes of a name; WebKit keeps the end of "Heap Collector Thread".
       case $comm in HeapHelper | JITWorker | *"ollector Thread") pool=$((pool + 1)) ;; esac
     done
