@@ -280,7 +280,7 @@ class Soak:
         r = self.call("main", "do_simulate_keys", {"keys": ["k"], "windowLabel": "main"})
         if r.get("ok") == "ok":
             self.keys_sent += 1
-        # The magnifier over the screen, started and stopped from the window that asked.
+        # The magnifier over the screen for `main`, started and stopped again.
         self.calls("main", [["lupa_start", {"x": 0, "y": 0, "w": 10, "h": 10, "once": False,
                                             "target": "main"}]])
         self.expect("main", "lupa-state", "lupa-state to main")
