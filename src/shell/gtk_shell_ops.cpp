@@ -290,6 +290,9 @@ ShellBuilder& ShellBuilder::engine(EngineOptions options) {
 Result<int> ShellBuilder::run(manifest::AppContext context) {
   // No arguments: the program has no command line of its own, and GTK reads none either.
   if (!gtk_init_check(nullptr, nullptr)) return make_error("cannot open the display");
+  // The class part of every window's WM_CLASS names the product, whatever the program file is
+  // called, so the desktop entry's StartupWMClass also matches a renamed or linked program.
+  gdk_set_program_class(context.manifest.identity.product_name.c_str());
   auto key = make_invoke_key();
   if (!key) return make_error(key.error());
 #ifdef MIRVANE_TEST_HOOKS
