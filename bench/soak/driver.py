@@ -196,7 +196,8 @@ class Soak:
     # ---- one round -------------------------------------------------------------------------
     def window(self, kind):
         label = f"stikka-{self.n:x}" if kind == "stikka" else kind
-        query = f"stikka&note=n{self.n}" if kind == "stikka" else kind
+        # A pinned note opens on a note the soak saved: one whose note is missing closes itself.
+        query = f"stikka&note=n{self.n % 20}" if kind == "stikka" else kind
         record = dict(_BASE, **KINDS[kind], label=label, url=f"index.html?window={query}")
         r = self.call("main", "plugin:webview|create_webview_window", {"options": record})
         if "ok" not in r:
