@@ -303,10 +303,11 @@ void theme(GtkShell& shell, FacilityCall& c) {
 // ---- webview ------------------------------------------------------------------------------
 
 void create_webview_window(GtkShell& shell, FacilityCall& c) {
-  JsValue options = c.args.member("options");
-  auto rec = read_window_record(options.is_nothing() ? c.args : options);
+  const json::Value* given = c.args.find("options");
+  const json::Value& options = given && !given->is_null() ? *given : c.args;
+  auto rec = read_window_record(options);
   if (!rec) {
-    if (auto label = arg_string(options.is_nothing() ? c.args : options, "label"); label && *label)
+    if (auto label = arg_string(options, "label"); label && *label)
       shell.emit_now(std::string_view(c.caller->label), "window-create-failed",
                      "{\"label\":" + json_quote(**label) + ",\"error\":" + json_quote(rec.error()) + "}");
     return c.responder->reject(rec.error());
@@ -344,7 +345,7 @@ bool event_name(FacilityCall& c, std::string& out) {
 void event_emit(GtkShell& shell, FacilityCall& c) {
   std::string event;
   if (!event_name(c, event)) return;
-  std::string payload = to_json(c.args.member("payload"));
+  std::string payload = member_text(c.args_text, "payload");
   c.responder->resolve("null");
   shell.emit_now(std::nullopt, event, payload);
 }
@@ -354,7 +355,7 @@ void event_emit_to(GtkShell& shell, FacilityCall& c) {
   if (!event_name(c, event)) return;
   auto to = arg_string(c.args, "target");
   if (!to || !*to) return c.responder->reject("invalid argument `target`: expected a window label");
-  std::string payload = to_json(c.args.member("payload"));
+  std::string payload = member_text(c.args_text, "payload");
   c.responder->resolve("null");
   shell.emit_now(std::string_view(**to), event, payload);
 }
@@ -379,13 +380,11 @@ bool dialog_options(FacilityCall& c, DialogOptions& out) {
   auto title = arg_string(c.args, "title");
   if (!title) return c.responder->reject(title.error()), false;
   out.title = title->value_or("");
-  JsValue filters = c.args.member("filters");
-  if (!filters.is_nothing()) {
-    if (!jsc_value_is_array(filters.get()))
+  const json::Value* filters = c.args.find("filters");
+  if (filters && !filters->is_null()) {
+    if (!filters->is_array())
       return c.responder->reject("invalid argument `filters`: expected a list"), false;
-    JsValue len(jsc_value_object_get_property(filters.get(), "length"));
-    for (int i = 0, n = jsc_value_to_int32(len.get()); i < n; ++i) {
-      JsValue f(jsc_value_object_get_property_at_index(filters.get(), guint(i)));
+    for (const json::Value& f : filters->as_array()) {
       auto name = arg_string(f, "name");
       auto ext = arg_strings(f, "extensions");
       if (!name || !ext) return c.responder->reject("invalid argument `filters`"), false;

@@ -25,7 +25,8 @@
 #include "shell/facilities/autostart.h"
 #include "shell/facilities/opener.h"
 #include "shell/invoke.h"
-#include "shell/jsc_args.h"
+#include "json/value.h"
+#include "shell/facility_args.h"
 #include "shell/main_queue.h"
 #include "shell/portable/folders.h"
 #include "shell/portable/local_files.h"
@@ -61,7 +62,8 @@ struct WebWindow {
 struct FacilityCall {
   WebWindow* caller;
   std::string key;
-  JsValue args;
+  json::Value args;       // parsed
+  std::string args_text;  // as posted, for values passed on untouched
   std::shared_ptr<Responder> responder;
   std::vector<int> scopes;
 };
