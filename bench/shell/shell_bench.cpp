@@ -14,7 +14,7 @@
 
 #include <gtk/gtk.h>
 
-#include "manifest/context.h"
+#include "manifest/front_end/front_end.h"
 #include "shell/gtk_shell.h"
 #include "shell/shell.h"
 

@@ -58,8 +58,8 @@ Result<int> run_gtk_shell(manifest::AppContext context) {
 
 }  // namespace
 
-StartupSteps default_startup_steps() {
-  return StartupSteps{&run_on_pthread, &manifest::generated_context, &run_gtk_shell};
+StartupSteps default_startup_steps(std::function<manifest::AppContext()> build_context) {
+  return StartupSteps{&run_on_pthread, std::move(build_context), &run_gtk_shell};
 }
 
 int run_with(const StartupSteps& steps, std::ostream& err) {
@@ -87,8 +87,6 @@ int run_with(const StartupSteps& steps, std::ostream& err) {
   }
   return *ran;
 }
-
-int run() { return run_with(default_startup_steps(), std::cerr); }
 
 Result<void> app_setup_hook(const shell::AppPtr& app) {
   if (app->has_window("main")) {

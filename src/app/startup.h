@@ -31,13 +31,14 @@ struct StartupSteps {
   std::function<Result<int>(manifest::AppContext)> run_shell;
 };
 
-// The real steps: a pthread with the given stack, generated_context, the GTK shell.
-StartupSteps default_startup_steps();
+// The real steps: a thread with the given stack, `build_context`, the GTK shell.
+StartupSteps default_startup_steps(std::function<manifest::AppContext()> build_context);
 
 // The start-up sequence over `steps`; writes failure lines to `err`.
 int run_with(const StartupSteps& steps, std::ostream& err);
 
-// run_with(default_startup_steps(), std::cerr).
+// run_with(default_startup_steps(generated_context), std::cerr). Defined in run.cpp, which only
+// the program compiles: that is where the embedded front end comes in.
 int run();
 
 // Called once by the shell on the main thread after `main` exists. Always succeeds.

@@ -25,6 +25,15 @@ std::string page_uri(const std::string& url) {
   return std::string(kAppOrigin) + "/" + path;
 }
 
+Folder folder_of(manifest::BaseFolder base) {
+  switch (base) {
+    case manifest::BaseFolder::AppData: return Folder::AppData;
+    case manifest::BaseFolder::LocalData: return Folder::LocalData;
+    case manifest::BaseFolder::Resource: break;
+  }
+  return Folder::Resource;
+}
+
 }  // namespace
 
 bool is_app_origin(const char* uri) {
@@ -63,7 +72,7 @@ bool GtkShell::facility_registered(Facility f) const {
 Result<void> GtkShell::start() {
   std::vector<std::filesystem::path> roots;
   for (const auto& root : context_.manifest.security.local_file_roots) {
-    auto base = folder(root.base);
+    auto base = folder(folder_of(root.base));
     if (!base) continue;
     roots.push_back(root.below.empty() ? *base : *base / root.below);
   }
