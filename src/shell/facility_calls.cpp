@@ -45,7 +45,7 @@ WebWindow* target(GtkShell& shell, FacilityCall& c) {
   }
   if (!*label) return c.caller;
   WebWindow* w = shell.find(**label);
-  if (!w) c.responder->reject("window not found: " + **label);
+  if (!w) c.responder->reject(window_not_found(**label));
   return w;
 }
 

@@ -117,7 +117,7 @@ Result<std::filesystem::path> GtkShell::folder(Folder which) const {
 Result<Autostart> GtkShell::autostart() const {
   auto dir = resolve_autostart_folder(env_);
   if (!dir) return make_error(dir.error());
-  if (!env_.program) return make_error("unknown path");
+  if (!env_.program) return make_error(std::string(kUnknownPath));
   return Autostart(*dir, context_.manifest.identity.product_name, *env_.program);
 }
 

@@ -18,9 +18,7 @@ namespace mirvane::shell {
 
 namespace {
 
-Error no_window(std::string_view label) {
-  return make_error("window not found: " + std::string(label));
-}
+Error no_window(std::string_view label) { return make_error(window_not_found(label)); }
 
 #ifdef MIRVANE_TEST_HOOKS
 // Start-up figures for the benchmarks: wall-clock nanoseconds on standard error.
@@ -174,14 +172,14 @@ Result<void> GtkShell::move_resize_physical(std::string_view label, int x, int y
     WebWindow* win = find(l);
     if (!win) return no_window(l);
     GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(win->window));
-    if (!gw || !GDK_IS_X11_WINDOW(gw)) return make_error("window has no native handle: " + l);
+    if (!gw || !GDK_IS_X11_WINDOW(gw)) return make_error(no_native_handle(l));
     GdkDisplay* display = gdk_window_get_display(gw);
     gdk_x11_display_error_trap_push(display);
     // Straight to X in physical pixels: no activation, no restacking.
     XMoveResizeWindow(GDK_DISPLAY_XDISPLAY(display), gdk_x11_window_get_xid(gw), x, y,
                       static_cast<unsigned>(std::max(w, 1)), static_cast<unsigned>(std::max(h, 1)));
     int code = gdk_x11_display_error_trap_pop(display);
-    if (code != 0) return make_error("X error " + std::to_string(code) + " moving " + l);
+    if (code != 0) return make_error(x_error_moving(code, l));
     return {};
   });
 }

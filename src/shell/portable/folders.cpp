@@ -27,7 +27,7 @@ std::optional<fs::path> base_folder(const std::optional<std::string>& xdg,
   return std::nullopt;
 }
 
-Error unknown() { return make_error("unknown path"); }
+Error unknown() { return make_error(std::string(kUnknownPath)); }
 
 }  // namespace
 
