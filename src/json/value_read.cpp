@@ -61,6 +61,14 @@ std::string invalid_args(std::string_view key, std::string_view command, std::st
   return t;
 }
 
+std::string invalid_args(std::string_view command, std::string_view cause) {
+  std::string t = "invalid args for command `";
+  t += command;
+  t += "`: ";
+  t += cause;
+  return t;
+}
+
 std::string missing_key(std::string_view command, std::string_view key) {
   std::string t = "command ";
   t += command;

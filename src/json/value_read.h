@@ -26,6 +26,9 @@ std::string describe(const Value& v);
 // The dispatcher's rejection of one argument, the one builder of that text:
 //   "invalid args `" + key + "` for command `" + command + "`: " + cause
 std::string invalid_args(std::string_view key, std::string_view command, std::string_view cause);
+// The same for the arguments as a whole (the shell's bridge, when they are not one JSON value):
+//   "invalid args for command `" + command + "`: " + cause
+std::string invalid_args(std::string_view command, std::string_view cause);
 // The causes for an argument that is not there: "command <command> missing required key <key>",
 // and "command <command> expected a value for key <key> but the IPC call used a bytes payload".
 std::string missing_key(std::string_view command, std::string_view key);

@@ -4,12 +4,11 @@
 #include <cstdio>
 
 #include "json/parse.h"
+#include "json/value_read.h"
 #include "shell/envelope.h"
 #include "shell/gtk_shell.h"
 
 namespace mirvane::shell {
-
-namespace {
 
 // Answers one bridge call. The reply is "r" + JSON text or "e" + error text (see bridge_script).
 class BridgeResponder : public Responder, public std::enable_shared_from_this<BridgeResponder> {
@@ -30,7 +29,7 @@ class BridgeResponder : public Responder, public std::enable_shared_from_this<Br
       g_object_unref(js);
     };
     auto shell = shell_.lock();
-    if (shell && !shell->on_main_thread()) shell->queue().post(release);
+    if (shell && !shell->on_main_thread()) shell->queue_.post(release);
     else release();
   }
 
@@ -45,7 +44,7 @@ class BridgeResponder : public Responder, public std::enable_shared_from_this<Br
     if (shell->on_main_thread()) {
       answer(*shell, text);
     } else {
-      shell->queue().post([self = shared_from_this(), shell, text = std::move(text)] {
+      shell->queue_.post([self = shared_from_this(), shell, text = std::move(text)] {
         self->answer(*shell, text);
       });
     }
@@ -69,6 +68,8 @@ class BridgeResponder : public Responder, public std::enable_shared_from_this<Br
   JSCContext* js_;
   std::atomic<bool> done_{false};
 };
+
+namespace {
 
 void refuse(WebKitScriptMessageReply* reply, const char* text) {
   webkit_script_message_reply_return_error_message(reply, text);
@@ -113,11 +114,11 @@ gboolean GtkShell::on_script_message(WebKitUserContentManager*, JSCValue* value,
     std::string text = env->args ? std::move(*env->args) : std::string("null");
     auto args = json::parse(text);
     if (!args) {
-      responder->reject("invalid args for command `" + command + "`: " + args.error());
+      responder->reject(json::invalid_args(command, args.error()));
       return TRUE;
     }
-    self->route_facility(FacilityCall{w, command, std::move(args).value(), std::move(text),
-                                      responder, std::move(allowed->scopes)});
+    route_facility(*self, FacilityCall{w, command, std::move(args).value(), std::move(text),
+                                       responder, std::move(allowed->scopes)});
     return TRUE;
   }
 

@@ -1,6 +1,6 @@
 #include "shell/bridge_script.h"
 
-#include "shell/json_text.h"
+#include "json/write.h"
 
 namespace mirvane::shell {
 
@@ -146,9 +146,9 @@ constexpr std::string_view kShellLinks = R"JS(
 std::string bridge_script(std::string_view key, std::string_view label,
                           const std::vector<LinkHandling>& links) {
   std::string s = "(() => {\n  \"use strict\";\n  const key = ";
-  s += json_quote(key);
+  s += json::quote(key);
   s += ";\n  const label = ";
-  s += json_quote(label);
+  s += json::quote(label);
   s += ";\n";
   s += kCore;
   for (LinkHandling l : links) s += l == LinkHandling::Opener ? kOpenerLinks : kShellLinks;
