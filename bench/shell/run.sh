@@ -78,12 +78,14 @@ echo "start to main mapped:  $(median <"$tmp/mapped" | us_to_ms) ms (median of $
 echo "start to first paint:  $(median <"$tmp/painted" | us_to_ms) ms (median of $runs)   target <= 250 ms"
 
 # ---- invoke round trip, against the engine's own floor --------------------------------------------
-# The reference window (a bare WebKitGTK view answering a posted string) and the shell's invoke,
-# alternating in this one session so both see the same machine; each side's figure is the
-# median over the rounds of that round's percentile.
+# The reference window (a bare WebKitGTK view answering a posted string, timed the same way) and
+# the shell's invoke, alternating in this one session so both see the same machine. Each side's
+# figure is the median over the rounds of that round's percentile; the ratios are the medians of
+# the per-round ratios, each taken between two runs a moment apart, which cancels most of what a
+# busy machine adds to both.
 reference_src=${MIRVANE_WEBKIT_REFERENCE:-$root/../shared/bench/webkit-reference}
-calls=${MIRVANE_BENCH_CALLS:-3000}
-rounds=${MIRVANE_BENCH_ROUNDS:-9}
+calls=${MIRVANE_BENCH_CALLS:-2000}
+rounds=${MIRVANE_BENCH_ROUNDS:-15}
 field() { sed -n "s/.*$1=\([0-9.]*\).*/\1/p"; }
 if [ -x "$reference_src/build.sh" ] && [ -f "$build/ui/dist/index.html" ]; then
   reference=$("$reference_src/build.sh" "$build/webkit-reference" | tail -n 1)
@@ -94,10 +96,10 @@ if [ -x "$reference_src/build.sh" ] && [ -f "$build/ui/dist/index.html" ]; then
   done
   ref50=$(field p50_us <"$tmp/ref" | median); ref99=$(field p99_us <"$tmp/ref" | median)
   our50=$(field p50_us <"$tmp/ours" | median); our99=$(field p99_us <"$tmp/ours" | median)
-  ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
+  ratios() { paste <(field "$1" <"$tmp/ours") <(field "$1" <"$tmp/ref") | awk '{printf "%.3f\n", $1 / $2}' | median; }
   echo "reference string echo: p50 $ref50 us, p99 $ref99 us (median of $rounds rounds of $calls)"
   echo "invoke round trip:     p50 $our50 us, p99 $our99 us (median of $rounds rounds of $calls)"
-  echo "invoke / reference:    p50 x$(ratio "$our50" "$ref50"), p99 x$(ratio "$our99" "$ref99")   targets p50 ratio <= 1.0, p99 <= 1000 us"
+  echo "invoke / reference:    p50 x$(ratios p50_us), p99 x$(ratios p99_us) (median of per-round ratios)   targets p50 ratio <= 1.0, p99 <= 1000 us"
 else
   echo "$("$bench" invoke 5000)   (no reference window at $reference_src)   target p99 <= 1000 us"
 fi
