@@ -18,7 +18,7 @@ namespace mirvane {
 inline constexpr int kStartupFailure = 101;
 
 struct ThreadOptions {
-  std::string_view name;        // empty: unnamed
+  std::string_view name = {};   // empty: unnamed
   std::size_t stack_bytes = 0;  // 0: the system's default
 };
 
