@@ -18,7 +18,7 @@ has() { [[ " $layers " == *" $1 "* ]]; }
 
 fuzz=OFF
 if has fuzz && command -v clang++ >/dev/null; then fuzz=ON; fi
-cmake -S . -B "$build" -G Ninja -DMIRVANE_TESTS=ON -DMIRVANE_BENCH=ON -DMIRVANE_FUZZ=$fuzz >/dev/null
+cmake -S . -B "$build" -G Ninja -DMIRVANE_TESTS=ON -DMIRVANE_BENCH=ON >/dev/null
 cmake --build "$build" -j "$jobs"
 
 if has unit; then
