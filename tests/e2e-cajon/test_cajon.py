@@ -315,8 +315,14 @@ class RealPages(_Program):
 
     def focus_page(self):
         """A real click on the active folder tab: the window and the page's frame take the focus."""
+        wid = int(self.app.x_window("cajon"), 0)
         xdotool("mousemove", *self.screen_point(".tab.active"))
         xdotool("click", 1)
+        # Keys typed before the window manager hands over the focus land elsewhere, so wait for
+        # both the X focus and the page's own.
+        poll(lambda: subprocess.run(["xdotool", "getactivewindow"], capture_output=True,
+                                    text=True).stdout.strip() == str(wid)
+             and self.page("return document.hasFocus()"), what="the drawer's focus")
 
     def ensure_open(self, mode="accesos"):
         if "cajon" not in labels(self.app):
