@@ -22,7 +22,8 @@ import type { Logger, WindowManager } from '../windows/manager';
 import { buildConfigDocument, diskCopy, hydrateFields, keepPromotion } from './configDocument';
 import { APP_VERSION, initialState, type StoreState } from './state';
 import { isVersionNewer } from './version';
-import { windowActions } from './windowActions';
+import { dockActions, type MenuTargets } from './dockActions';
+import { windowActions, type WindowTargets } from './windowActions';
 
 export const SAVE_DEBOUNCE_MS = 300;
 
@@ -259,7 +260,8 @@ export function createStore(deps: StoreDeps) {
       await deps.windows.close();
     },
 
-    ...windowActions(core),
+    ...windowActions(core, (): WindowTargets => actions),
+    ...dockActions(core, (): MenuTargets => actions),
   };
 
   return { get, set, subscribe, flushSave, actions };
