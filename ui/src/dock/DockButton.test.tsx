@@ -188,7 +188,7 @@ describe('media card', () => {
     info = { title: 'Nocturne', artist: 'Ana', thumbnail: 'data:image/png;base64,AA==' };
     await tick(3000);
     expect($('.player-title')!.textContent).toBe('Nocturne');
-    expect($<HTMLImageElement>('.player-art-img')!.getAttribute('src')).toBe('data:image/png;base64,AA==');
+    expect($('.player-art-img')!.getAttribute('src')).toBe('data:image/png;base64,AA==');
     info = null; // the player went away
     await tick(3000);
     expect($('.player-title')!.textContent).toBe('Song');
@@ -211,7 +211,7 @@ describe('time buttons', () => {
     expect($('.timer-time')!.textContent).toBe('0:02');
     await tick(2000);
     expect($('.timer-btn.finished')).not.toBeNull();
-    expect($<HTMLElement>('.timer-fill')!.style.width).toBe('0%');
+    expect($('.timer-fill')!.style.width).toBe('0%');
     expect(beeps).toEqual([0, 0.22]);
     await tick(3000);
     expect($('.timer-btn')!.className).toBe('dock-btn system timer-btn');
