@@ -53,6 +53,10 @@ export function ContextMenuView() {
   const rootRef = useRef<HTMLDivElement>(null);
   const renameRef = useRef<HTMLInputElement>(null);
   const shown = useRef(false);
+  // Set once the menu has asked to be hidden (or sent a choice the main window hides it for):
+  // a refit that follows, such as leaving rename mode, must not show it again. A new snapshot
+  // clears it.
+  const closing = useRef(false);
 
   const setRootTheme = (theme: string) => document.documentElement.classList.toggle('light', theme === 'light');
 
@@ -60,19 +64,24 @@ export function ContextMenuView() {
     const stops = [
       client.events.listen('open-context-menu', (p) => {
         if (!p) return;
+        closing.current = false;
         setSnap(p);
         setOpened((n) => n + 1);
         setModes(NO_MODES);
         setRootTheme(p.theme);
       }),
       client.events.listen('window-focus', (p) => {
-        if (p && p.focused === false && shown.current) void client.events.emit('close-context-menu').catch(() => {});
+        if (!p || p.focused !== false || !shown.current) return;
+        closing.current = true;
+        void client.events.emit('close-context-menu').catch(() => {});
       }),
     ];
     // Listening now: the main window sends the snapshot it holds.
     void stops[0].then(() => client.events.emit('context-menu-ready')).catch(() => {});
     const onKey = (e: KeyboardEvent) => {
-      if (e.key === 'Escape') void client.events.emit('close-context-menu').catch(() => {});
+      if (e.key !== 'Escape') return;
+      closing.current = true;
+      void client.events.emit('close-context-menu').catch(() => {});
     };
     document.addEventListener('keydown', onKey);
     return () => {
@@ -123,6 +132,7 @@ export function ContextMenuView() {
       const at = fitMenu(start, size, edges, dock);
       if (at.x !== start.x || at.y !== start.y) await w.setPosition({ x: at.x, y: at.y });
       await w.setSize({ width: Math.ceil(size.w), height: Math.ceil(size.h) });
+      if (closing.current) return;
       await w.show();
       await w.focus();
       shown.current = true;
@@ -139,7 +149,15 @@ export function ContextMenuView() {
   const tx = (key: string) => lookupText(language, key);
   const send = (action: string, value?: unknown) =>
     void client.events.emit('menu-action', value === undefined ? { action } : { action, value }).catch(() => {});
-  const close = () => void client.events.emit('close-context-menu').catch(() => {});
+  const close = () => {
+    closing.current = true;
+    void client.events.emit('close-context-menu').catch(() => {});
+  };
+  // Choices after which the main window hides the menu itself.
+  const sendAndHide = (action: string, value?: unknown) => {
+    closing.current = true;
+    send(action, value);
+  };
   const echo = (patch: Partial<MenuSnapshot>) => setSnap({ ...snap, ...patch });
   const echoAction = (action: string) => setSnap(withSelectedAction(snap, action));
   const sel = info.selected;
@@ -383,7 +401,7 @@ export function ContextMenuView() {
         }),
       )}
       {divider()}
-      {item('📍', 'menu.changePosition', () => send('setPositioning', true))}
+      {item('📍', 'menu.changePosition', () => sendAndHide('setPositioning', true))}
       {sections.order &&
         row(
           `↔ ${tx('menu.changeOrder')}`,
@@ -430,10 +448,10 @@ export function ContextMenuView() {
             )
           : item('✏️', 'menu.rename', () => setModes({ ...modes, renaming: true, renameText: sel?.label ?? '' })))}
       {divider()}
-      {item('➖', 'menu.addSeparator', () => send('addSeparator'))}
-      {item('🗑️', 'menu.delete', () => send('delete'), ' danger')}
+      {item('➖', 'menu.addSeparator', () => sendAndHide('addSeparator'))}
+      {item('🗑️', 'menu.delete', () => sendAndHide('delete'), ' danger')}
       {divider()}
-      {item('📦', 'menu.add', () => send('openConfigurator'), ' gateway', ' →')}
+      {item('📦', 'menu.add', () => sendAndHide('openConfigurator'), ' gateway', ' →')}
     </div>
   );
 }
