@@ -89,6 +89,10 @@ describe('ContextMenuView', () => {
     await type(input, '  Brush ', 'Enter');
     expect(actions(app)).toEqual([{ action: 'renameButton', value: 'Brush' }]);
     expect(closes(app)).toBe(1);
+    // The main window hides it; leaving rename mode refits the panel but does not show it again.
+    app.fake.windows.get('contextmenu')!.visible = false;
+    await flush();
+    expect(app.fake.windows.get('contextmenu')!.visible).toBe(false);
 
     await act(async () => button('Rename').click());
     await type(host.querySelector<HTMLInputElement>('.rename-input')!, '   ', 'Enter');
