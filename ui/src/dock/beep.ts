@@ -8,6 +8,7 @@ export interface BeepContext {
   readonly currentTime: number;
   readonly destination: unknown;
   resume(): Promise<void>;
+  suspend?(): Promise<void>;
   createOscillator(): OscillatorNode;
   createGain(): GainNode;
 }
@@ -15,9 +16,19 @@ export interface BeepContext {
 export const BEEP_HZ = 880;
 export const TONE_STARTS = [0, 0.22];
 
+// A context rests suspended between beeps, so an idle dock keeps no audio stream running.
+export const REST_AFTER_S = 2;
+const resting = new WeakMap<BeepContext, ReturnType<typeof setTimeout>>();
+
+function restLater(ctx: BeepContext, afterS: number) {
+  clearTimeout(resting.get(ctx));
+  resting.set(ctx, setTimeout(() => void ctx.suspend?.().catch(() => {}), afterS * 1000));
+}
+
 export function playBeep(ctx: BeepContext): void {
   try {
     if (ctx.state === 'suspended') ctx.resume().catch(() => {});
+    restLater(ctx, TONE_STARTS[TONE_STARTS.length - 1] + REST_AFTER_S);
     for (const offset of TONE_STARTS) {
       const s = ctx.currentTime + offset;
       const osc = ctx.createOscillator();
@@ -42,7 +53,10 @@ export function playBeep(ctx: BeepContext): void {
 export function createAudioContext(): BeepContext | undefined {
   try {
     const Ctor = (globalThis as { AudioContext?: new () => BeepContext }).AudioContext;
-    return Ctor ? new Ctor() : undefined;
+    if (!Ctor) return undefined;
+    const ctx = new Ctor();
+    restLater(ctx, 0);
+    return ctx;
   } catch {
     return undefined;
   }

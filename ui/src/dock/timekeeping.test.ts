@@ -56,8 +56,12 @@ describe('timer', () => {
     expect(timerLook(s, 3)).toBeNull();
   });
 
-  it('keeps the bar within 0..100 percent', () => {
-    expect([fillPercent(150, 300), fillPercent(400, 300), fillPercent(5, 0)]).toEqual([50, 100, 0]);
+  it('draws the bar in whole percent, empty only at the end, within 0..100', () => {
+    expect([150, 299, 1, 0, 400].map((r) => fillPercent(r, 300))).toEqual([50, 100, 1, 0, 100]);
+    expect(fillPercent(5, 0)).toBe(0);
+    // A 90-minute timer changes its bar once every 54 s, not at every tick.
+    const widths = new Set(Array.from({ length: 53 }, (_, i) => fillPercent(5399 - i, 5400)));
+    expect(widths.size).toBe(1);
   });
 });
 

@@ -77,9 +77,12 @@ export function formatRemaining(seconds: number): string {
   return `${Math.floor(seconds / 60)}:${String(seconds % 60).padStart(2, '0')}`;
 }
 
+// The bar's width in whole percent (rounded up, so only an ended timer shows an empty bar): a
+// long timer's bar then changes every D / 100 seconds instead of at every tick, and the window
+// is repainted only for the seconds shown.
 export function fillPercent(remaining: number, duration: number): number {
   if (duration <= 0) return 0;
-  return Math.min(100, Math.max(0, (remaining / duration) * 100));
+  return Math.min(100, Math.max(0, Math.ceil((remaining / duration) * 100)));
 }
 
 // ---- alarm ------------------------------------------------------------------------------------
