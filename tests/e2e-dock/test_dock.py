@@ -82,6 +82,12 @@ class Dock(unittest.TestCase):
         return tuple(int(info[k]) for k in ("Absolute upper-left X", "Absolute upper-left Y",
                                             "Width", "Height"))
 
+    @staticmethod
+    def rect_of_id(wid):
+        info = xwininfo(wid)
+        return tuple(int(info[k]) for k in ("Absolute upper-left X", "Absolute upper-left Y",
+                                            "Width", "Height"))
+
     def point(self, selector, label="main", index=0):
         """The screen point at the centre of the element in the window's page."""
         x, y, _, _ = self.rect(label)
@@ -154,6 +160,12 @@ class Dock(unittest.TestCase):
         poll(lambda: not self.visible("contextmenu"), what="the menu hidden on Escape")
         app.invoke("main", "plugin:window|set_position", {"x": 300, "y": 200})
         poll(lambda: self.rect("main")[:2] == (300, 200), what="the dock back")
+        # A click elsewhere takes the focus away: the menu hides itself.
+        self.open_menu_on(".clock-btn")
+        ox, oy, ow, oh = self.rect_of_id(self.observer_id)
+        xdo("mousemove", ox + 20, oy + oh - 20)
+        xdo("click", 1)
+        poll(lambda: not self.visible("contextmenu"), what="the menu hidden when it lost the focus")
 
     def test_c_a_rename_through_the_menu_reaches_the_settings_file(self):
         self.open_menu_on(".dock-btn.keyboard")
@@ -215,12 +227,19 @@ class Dock(unittest.TestCase):
 
     def test_g_a_short_timer_finishes_with_its_look_and_its_beep(self):
         recording = os.path.join(self.app.home, "monitor.raw")
+
+        def loudest():
+            with open(recording, "rb") as f:
+                data = f.read()
+            samples = struct.unpack(f"<{len(data) // 2}h", data[: len(data) // 2 * 2])
+            return max(map(abs, samples), default=0)
+
         with open(recording, "wb") as out:
+            # Small fragments, so what the sink played reaches the file at once.
             rec = subprocess.Popen(["parec", "-d", os.environ["MIRVANE_TEST_SINK"] + ".monitor",
-                                    "--raw", "--format=s16le", "--channels=1", "--rate=8000"],
-                                   stdout=out)
+                                    "--raw", "--format=s16le", "--channels=1", "--rate=8000",
+                                    "--latency-msec=20"], stdout=out)
             try:
-                time.sleep(0.3)
                 self.click(".timer-btn")
                 poll(lambda: self.app.run("main", "return !!document.querySelector('.timer-btn.running')"),
                      what="the timer running")
@@ -229,7 +248,7 @@ class Dock(unittest.TestCase):
                     return t && t.querySelector('.timer-time').textContent === '0:00'
                       && t.querySelector('.timer-fill').style.width === '0%'"""),
                      timeout=6, what="the finished look")
-                time.sleep(0.6)
+                poll(lambda: loudest() > 1000, timeout=5, what="the beep at the sound server")
             finally:
                 rec.terminate()
                 rec.wait(10)
@@ -238,11 +257,6 @@ class Dock(unittest.TestCase):
             return t.className === 'dock-btn system timer-btn'
               && t.querySelector('.timer-time').textContent === '0:02'"""),
              timeout=5, what="back to its full time")
-        with open(recording, "rb") as f:
-            data = f.read()
-        samples = struct.unpack(f"<{len(data) // 2}h", data[: len(data) // 2 * 2])
-        self.assertGreater(max(map(abs, samples), default=0), 1000,
-                           f"no beep reached the sound server ({len(samples)} samples)")
 
 
 if __name__ == "__main__":
