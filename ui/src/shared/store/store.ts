@@ -24,6 +24,7 @@ import { APP_VERSION, initialState, type StoreState } from './state';
 import { isVersionNewer } from './version';
 import { dockActions, type MenuTargets } from './dockActions';
 import { windowActions, type WindowTargets } from './windowActions';
+import { paletteActions } from './paletteActions';
 
 export const SAVE_DEBOUNCE_MS = 300;
 
@@ -150,6 +151,7 @@ export function createStore(deps: StoreDeps) {
     saveConfig();
   };
 
+  const dock = windowActions(core, (): WindowTargets => actions);
   const actions = {
     hydrate(doc?: ConfigDocument | null) {
       if (!doc) return;
@@ -260,8 +262,12 @@ export function createStore(deps: StoreDeps) {
       await deps.windows.close();
     },
 
-    ...windowActions(core, (): WindowTargets => actions),
+    ...dock,
     ...dockActions(core, (): MenuTargets => actions),
+    ...paletteActions(core, {
+      saveRecolectorConfig: (): Promise<boolean> => actions.saveRecolectorConfig(),
+      saveOrletConfig: (): Promise<boolean> => actions.saveOrletConfig(),
+    }, dock),
   };
 
   return { get, set, subscribe, flushSave, actions };
