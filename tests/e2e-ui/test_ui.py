@@ -128,14 +128,9 @@ class _PaletteRestore(unittest.TestCase):
         wid = app.x_window("palette")  # shown by its view after the hosts' delay
         info = xwininfo(wid)
         self.assertEqual((int(info["Absolute upper-left X"]), int(info["Absolute upper-left Y"])),
-<<<<<<< HEAD
-                         (ex * s, ey * s))
-        self.assertEqual((int(info["Width"]), int(info["Height"])), (544 * s, 504 * s))
-=======
                          (ex * s, max(ey * s, 0)))
         # Only the width is the record's: the palette host fits its height to its page.
         self.assertEqual(int(info["Width"]), 544 * s)
->>>>>>> main
 
 
 class PaletteRestore(_PaletteRestore):
