@@ -13,7 +13,7 @@ import { alarmAction, clockStem, isHHMM, timerAction } from '../shared/buttonAct
 import { nextFrame } from '../shared/nextFrame';
 import { useApp } from '../shared/store/useStore';
 import { lookupText } from '../shared/texts/lookup';
-import { AlarmPicker } from '../configurator/AlarmPicker';
+import { AlarmPicker } from '../configurator/utilities/AlarmPicker';
 import { formatRemaining } from '../dock/timekeeping';
 import {
   SIZES,

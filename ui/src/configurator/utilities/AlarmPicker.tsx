@@ -1,7 +1,7 @@
 // The 12-hour alarm time picker of the Utilities tab, also shown by the context menu in its
 // compact form. Stateless: it draws the hour and minute it is given and hands every pick to
 // `onPick` as a 24-hour "HH:MM" text.
-import { pad2 } from '../shared/buttonActions';
+import { pad2 } from '../../shared/buttonActions';
 
 export interface AlarmPickerLabels {
   hours: string;
