@@ -230,6 +230,57 @@ def open_teaser(app):
     # The view shows its window once the page has its answer and has sized itself.
     poll(lambda: app.invoke("main", "plugin:window|is_visible", {"label": "cajon"}).get("ok"),
          what="the teaser shown")
+# The dock's own scenes: a shortcut promoted from the drawer, the clocks and timers at work, the
+# context menu as each kind of button opens it, and positioning mode.
+SHORTCUTS = [{"id": "s1", "folderId": "f-general", "targetPath": "/home/ana/Refs", "name": "Refs",
+              "kind": "folder", "subLabel": "ana", "promoted": True}]
+DOCK_KINDS = EVERY_BUTTON_KIND[:12] + [
+    _button(13, "system", "shortcut:s1", "Refs", "📂"),
+    _button(14, "system", "notepad", "Notes", "📝"),
+    _button(15, "keyboard", "mix:ctrl + alt + s", "Mix 2", "⌨️", color="#22c55e"),
+]
+TIMERS = [
+    _button(1, "system", "timer:300", "Running", "⏱️"),
+    _button(2, "system", "timer:600:mute", "Paused", "⏱️"),
+    _button(3, "system", "timer:1", "Finished", "⏱️"),
+    _button(4, "system", "clockdate:12", "12 h", "📅"),
+    _button(5, "system", "alarm:7:05:mute", "Alarm", "⏰"),
+]
+
+
+def _click(selector, index=0):
+    return ("main", f"document.querySelectorAll({json.dumps(selector)})[{index}].click()")
+
+
+def _pause(seconds):
+    return lambda app: time.sleep(seconds)
+
+
+def _right_click(selector):
+    """A right click on a dock element, as the user gives it: the menu opens near the dock."""
+    def step(app):
+        app.run("main", """
+            const e = document.querySelector(arguments[0]); const r = e.getBoundingClientRect();
+            e.dispatchEvent(new MouseEvent('contextmenu', {bubbles: true, cancelable: true,
+              clientX: r.x + r.width / 2, clientY: r.y + r.height / 2}));""", selector)
+        app.wait_for_window("contextmenu")
+        poll(lambda: app.invoke("main", "plugin:window|is_visible", {"label": "contextmenu"}).get("ok"),
+             what="context menu shown")
+    return step
+
+
+def _menu_item(icon):
+    return ("contextmenu", f"""[...document.querySelectorAll('.menu-item')]
+        .find((e) => e.textContent.startsWith({json.dumps(icon)})).click()""")
+
+
+def _positioning(app):
+    poll(lambda: app.run("main", "return !!document.querySelector('.positioning-fix-btn')"),
+         what="positioning mode")
+
+
+MENU = ("main", "contextmenu")
+
 # ---- the hosted pages: notes, a pinned note, the palette family ----------------------------------
 
 _NOTE_TEXTS = {
@@ -312,6 +363,27 @@ SCENES = [
           steps=(lambda app: poll(lambda: app.run_in_page("cajon", "return !!document.querySelector('.empty')"),
                                   what="the empty folder"),), capture=("cajon",)),
     Scene("drawer-teaser", steps=(open_teaser,), capture=("cajon",)),
+    Scene("dock-kinds", settings={"configured": True, "buttons": DOCK_KINDS, "shortcuts": SHORTCUTS}),
+    # Large buttons with large names on an opaque bar.
+    Scene("dock-large", settings={"configured": True, "buttons": DOCK_KINDS[:9], "size": 1.3,
+                                  "textSize": "large", "opacity": 1, "shortcuts": SHORTCUTS}),
+    # A timer running, one paused, one finished; a 12-hour date clock; a muted alarm.
+    Scene("dock-timers", settings={"configured": True, "buttons": TIMERS},
+          steps=(_click(".timer-btn", 0), _click(".timer-btn", 1), _pause(1.1),
+                 _click(".timer-btn", 1), _click(".timer-btn", 2), _pause(1.3))),
+    # The context menu of the first run (general entries only) and of each kind of button.
+    Scene("dock-menu-ghost", steps=(_right_click(".ghost-btn"),), capture=MENU),
+    Scene("dock-menu-timer", settings={"configured": True, "buttons": DOCK_KINDS, "shortcuts": SHORTCUTS},
+          steps=(_right_click(".timer-btn"),), capture=MENU),
+    Scene("dock-menu-alarm", settings={"configured": True, "buttons": DOCK_KINDS, "shortcuts": SHORTCUTS},
+          steps=(_right_click(".alarm-btn"),), capture=MENU),
+    Scene("dock-menu-shortcut", settings={"configured": True, "buttons": DOCK_KINDS, "shortcuts": SHORTCUTS},
+          steps=(_right_click(".button-wrapper:nth-child(13) .dock-btn"), _menu_item("🎯")), capture=MENU),
+    Scene("dock-menu-clock", settings={"configured": True, "buttons": DOCK_KINDS, "shortcuts": SHORTCUTS},
+          steps=(_right_click(".clockdate-btn"), _menu_item("✏️")), capture=MENU),
+    # Positioning mode, entered from the menu.
+    Scene("dock-positioning", settings={"configured": True, "buttons": EVERY_BUTTON_KIND[:6]},
+          steps=(_right_click(".clock-btn"), _menu_item("📍"), _positioning), capture=("main",)),
     # The installed pages in their hosts, with notes and palettes of a user.
     Scene("hosts", open=HOSTED, files=hosted_documents, steps=(_wait_pages,), capture=HOSTED),
     # The notes window editing a note; the palette with a colour selected and its own picker open.

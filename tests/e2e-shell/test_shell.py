@@ -60,12 +60,18 @@ class Shell(ProgramTestCase):
         self.assertTrue(int(hints[0], 16) & 2)
         self.assertEqual(int(hints[2], 16), 0)
         info = xwininfo(wid)
-        self.assertEqual((info["Width"], info["Height"]), ("400", "200"))
         self.assertEqual(info["Depth"], "32")  # an RGBA visual: the page can be see-through
         root = xwininfo("-root")
-        x, y = int(info["Absolute upper-left X"]), int(info["Absolute upper-left Y"])
-        self.assertLessEqual(abs(x - (int(root["Width"]) - 400) // 2), 1)
-        self.assertLessEqual(abs(y - (int(root["Height"]) - 200) // 2), 1)
+
+        # Made at the manifest's 400 x 200 in the centre; the dock then fits the window to its
+        # bar and keeps its centre.
+        def centred():
+            i = xwininfo(wid)
+            w, h = int(i["Width"]), int(i["Height"])
+            x, y = int(i["Absolute upper-left X"]), int(i["Absolute upper-left Y"])
+            return (abs(x - (int(root["Width"]) - w) // 2) <= 1
+                    and abs(y - (int(root["Height"]) - h) // 2) <= 1)
+        poll(centred, what="main centred")
         self.assertEqual(xprop(wid, "WM_NAME").split("=", 1)[1].strip(), '"Mirvane"')
 
     def test_the_app_origin_serves_the_embedded_front_end(self):
@@ -104,8 +110,14 @@ class Shell(ProgramTestCase):
 
     def test_invoke_round_trip_and_rejections(self):
         self.assertEqual(self.app.invoke("main", "plugin:window|scale_factor"), {"ok": 1})
-        self.assertEqual(self.app.invoke("main", "plugin:window|inner_size"),
-                         {"ok": {"width": 400, "height": 200}})
+        # The inner size is the X window's (the dock may still be fitting it to its bar).
+        wid = self.app.x_window("main")
+
+        def agree():
+            size = self.app.invoke("main", "plugin:window|inner_size")["ok"]
+            info = xwininfo(wid)
+            return (size["width"], size["height"]) == (int(info["Width"]), int(info["Height"]))
+        poll(agree, what="inner_size agreeing with the X window")
         self.assertEqual(self.app.invoke("main", "no_such_command", {"a": 1}),
                          {"error": "Command no_such_command not found"})
         # Outside the permission set even for `main`, and `main` does not move.

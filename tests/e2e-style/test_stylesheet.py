@@ -131,10 +131,12 @@ class StylesheetTest(ProgramTestCase):
 
     def test_an_opaque_dock_drops_the_glass(self):
         self.app.run("main", _MOUNT, _DOCK)
+        # No backdrop blur on either: a transparent window has nothing behind the page to blur,
+        # and the engine leaves stale paint under one (dock.css).
         self.assertEqual(self.style("#solid", "background-color", "-webkit-backdrop-filter"),
                          ["rgb(15, 18, 24)", "none"])
         self.assertEqual(self.style("#glass", "background-color", "-webkit-backdrop-filter"),
-                         ["rgba(20, 20, 25, 0.85)", "blur(12px)"])
+                         ["rgba(20, 20, 25, 0.85)", "none"])
 
     def test_the_page_never_scrolls(self):
         self.assertEqual(self.style("html", "overflow-x", "overflow-y"), ["hidden", "hidden"])

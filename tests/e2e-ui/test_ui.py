@@ -50,11 +50,17 @@ class FirstRun(ProgramTestCase):
             const h = document.querySelector('.button-hint-group .hint');
             return g && h ? h.textContent : null"""), what="ghost button and hint")
         self.assertEqual(hint, "Right click to configure")
-        info = xwininfo(self.app.x_window("main"))
         root = xwininfo("-root")
-        x, y = int(info["Absolute upper-left X"]), int(info["Absolute upper-left Y"])
-        self.assertLessEqual(abs(x - (int(root["Width"]) - int(info["Width"])) // 2), 1)
-        self.assertLessEqual(abs(y - (int(root["Height"]) - int(info["Height"])) // 2), 1)
+        wid = self.app.x_window("main")
+
+        # The dock sizes itself to the bar and keeps its centre there.
+        def centred():
+            info = xwininfo(wid)
+            x, y = int(info["Absolute upper-left X"]), int(info["Absolute upper-left Y"])
+            w, h = int(info["Width"]), int(info["Height"])
+            return (w < 400 and abs(x - (int(root["Width"]) - w) // 2) <= 1
+                    and abs(y - (int(root["Height"]) - h) // 2) <= 1)
+        poll(centred, what="the dock centred at its own size")
 
     def test_a_hidden_window_answers_the_position_it_will_be_shown_at(self):
         app = self.app
@@ -89,15 +95,19 @@ class FirstRun(ProgramTestCase):
 
 class _PaletteRestore(unittest.TestCase):
     """A saved palette that overlaps the dock: start-up opens it there and, 800 ms later, moves it
-    beside the dock. The dock is centred at 400 x 200 (its own sizing is not part of this)."""
+    beside the dock. The dock sits at a saved place and sizes itself to its bar."""
     scale = 1
-    expected = None  # the palette's logical position beside the dock
+    dock = None  # the dock's saved logical position
+    palette = None  # the palette's saved logical position, overlapping the dock
 
     @classmethod
     def setUpClass(cls):
         env = {"GDK_SCALE": str(cls.scale)} if cls.scale != 1 else {}
         cls.app = Mirvane(env=env)
-        write_settings(cls.app, settings(paletteVisible=True, palettePosition={"x": 300, "y": 200}))
+        dx, dy = cls.dock
+        px, py = cls.palette
+        write_settings(cls.app, settings(position={"x": dx, "y": dy}, paletteVisible=True,
+                                         palettePosition={"x": px, "y": py}))
         cls.app.start()
         cls.app.wait_for_window("main")
 
@@ -105,15 +115,18 @@ class _PaletteRestore(unittest.TestCase):
     def tearDownClass(cls):
         cls.app.stop()
 
+    def expected(self, dock_width):
+        raise NotImplementedError
+
     def test_an_overlapping_palette_is_moved_beside_the_dock(self):
         app, s = self.app, self.scale
         self.assertEqual(app.invoke("main", "plugin:window|scale_factor"), {"ok": s})
         poll(lambda: "palette" in labels(app), what="palette created at start-up")
-        ex, ey = self.expected
-        poll(lambda: outer(app, "palette") == (ex * s, ey * s), what=f"palette at {self.expected}")
+        dock_width = app.invoke("main", "plugin:window|inner_size")["ok"]["width"] / s
+        ex, ey = self.expected(dock_width)
+        poll(lambda: outer(app, "palette") == (ex * s, ey * s), what=f"palette at {(ex, ey)}")
         wid = app.x_window("palette")  # shown by its view after the hosts' delay
         info = xwininfo(wid)
-        # The window manager keeps a window's top edge on the screen.
         self.assertEqual((int(info["Absolute upper-left X"]), int(info["Absolute upper-left Y"])),
                          (ex * s, max(ey * s, 0)))
         # Only the width is the record's: the palette host fits its height to its page.
@@ -121,18 +134,25 @@ class _PaletteRestore(unittest.TestCase):
 
 
 class PaletteRestore(_PaletteRestore):
-    # 1920 x 1080: the dock at (760, 440) 400 x 200; below and above both overlap it, so the
-    # palette goes 4 px to its right, top-aligned.
-    scale = 1
-    expected = (1164, 440)
+    # 1920 x 1080: a dock near the bottom lies in the lower half, so the palette goes above it,
+    # left-aligned, 4 px away: y = 900 - 504 - 4, whatever the dock's own size.
+    dock = (100, 900)
+    palette = (150, 850)
+
+    def expected(self, dock_width):
+        return (100, 392)
 
 
 class PaletteRestoreAtScale2(_PaletteRestore):
-    # GDK_SCALE=2 makes the screen 960 x 540 logical: the dock at (280, 170); the right side
-    # would need clamping, so the palette keeps the dock's left edge and takes the clamped top,
-    # the room above being no smaller than below: (280, -6), i.e. (560, -12) physical.
+    # GDK_SCALE=2 makes the screen 960 x 540 logical: too short for the palette below or above
+    # the dock without overlapping it, so it goes 4 px to the dock's right, its top clamped to
+    # 540 - 504 - 10 = 26.
     scale = 2
-    expected = (280, -6)
+    dock = (100, 50)
+    palette = (50, 10)
+
+    def expected(self, dock_width):
+        return (round(100 + dock_width + 4), 26)
 
 
 del _PaletteRestore

@@ -29,4 +29,4 @@ const store = createStore({
   updateUrl: __MIRVANE_UPDATE_URL__,
 });
 
-render(<RootView app={{ client, store, windows }} log={log} />, document.getElementById('root')!);
+render(<RootView app={{ client, store, windows, log }} log={log} />, document.getElementById('root')!);

@@ -415,9 +415,7 @@ export class CajonHost {
 
   // ---- opening and closing ----------------------------------------------------------------------
   private async openSupportTab(): Promise<void> {
-    const actions = this.store.actions as { openConfigurator?: (tab?: string) => Promise<void> };
-    if (actions.openConfigurator) await actions.openConfigurator('apoyar');
-    else this.log.error('[Cajon] teaser error:', 'openConfigurator is not in the store');
+    await this.store.actions.openConfigurator('apoyar');
   }
 
   private async open(target: string): Promise<void> {

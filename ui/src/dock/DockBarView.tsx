@@ -1,12 +1,25 @@
-// The dock's bar in window `main`: the glass bar and, while nothing is configured, the ghost
-// button with its hint. The buttons, ordering, positioning and the context menu come with the
-// dock's own work; until then a configured dock shows its empty bar.
-import { useStoreValue } from '../shared/store/useStore';
+// The dock's bar in window `main`: puts the window back where the user left it, draws the
+// buttons in list order (the ghost button and its hint while nothing is configured), sizes the
+// window to its content, reorders buttons by dragging and moves the whole window in positioning
+// mode, saving the new place at once.
+//
+// Reading and writing go through the store; the view writes nothing itself. Failures: a position
+// that cannot be applied is logged ("Error applying position:") and the bar is drawn where the
+// window is; a position that cannot be read in positioning mode saves nothing.
+import { useEffect, useRef, useState } from 'preact/hooks';
+import type { ButtonConfig } from '../shared/client/records';
+import { isNoPosition } from '../shared/store/state';
+import { useApp, useStoreValue, type App } from '../shared/store/useStore';
 import { useTexts } from '../shared/texts/useTexts';
+import { roundHalfUp } from '../shared/windows/geometry';
+import type { Logger } from '../shared/windows/manager';
+import { DockButton } from './DockButton';
+import { useDockLog, useOpenMenu } from './dockHooks';
 
 function GhostButton() {
   const size = useStoreValue((s) => s.size);
   const opacity = useStoreValue((s) => s.opacity);
+  const openMenu = useOpenMenu();
   return (
     <div class="button-scale-wrapper" style={{ transform: `scale(${size})` }}>
       <button
@@ -16,6 +29,7 @@ function GhostButton() {
           e.preventDefault();
           e.stopPropagation();
         }}
+        onContextMenu={(e) => openMenu(e)}
       >
         <span class="emoji">➕</span>
         <span class="label">Mirvane</span>
@@ -24,31 +38,234 @@ function GhostButton() {
   );
 }
 
+function DockSeparator({ b }: { b: ButtonConfig }) {
+  const openMenu = useOpenMenu();
+  return (
+    <div class="separator" onContextMenu={(e) => openMenu(e, b.id)}>
+      |
+    </div>
+  );
+}
+
+// Moves the window to the saved position: physical pixels when the position carries the scale it
+// was taken under, logical otherwise; with none saved the window stays where the shell made it
+// (the centre; the shell refuses the explicit request).
+async function restorePosition({ client, store }: App, log: Logger): Promise<void> {
+  const p = store.get().position;
+  const w = client.shell.windows;
+  try {
+    if (isNoPosition(p)) {
+      await w.center();
+    } else if (typeof p.scaleFactor === 'number' && p.scaleFactor > 0) {
+      await w.setPosition({ x: roundHalfUp(p.x * p.scaleFactor), y: roundHalfUp(p.y * p.scaleFactor), physical: true });
+    } else {
+      await w.setPosition({ x: p.x, y: p.y });
+    }
+  } catch (e) {
+    log.warn('Error applying position:', e);
+  }
+}
+
+// With no saved position the first fit keeps the window's centre where the shell put it, so a
+// first run shows the dock centred at its own size.
+async function fitKeepingCentre({ client, store }: App): Promise<void> {
+  const w = client.shell.windows;
+  try {
+    const [p, size, raw] = await Promise.all([w.outerPosition(), w.outerSize(), w.scaleFactor()]);
+    const fitted = await store.actions.resizeDock();
+    if (!fitted) return;
+    const s = raw > 0 ? raw : 1;
+    const x = roundHalfUp(p.x + size.width / 2 - (fitted.width * s) / 2);
+    const y = roundHalfUp(p.y + size.height / 2 - (fitted.height * s) / 2);
+    await w.setPosition({ x, y, physical: true });
+  } catch {
+    // The dock stays where it is.
+  }
+}
+
+interface DragView {
+  from: number | null;
+  target: number | null;
+}
+
+const NO_DRAG: DragView = { from: null, target: null };
+
 export function DockBarView() {
+  const app = useApp();
+  const { client, store } = app;
+  const log = useDockLog();
   const { t } = useTexts();
+  const buttons = useStoreValue((s) => s.buttons);
+  const configured = useStoreValue((s) => s.configured);
   const opacity = useStoreValue((s) => s.opacity);
   const orderMode = useStoreValue((s) => s.orderMode);
   const showNames = useStoreValue((s) => s.showNames);
   const textSize = useStoreValue((s) => s.textSize);
-  const configured = useStoreValue((s) => s.configured);
-  const empty = useStoreValue((s) => s.buttons.length === 0);
+  const size = useStoreValue((s) => s.size);
+  const language = useStoreValue((s) => s.language);
+  const positioning = useStoreValue((s) => s.isPositioning);
   const update = useStoreValue((s) => s.updateAvailable && !s.updateSeen);
-  const classes = ['toolbar', `order-${orderMode}`];
-  if (update) classes.push('update-available');
-  if (opacity >= 1) classes.push('solid');
+  const [ready, setReady] = useState(false);
+  const [dragView, setDragView] = useState<DragView>(NO_DRAG);
+  // The drag's truth, read and cleared synchronously: the root and the window both react to one
+  // release, and the drop must apply once.
+  const drag = useRef<DragView>({ ...NO_DRAG });
+  const rootRef = useRef<HTMLDivElement>(null);
+  const barRef = useRef<HTMLDivElement>(null);
+  const positioningRef = useRef(positioning);
+  positioningRef.current = positioning;
+
+  useEffect(() => {
+    const unsaved = isNoPosition(store.get().position);
+    void restorePosition(app, log).then(() => {
+      setReady(true);
+      if (unsaved) void fitKeepingCentre(app);
+    });
+  }, []);
+
+  // The window follows the bar: at every change of what it holds, and whenever the bar's own
+  // size changes (a text that grew, the positioning border easing in).
+  useEffect(() => {
+    if (ready) void store.actions.resizeDock();
+  }, [ready, buttons, showNames, textSize, size, configured, positioning, language]);
+  useEffect(() => {
+    const bar = barRef.current;
+    if (!ready || !bar || typeof ResizeObserver === 'undefined') return;
+    let first = true;
+    const observer = new ResizeObserver(() => {
+      if (first) return void (first = false); // the observation's own first report
+      void store.actions.resizeDock();
+    });
+    observer.observe(bar);
+    return () => observer.disconnect();
+  }, [ready]);
+
+  // ---- positioning mode ----
+  const saveStep = async (): Promise<boolean> => {
+    try {
+      const w = client.shell.windows;
+      const [p, raw] = await Promise.all([w.outerPosition(), w.scaleFactor()]);
+      const s = raw > 0 ? raw : 1;
+      store.actions.setPosition({ x: p.x / s, y: p.y / s, scaleFactor: s });
+      store.actions.savePosition();
+      return true;
+    } catch (e) {
+      log.warn('Error saving position:', e);
+      return false;
+    }
+  };
+  const finish = async () => {
+    await saveStep();
+    store.actions.setPositioning(false);
+  };
+
+  useEffect(() => {
+    if (!positioning) return;
+    const onKey = (e: KeyboardEvent) => {
+      if (e.key === 'Escape') void finish();
+    };
+    const onDown = (e: MouseEvent) => {
+      if (rootRef.current && e.target instanceof Node && !rootRef.current.contains(e.target)) void finish();
+    };
+    document.addEventListener('keydown', onKey);
+    document.addEventListener('mousedown', onDown);
+    return () => {
+      document.removeEventListener('keydown', onKey);
+      document.removeEventListener('mousedown', onDown);
+    };
+  }, [positioning]);
+
+  // The shell moves the window while the button is held and answers when the move ends: the
+  // position read then is the new one.
+  const onOverlayDown = (e: MouseEvent) => {
+    if (e.button !== 0) return;
+    e.preventDefault();
+    client.shell.windows.startDragging().then(
+      () => void (positioningRef.current && saveStep()),
+      (err) => log.warn('Error saving position:', err),
+    );
+  };
+
+  // ---- reordering ----
+  const endDrag = (): boolean => {
+    const { from, target } = drag.current;
+    if (from === null) return false;
+    drag.current = { ...NO_DRAG };
+    setDragView(NO_DRAG);
+    if (target !== null && target !== from) store.actions.reorderButtons(from, target);
+    return true;
+  };
+
+  useEffect(() => {
+    const onUp = () => {
+      endDrag();
+      if (positioningRef.current) void finish();
+    };
+    window.addEventListener('mouseup', onUp);
+    return () => window.removeEventListener('mouseup', onUp);
+  }, []);
+
+  const onRootUp = () => {
+    const dragged = endDrag();
+    if (positioningRef.current && !dragged) void saveStep();
+  };
+
+  const onWrapperDown = (i: number) => (e: MouseEvent) => {
+    if (orderMode !== 'drag' && !(orderMode === 'ctrlDrag' && e.ctrlKey)) return;
+    e.preventDefault();
+    drag.current = { from: i, target: null };
+    setDragView({ from: i, target: null });
+  };
+  const onWrapperEnter = (j: number) => () => {
+    const d = drag.current;
+    if (d.from === null || j === d.from) return;
+    d.target = j;
+    setDragView({ from: d.from, target: j });
+  };
+
+  if (!ready) return null;
+
+  const bar = ['toolbar'];
+  bar.push(positioning ? 'positioning' : `order-${orderMode}`);
+  if (update) bar.push('update-available');
+  if (opacity >= 1) bar.push('solid');
+
   return (
-    <div class="toolbar-container" style={{ opacity }} onContextMenu={(e) => e.preventDefault()}>
-      <div class={classes.join(' ')}>
-        <div class="drag-region" />
+    <div
+      ref={rootRef}
+      class={`toolbar-container${positioning ? ' positioning' : ''}`}
+      style={{ opacity }}
+      onMouseUp={onRootUp}
+      onClick={(e) => e.stopPropagation()}
+      onContextMenu={(e) => e.preventDefault()}
+    >
+      <div ref={barRef} class={bar.join(' ')}>
+        {positioning ? <div class="positioning-overlay" onMouseDown={onOverlayDown} /> : <div class="drag-region" />}
         <div class="tools-row">
-          {(!configured || empty) && (
+          {(!configured || buttons.length === 0) && (
             <div class="button-hint-group">
               <GhostButton />
               {showNames && <div class={`hint ${textSize}`}>{t('toolbar.hint')}</div>}
             </div>
           )}
+          {buttons.map((b, i) => {
+            const separator = b.action === 'separator';
+            const classes = [separator ? 'separator-wrapper' : 'button-wrapper'];
+            if (dragView.from === i) classes.push('dragging');
+            if (dragView.target === i) classes.push('drag-over');
+            return (
+              <div key={b.id} class={classes.join(' ')} onMouseDown={onWrapperDown(i)} onMouseEnter={onWrapperEnter(i)}>
+                {separator ? <DockSeparator b={b} /> : <DockButton b={b} />}
+              </div>
+            );
+          })}
         </div>
       </div>
+      {positioning && (
+        <button class="positioning-fix-btn" onClick={() => void finish()}>
+          {t('toolbar.pinPosition')}
+        </button>
+      )}
     </div>
   );
 }

@@ -18,9 +18,12 @@ afterEach(() => {
 
 async function mount(app: ReturnType<typeof testApp>) {
   await act(async () => render(<RootView app={app} log={app.log} />, host));
-  await act(async () => {
-    await new Promise((r) => setTimeout(r, 0));
-  });
+  // The dock draws once its saved position is applied: a few more turns of the loop.
+  for (let i = 0; i < 3; i++) {
+    await act(async () => {
+      await new Promise((r) => setTimeout(r, 0));
+    });
+  }
 }
 
 const text = () => host.textContent ?? '';

@@ -26,6 +26,8 @@ export interface AppEvents {
   'configurator-closed': null;
   'update-seen': null;
   'close-context-menu': null;
+  // The context menu's page listens for snapshots now (sent once, when its view mounts).
+  'context-menu-ready': null;
   'configurator-goto': { cat: string };
   'cajon-mode': { mode: 'apagado' | 'accesos' };
   'open-context-menu': MenuSnapshot;

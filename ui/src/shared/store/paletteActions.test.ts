@@ -80,7 +80,7 @@ describe('ensurePaletteOpen', () => {
     const saves = { saveRecolectorConfig: async () => true, saveOrletConfig: async () => true };
     await paletteActions(core, saves, { openPalette: async (o: unknown) => void asked.push(o) }).ensurePaletteOpen();
     expect(asked).toEqual([{ atLastPos: true }]);
-    await paletteActions(core, saves, {}).ensurePaletteOpen();
+    await paletteActions(core, saves, { openPalette: async () => { throw new Error('no window'); } }).ensurePaletteOpen();
     expect(a.log.lines).toMatchObject([{ level: 'error', text: 'Error ensuring palette open:' }]);
   });
 });

@@ -14,7 +14,7 @@ import type { StoreCore } from './store';
 
 // What these actions need of the dock's window actions.
 export interface PaletteOpener {
-  openPalette?(options?: { atLastPos?: boolean }): Promise<void>;
+  openPalette(options?: { atLastPos?: boolean }): Promise<void>;
 }
 
 interface SmallWindow {
@@ -40,7 +40,7 @@ export function paletteActions(
   core: StoreCore,
   saves: { saveRecolectorConfig(): Promise<boolean>; saveOrletConfig(): Promise<boolean> },
   // The dock's window actions; `openPalette` among them reopens a closed palette.
-  dock: object,
+  dock: PaletteOpener,
 ) {
   const { client, windows, log } = core.deps;
 
@@ -100,9 +100,7 @@ export function paletteActions(
           await windows.focus('palette').catch(() => {});
           return;
         }
-        const { openPalette } = dock as PaletteOpener;
-        if (!openPalette) throw new Error('openPalette is not available');
-        await openPalette({ atLastPos: true });
+        await dock.openPalette({ atLastPos: true });
       } catch (e) {
         log.error('Error ensuring palette open:', e);
       }

@@ -22,8 +22,9 @@ import type { Logger, WindowManager } from '../windows/manager';
 import { buildConfigDocument, diskCopy, hydrateFields, keepPromotion } from './configDocument';
 import { APP_VERSION, initialState, type StoreState } from './state';
 import { isVersionNewer } from './version';
-import { windowActions } from './windowActions';
 import { cajonActions } from './cajonActions';
+import { dockActions, type MenuTargets } from './dockActions';
+import { windowActions, type WindowTargets } from './windowActions';
 import { paletteActions } from './paletteActions';
 
 export const SAVE_DEBOUNCE_MS = 300;
@@ -151,7 +152,7 @@ export function createStore(deps: StoreDeps) {
     saveConfig();
   };
 
-  const dock = windowActions(core);
+  const dock = windowActions(core, (): WindowTargets => actions);
   const actions = {
     hydrate(doc?: ConfigDocument | null) {
       if (!doc) return;
@@ -264,6 +265,7 @@ export function createStore(deps: StoreDeps) {
 
     ...dock,
     ...cajonActions(core),
+    ...dockActions(core, (): MenuTargets => actions),
     ...paletteActions(core, {
       saveRecolectorConfig: (): Promise<boolean> => actions.saveRecolectorConfig(),
       saveOrletConfig: (): Promise<boolean> => actions.saveOrletConfig(),

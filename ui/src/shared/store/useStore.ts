@@ -6,7 +6,7 @@
 import { createContext } from 'preact';
 import { useContext, useEffect, useReducer, useRef } from 'preact/hooks';
 import type { Client } from '../client';
-import type { WindowManager } from '../windows/manager';
+import type { Logger, WindowManager } from '../windows/manager';
 import type { Store } from './store';
 import type { StoreState } from './state';
 
@@ -14,6 +14,8 @@ export interface App {
   client: Client;
   store: Store;
   windows: WindowManager;
+  // The page's console lines (views log their failures here); the console when absent.
+  log?: Logger;
 }
 
 export const AppContext = createContext<App | null>(null);

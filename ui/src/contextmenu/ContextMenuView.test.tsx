@@ -1,0 +1,154 @@
+// @vitest-environment happy-dom
+import { render } from 'preact';
+import { act } from 'preact/test-utils';
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import type { MenuSnapshot } from '../shared/events';
+import { AppContext } from '../shared/store/useStore';
+import { testApp } from '../shared/testApp';
+import { ContextMenuView } from './ContextMenuView';
+
+let host: HTMLElement;
+// The engine lays out nothing here: the panel measures 250 x 400, as the stylesheet would make it.
+const engine = {
+  offsetWidth: Object.getOwnPropertyDescriptor(HTMLElement.prototype, 'offsetWidth'),
+  offsetHeight: Object.getOwnPropertyDescriptor(HTMLElement.prototype, 'offsetHeight'),
+};
+const layout = (name: 'offsetWidth' | 'offsetHeight', v: number) =>
+  Object.defineProperty(HTMLElement.prototype, name, {
+    configurable: true,
+    get(this: HTMLElement) {
+      return this.classList.contains('ctx-menu-window') ? v : 0;
+    },
+  });
+beforeEach(() => {
+  host = document.createElement('div');
+  document.body.appendChild(host);
+  layout('offsetWidth', 250);
+  layout('offsetHeight', 400);
+});
+afterEach(() => {
+  render(null, host);
+  host.remove();
+  document.documentElement.classList.remove('light');
+  for (const [name, d] of Object.entries(engine)) {
+    if (d) Object.defineProperty(HTMLElement.prototype, name, d);
+    else delete (HTMLElement.prototype as unknown as Record<string, unknown>)[name];
+  }
+});
+
+const flush = () => act(async () => void (await new Promise((r) => setTimeout(r, 60))));
+
+const snapshot = (over: Partial<MenuSnapshot> = {}): MenuSnapshot => ({
+  theme: 'dark', opacity: 0.85, size: 1, showNames: true, textSize: 'medium', orderMode: 'ctrlDrag',
+  buttons: [], selectedButtonId: null, language: 'en', ...over,
+});
+
+async function menu(snap: MenuSnapshot) {
+  const app = testApp({ label: 'contextmenu', windows: { main: { x: 800, y: 20, width: 400, height: 80 }, contextmenu: { x: 1800, y: 50, visible: false } } });
+  await act(async () => render(<AppContext.Provider value={app}><ContextMenuView /></AppContext.Provider>, host));
+  await flush();
+  await act(async () => app.fake.deliver('open-context-menu', snap));
+  await flush();
+  return app;
+}
+
+const texts = () => [...host.querySelectorAll('.menu-item')].map((e) => e.textContent?.trim());
+const button = (text: string) => [...host.querySelectorAll('button')].find((b) => b.textContent?.includes(text))!;
+const actions = (app: ReturnType<typeof testApp>) => app.fake.emittedOf('menu-action');
+const closes = (app: ReturnType<typeof testApp>) => app.fake.emittedOf('close-context-menu').length;
+
+async function type(input: HTMLInputElement, text: string, key?: string) {
+  await act(async () => {
+    input.value = text;
+    input.dispatchEvent(new Event('input', { bubbles: true }));
+  });
+  if (key) await act(async () => void input.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true })));
+}
+
+describe('ContextMenuView', () => {
+  it('says it listens, then shows the general entries in Spanish when the snapshot names no language', async () => {
+    const app = await menu(snapshot({ language: '' }));
+    expect(app.fake.emittedOf('context-menu-ready')).toHaveLength(1);
+    expect(texts()).toEqual([
+      'Opacidad', 'Tamaño', 'Modo claro', '📍 Cambiar posición', '📝 Mostrar nombres', '🔤 Tamaño de texto',
+      '➖ Agregar separador', '🗑️ Eliminar', '📦 Agregar... →',
+    ].map((t) => expect.stringContaining(t.split(' ').slice(-1)[0])));
+    // Fitted onto the monitor (8 px inside), shown and focused.
+    const w = app.fake.windows.get('contextmenu')!;
+    expect(w).toMatchObject({ visible: true, x: 1662, y: 50, width: 250, height: 400 });
+    expect(app.fake.callsOf('plugin:window|set_focus')).toHaveLength(1);
+  });
+
+  it('renames: Enter sends the trimmed name and closes; blanks only close', async () => {
+    const app = await menu(snapshot({ buttons: [{ id: 3, action: 'key:b', label: 'B' }, { id: 4, action: 'x', label: 'X' }], selectedButtonId: 3 }));
+    expect(texts().some((t) => t?.startsWith('↔ Change order'))).toBe(true);
+    await act(async () => button('Rename').click());
+    const input = host.querySelector<HTMLInputElement>('.rename-editor .rename-input')!;
+    expect(input.value).toBe('B');
+    expect(input.maxLength).toBe(40);
+    await type(input, '  Brush ', 'Enter');
+    expect(actions(app)).toEqual([{ action: 'renameButton', value: 'Brush' }]);
+    expect(closes(app)).toBe(1);
+    // The main window hides it; leaving rename mode refits the panel but does not show it again.
+    app.fake.windows.get('contextmenu')!.visible = false;
+    await flush();
+    expect(app.fake.windows.get('contextmenu')!.visible).toBe(false);
+
+    await act(async () => button('Rename').click());
+    await type(host.querySelector<HTMLInputElement>('.rename-input')!, '   ', 'Enter');
+    expect(actions(app)).toHaveLength(1);
+    expect(closes(app)).toBe(2);
+  });
+
+  it('the link editor sends nothing for blanks and Escape leaves the menu open', async () => {
+    const app = await menu(snapshot({ buttons: [{ id: 1, action: 'shortcut:s9', label: 'Refs' }], selectedButtonId: 1 }));
+    await act(async () => button('Change target').click());
+    await act(async () => button('Link').click());
+    const input = host.querySelector<HTMLInputElement>('.rename-input')!;
+    await type(input, '   ', 'Enter');
+    expect(actions(app)).toEqual([]);
+    await type(input, 'x', 'Escape');
+    expect(host.querySelector('.rename-input')).toBeNull();
+    expect(closes(app)).toBe(0);
+    await act(async () => button('Link').click());
+    await type(host.querySelector<HTMLInputElement>('.rename-input')!, ' https://a.example/b ', 'Enter');
+    expect(actions(app)).toEqual([{ action: 'shortcutTarget', value: { id: 's9', mode: 'link', value: 'https://a.example/b' } }]);
+    expect(closes(app)).toBe(1);
+  });
+
+  it('a timer off the presets: no chip active, the range at its seconds, and the mute box echoes', async () => {
+    const app = await menu(snapshot({ buttons: [{ id: 2, action: 'timer:45', label: 'T' }], selectedButtonId: 2 }));
+    expect(host.querySelectorAll('.ct-chip')).toHaveLength(6);
+    expect(host.querySelector('.ct-chip.active')).toBeNull();
+    expect(host.querySelector<HTMLInputElement>('input[type=range][max="5400"]')!.value).toBe('45');
+    const mute = [...host.querySelectorAll('.menu-item')].find((e) => e.textContent?.includes('Mute beep'))!.querySelector('input')!;
+    await act(async () => mute.click());
+    expect(actions(app)).toEqual([{ action: 'setTimerMute', value: true }]);
+    await act(async () => button('5:00').click());
+    expect(actions(app)[1]).toEqual({ action: 'setTimerDuration', value: 300 });
+    expect(host.querySelector('.ct-chip.active')?.textContent).toBe('5:00');
+    expect(host.querySelector<HTMLInputElement>('input[type=checkbox]')!.checked).toBe(true);
+  });
+
+  it('an alarm without a readable time shows 09:00, and a pick keeps its mute', async () => {
+    const app = await menu(snapshot({ buttons: [{ id: 2, action: 'alarm:x:mute', label: 'A' }], selectedButtonId: 2 }));
+    expect(host.querySelector('.alarm-picker.compact .alarm-picker-preview')?.textContent).toBe('⏰ 09:00');
+    await act(async () => button('p.m.').click());
+    expect(actions(app)).toEqual([{ action: 'setAlarmTime', value: '21:00' }]);
+    expect(host.querySelector('.alarm-picker-preview')?.textContent).toBe('⏰ 21:00');
+  });
+
+  it('recolours at once on the theme box, and closes on a lost focus and on Escape', async () => {
+    const app = await menu(snapshot());
+    const theme = [...host.querySelectorAll('.menu-item')].find((e) => e.textContent?.includes('Light Mode'))!.querySelector('input')!;
+    await act(async () => theme.click());
+    expect(document.documentElement.classList.contains('light')).toBe(true);
+    expect(actions(app)).toEqual([{ action: 'setTheme', value: 'light' }]);
+    await act(async () => app.fake.deliver('window-focus', { focused: false }));
+    await act(async () => void document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' })));
+    expect(closes(app)).toBe(2);
+    // A new snapshot takes its own theme.
+    await act(async () => app.fake.deliver('open-context-menu', snapshot({ theme: 'dark' })));
+    expect(document.documentElement.classList.contains('light')).toBe(false);
+  });
+});

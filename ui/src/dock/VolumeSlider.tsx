@@ -1,0 +1,116 @@
+// The volume slider: the system's master volume, polled every 3 s while the button exists and
+// set as the user moves the slider (at most once per 50 ms). While the user holds it, and for
+// 2 s after the last movement, poll replies do not move it. The level icon mutes and restores.
+// Every command failure is ignored: the slider then starts at 50.
+import { useEffect, useRef, useState } from 'preact/hooks';
+import type { ButtonConfig } from '../shared/client/records';
+import { useApp } from '../shared/store/useStore';
+import { levelIcon } from './actions';
+import { ButtonFrame } from './ButtonFrame';
+import { useOpenMenu } from './dockHooks';
+
+export const VOLUME_POLL_MS = 3000;
+export const USER_LOCK_MS = 2000;
+export const SEND_EVERY_MS = 50;
+
+export function VolumeSlider({ b }: { b: ButtonConfig }) {
+  const { client, store } = useApp();
+  const openMenu = useOpenMenu();
+  const [level, setLevel] = useState(50);
+  const remembered = useRef(50);
+  const muted = useRef(false);
+  const locked = useRef(false);
+  const lockTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
+  const lastSent = useRef(0);
+  const alive = useRef(true);
+
+  useEffect(() => {
+    alive.current = true;
+    store.actions.initVolumeForSlider().then(
+      (v) => {
+        if (!alive.current) return;
+        remembered.current = v;
+        setLevel(v);
+      },
+      () => {},
+    );
+    const poll = () =>
+      client.commands.get_volume().then(
+        (v) => {
+          if (alive.current && !locked.current && typeof v === 'number') setLevel(v);
+        },
+        () => {},
+      );
+    void poll();
+    const timer = setInterval(poll, VOLUME_POLL_MS);
+    return () => {
+      alive.current = false;
+      clearInterval(timer);
+      clearTimeout(lockTimer.current);
+    };
+  }, []);
+
+  const send = (v: number) => {
+    client.commands.set_volume({ level: v }).catch(() => {});
+    store.actions.setLastVolume(v);
+  };
+
+  const unlock = () => {
+    locked.current = false;
+    clearTimeout(lockTimer.current);
+  };
+
+  const onInput = (e: Event) => {
+    const v = Math.round(Number((e.currentTarget as HTMLInputElement).value));
+    setLevel(v);
+    muted.current = v === 0;
+    locked.current = true;
+    clearTimeout(lockTimer.current);
+    lockTimer.current = setTimeout(unlock, USER_LOCK_MS);
+    const now = Date.now();
+    if (now - lastSent.current >= SEND_EVERY_MS) {
+      lastSent.current = now;
+      send(v);
+    }
+  };
+
+  const onIcon = (e: MouseEvent) => {
+    e.stopPropagation();
+    if (muted.current) {
+      setLevel(remembered.current);
+      send(remembered.current);
+    } else {
+      remembered.current = level;
+      setLevel(0);
+      send(0);
+    }
+    muted.current = !muted.current;
+  };
+
+  return (
+    <ButtonFrame name={b.label}>
+      <div
+        class={`dock-btn ${b.type} slider-btn`}
+        title={b.label}
+        style={b.color ? { borderColor: b.color } : undefined}
+        onClick={(e) => e.stopPropagation()}
+        onContextMenu={(e) => openMenu(e, b.id)}
+      >
+        <div class="slider-content">
+          <span class="emoji slider-emoji" onClick={onIcon}>
+            {levelIcon(level)}
+          </span>
+          <input
+            class="volume-slider-input"
+            type="range"
+            min={0}
+            max={100}
+            value={level}
+            onInput={onInput}
+            onChange={unlock}
+          />
+        </div>
+      </div>
+    </ButtonFrame>
+  );
+}

@@ -1,0 +1,160 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { monitor } from '../client/fake';
+import { testApp } from '../testApp';
+
+// The dock at physical (800, 100), 400 x 80, on one 1920 x 1080 monitor at `scale`.
+function mainWindow(scale = 1, disk: Record<string, unknown> = {}) {
+  const app = testApp({
+    monitors: [monitor(0, 0, 1920 * scale, 1080 * scale, scale)],
+    windows: { main: { x: 800 * scale, y: 100 * scale, width: 400 * scale, height: 80 * scale, scale } },
+  });
+  let file: Record<string, unknown> = { version: 1, theme: 'dark', language: 'en', ...disk };
+  app.fake.reply('load_config', () => structuredClone(file));
+  app.fake.reply('save_config', (a: { config: Record<string, unknown> }) => {
+    file = a.config;
+    return null;
+  });
+  return { ...app, file: () => file, a: app.store.actions };
+}
+
+const created = (app: ReturnType<typeof testApp>) =>
+  app.fake.callsOf('plugin:webview|create_webview_window').map((c) => (c.options as { label: string }).label);
+
+beforeEach(() => vi.useFakeTimers());
+afterEach(() => vi.useRealTimers());
+
+describe('the context menu', () => {
+  it('is created once, hidden at the click point, and sent its snapshot 200 ms later; later clicks move it', async () => {
+    const app = mainWindow(1.5);
+    app.store.set({
+      buttons: [{ id: 4, type: 'media', action: 'play', label: 'Play', emoji: '▶️', offset: { x: 0, y: 0 } }],
+      language: 'ja', opacity: 0.6,
+    });
+    const first = app.a.openContextMenu(100.4, 50, 4);
+    await vi.advanceTimersByTimeAsync(199);
+    expect(app.fake.emittedOf('open-context-menu')).toEqual([]);
+    await vi.advanceTimersByTimeAsync(1);
+    await first;
+    expect(app.fake.callsOf('plugin:webview|create_webview_window')[0].options).toMatchObject({
+      label: 'contextmenu', url: 'index.html?window=contextmenu', visible: false, x: 100.4, y: 50, width: 250, height: 420,
+    });
+    // The creation under the main window's scale: physical 151 x 75, 375 x 630.
+    expect(app.fake.windows.get('contextmenu')).toMatchObject({ x: 151, y: 75, width: 375, height: 630 });
+    expect(app.fake.emittedOf('open-context-menu')).toEqual([{
+      theme: 'dark', opacity: 0.6, size: 1, showNames: true, textSize: 'medium', orderMode: 'ctrlDrag',
+      buttons: [{ id: 4, action: 'play', label: 'Play' }], selectedButtonId: 4, language: 'ja',
+    }]);
+
+    // The ghost button (no id) keeps the selection; the second click sends at once.
+    await app.a.openContextMenu(300, 200);
+    expect(app.fake.windows.get('contextmenu')).toMatchObject({ x: 450, y: 300 });
+    expect(app.fake.emittedOf('open-context-menu')).toHaveLength(2);
+    expect(app.fake.emittedOf('open-context-menu')[1]).toMatchObject({ selectedButtonId: 4 });
+    expect(created(app)).toEqual(['contextmenu']);
+    expect(['menu-action', 'close-context-menu'].map((e) => app.fake.listenerCount(e))).toEqual([1, 1]);
+  });
+
+  it('answers the menu page when it says it is ready, without waiting for the fixed delay', async () => {
+    const app = mainWindow();
+    const open = app.a.openContextMenu(10, 10);
+    await vi.advanceTimersByTimeAsync(20);
+    app.fake.deliver('context-menu-ready');
+    await vi.advanceTimersByTimeAsync(0);
+    expect(app.fake.emittedOf('open-context-menu')).toHaveLength(1);
+    await vi.advanceTimersByTimeAsync(200);
+    await open;
+    expect(app.fake.emittedOf('open-context-menu')).toHaveLength(1);
+  });
+
+  it('carries out the menu choices and hides on "close-context-menu"', async () => {
+    const app = mainWindow();
+    const open = app.a.openContextMenu(10, 10);
+    await vi.advanceTimersByTimeAsync(200);
+    await open;
+    app.fake.deliver('menu-action', { action: 'setOpacity', value: 0.5 });
+    expect(app.store.get().opacity).toBe(0.5);
+    app.fake.windows.get('contextmenu')!.visible = true;
+    app.fake.deliver('close-context-menu');
+    await vi.advanceTimersByTimeAsync(0);
+    expect(app.fake.windows.get('contextmenu')!.visible).toBe(false);
+  });
+
+  it('a menu that could not be made is made again at the next right click', async () => {
+    const app = mainWindow();
+    app.fake.addWindow('contextmenu'); // a stray window with the label: the shell refuses a second
+    const open = app.a.openContextMenu(10, 10);
+    await vi.advanceTimersByTimeAsync(200);
+    await open;
+    expect(app.log.lines.map((l) => l.text)).toEqual(['Error creating context menu window:']);
+    app.fake.windows.delete('contextmenu');
+    const again = app.a.openContextMenu(10, 10);
+    await vi.advanceTimersByTimeAsync(200);
+    await again;
+    expect(created(app)).toEqual(['contextmenu', 'contextmenu']);
+  });
+});
+
+describe('side windows from the dock', () => {
+  it('openConfigurator shows an existing window and sends it the tab', async () => {
+    const app = mainWindow();
+    app.fake.addWindow('configurator', { visible: false });
+    await app.a.openConfigurator('apoyar');
+    expect(app.fake.windows.get('configurator')!.visible).toBe(true);
+    expect(app.fake.emittedOf('configurator-goto')).toEqual([{ cat: 'apoyar' }]);
+  });
+
+  it('openConfigurator creates the window at its saved place, titled in the store language', async () => {
+    const app = mainWindow(1, { configuratorPosition: { x: 100.4, y: 50.6, scaleFactor: 1.25 } });
+    app.store.set({ language: 'es' });
+    await app.a.openConfigurator('teclado');
+    expect(app.fake.callsOf('plugin:webview|create_webview_window')[0].options).toMatchObject({
+      url: 'index.html?window=configurator&cat=teclado', title: '⚙️ Configurador Mirvane', x: 100, y: 51,
+    });
+    await vi.advanceTimersByTimeAsync(0);
+    expect(app.fake.windows.get('configurator')).toMatchObject({ x: 125, y: 64, width: 1000, height: 600 });
+  });
+
+  it('toggling the palette twice saves it open beside the dock, then closed at its last place', async () => {
+    const app = mainWindow();
+    await app.a.togglePalette();
+    expect(app.file()).toMatchObject({ paletteVisible: true, palettePosition: { x: 800, y: 184 } });
+    expect(app.fake.windows.get('palette')).toMatchObject({ x: 800, y: 184, visible: false });
+    expect(app.fake.callsOf('plugin:webview|create_webview_window')[0].options).toMatchObject({ title: 'Palette' });
+    app.fake.windows.get('palette')!.x = 333;
+    await app.a.togglePalette();
+    expect(app.file()).toMatchObject({ paletteVisible: false, palettePosition: { x: 333, y: 184 } });
+    expect(app.fake.windows.has('palette')).toBe(false);
+    expect(app.fake.emittedOf('config-updated')).toHaveLength(2);
+  });
+
+  it('the drawer toggles; the shutdown teaser reuses an open drawer through "cajon-mode"', async () => {
+    const app = mainWindow();
+    await app.a.toggleCajon();
+    expect(app.fake.callsOf('plugin:webview|create_webview_window')[0].options).toMatchObject({
+      url: 'index.html?window=cajon', width: 500, height: 228, x: 800, y: 184,
+    });
+    app.fake.windows.get('cajon')!.visible = false;
+    await app.a.showCajonPreview();
+    expect(app.fake.emittedOf('cajon-mode')).toEqual([{ mode: 'apagado' }]);
+    expect(app.fake.windows.get('cajon')!.visible).toBe(true);
+    await app.a.toggleCajon();
+    expect(app.fake.windows.has('cajon')).toBe(false);
+
+    await app.a.showCajonPreview();
+    expect(app.fake.callsOf('plugin:webview|create_webview_window')[1].options).toMatchObject({
+      url: 'index.html?window=cajon&cajonmode=apagado', width: 300, height: 197, shadow: false,
+    });
+  });
+
+  it('opening the notes window places it beside the dock and announces it', async () => {
+    const app = mainWindow(1, { notepadPosition: { x: 5, y: 5 } });
+    app.store.set({ language: 'ja' });
+    await app.a.toggleNotepad();
+    expect(app.file()).toMatchObject({ notepadVisible: true, notepadPosition: { x: 800, y: 184 } });
+    expect(app.fake.callsOf('plugin:webview|create_webview_window')[0].options).toMatchObject({ title: 'メモ' });
+    app.fake.windows.get('notepad')!.y = 500;
+    await app.a.toggleNotepad();
+    expect(app.file()).toMatchObject({ notepadVisible: false, notepadPosition: { x: 800, y: 500 } });
+    expect(app.fake.windows.has('notepad')).toBe(false);
+  });
+});
