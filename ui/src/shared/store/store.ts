@@ -23,6 +23,8 @@ import { buildConfigDocument, diskCopy, hydrateFields, keepPromotion } from './c
 import { APP_VERSION, initialState, type StoreState } from './state';
 import { isVersionNewer } from './version';
 import { windowActions } from './windowActions';
+import { configuratorActions } from './configuratorActions';
+import { dockActions } from './dockActions';
 
 export const SAVE_DEBOUNCE_MS = 300;
 
@@ -260,6 +262,8 @@ export function createStore(deps: StoreDeps) {
     },
 
     ...windowActions(core),
+    ...dockActions(core),
+    ...configuratorActions(core),
   };
 
   return { get, set, subscribe, flushSave, actions };
