@@ -206,9 +206,16 @@ export function configuratorActions(core: StoreCore) {
         const doc = await cmd.import_config({ filePath });
         core.set(hydrateFields(doc));
         applyThemeClass(typeof doc.theme === 'string' ? doc.theme : '');
-        written = await core.merge({}, 'Error al importar:');
+        const config = buildConfigDocument(core.get(), diskCopy(await cmd.load_config()));
+        await cmd.save_config({ config });
+        written = true;
+        // The stored language wins over the file's, as on disk: this window shows it too (the
+        // theme comes back through the theme sync).
+        core.set({ language: config.language });
+        await client.events.emit('config-updated');
       } catch (e) {
         log.error('Error al importar:', e);
+        written = false;
       }
       await alert(t(written ? 'extras.importSuccess' : 'extras.importError'), written ? 'info' : 'error');
     },
