@@ -1,6 +1,7 @@
 // The page's entry: one client over the shell's bridge, one window manager and one store for
 // this window, and the root view mounted into #root.
-performance.mark('mv-script');
+// First import: module evaluation of everything below counts toward the page's start.
+import './scriptMark';
 
 import { render } from 'preact';
 import './styles/index.css';

@@ -1,0 +1,285 @@
+#!/usr/bin/env python3
+"""Screenshots of every window kind, in both themes and the three languages.
+
+Run by scripts/screenshots.sh inside the private X session (tests/harness/session.sh), which
+gives it a display; this driver lays a picture on the root window, starts the compositor (so
+transparent windows blend over the picture as on a desktop), then, for every scene and every
+theme and language, starts the program on prepared settings, opens the scene's windows from
+`main` with the records the front end itself uses, waits until each page has rendered, runs
+the scene's steps and captures the screen. The windows are opened with the front end's own
+creation records (tests/harness/window_records.py), placed side by side. It writes into OUT_DIR:
+
+    <kind>-<theme>-<lang>.png          one window, cut out of the composited screen
+    screen-<theme>-<lang>.png          the whole screen
+    (scenes other than the first put their name in front: <scene>-<kind>-<theme>-<lang>.png)
+
+To show a new state, add a Scene to SCENES: the settings it starts on, the windows it opens,
+the steps it runs in them (page scripts or Python callables) and the windows it captures.
+
+    scripts/screenshots.py OUT_DIR [--scene NAME ...] [--theme dark|light] [--lang es|en|ja]
+"""
+
+import argparse
+import dataclasses
+import glob
+import json
+import os
+import subprocess
+import sys
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(ROOT, "tests", "harness"))
+
+from mirvane_e2e import Mirvane, poll, xwininfo  # noqa: E402
+from window_records import RECORDS, label_of, record  # noqa: E402
+
+THEMES = ("dark", "light")
+LANGUAGES = ("es", "en", "ja")
+
+# Where each window goes: the screenshots lay the windows out side by side on a 2560 x 1440
+# screen, around the dock that the shell centres, so that each can be cut out of one picture
+# of the screen. The windows' views may still move or resize them (the picture shows where
+# they are when it is taken; overlaps are reported).
+LAYOUT = {
+    "configurator": (20, 20), "palette": (840, 20), "notepad": (1404, 20),
+    "stikka": (1844, 20), "companion": (2164, 20), "contextmenu": (20, 560),
+    "cajon": (290, 560), "recolector": (290, 808), "orlet": (578, 808),
+}
+
+
+def placed_record(kind, lang):
+    rec = record(kind, lang)
+    rec.pop("center", None)
+    rec["x"], rec["y"] = LAYOUT[kind]
+    return rec
+
+
+# Side windows whose visibility and place the settings keep: a scene that opens one says so in
+# its settings too, so that `main` (which opens them at start-up and closes them when the
+# settings say they are hidden) agrees with what the picture shows.
+SETTINGS_OWNED = ("companion", "notepad", "palette", "recolector", "orlet")
+
+
+def open_windows_settings(kinds):
+    out = {}
+    for kind in kinds:
+        if kind in SETTINGS_OWNED:
+            x, y = LAYOUT[kind]
+            out[f"{kind}Visible"] = True
+            out[f"{kind}Position"] = {"x": x, "y": y}
+    return out
+
+
+def open_window(app, kind, lang):
+    """Creates the window from `main`; one that `main` has already opened itself is moved to
+    its place instead."""
+    rec = placed_record(kind, lang)
+    got = app.create_window("main", rec)
+    if "ok" in got:
+        return
+    if "already exists" not in got.get("error", ""):
+        raise RuntimeError(f"creating {kind}: {got}")
+    app.wait_for_window(rec["label"])
+    app.invoke("main", "plugin:window|set_position", {"label": rec["label"], "x": rec["x"],
+                                                       "y": rec["y"]})
+
+
+def base_settings(theme, lang):
+    """A settings document of a user who has used the program before (version 1)."""
+    return {"version": 1, "theme": theme, "language": lang, "isFirstRun": False,
+            "configured": False, "buttons": [], "opacity": 0.85, "size": 1, "showNames": True,
+            "textSize": "medium", "orderMode": "ctrlDrag", "checkUpdates": False}
+
+
+@dataclasses.dataclass
+class Scene:
+    """One state to photograph. `settings` is merged over base_settings; `open` lists the
+    window kinds created from `main` after it has rendered; each step is (kind, page script)
+    run in that window, or a callable given the running Mirvane; `capture` lists the kinds to
+    cut out (default: main and every opened window)."""
+    name: str
+    settings: dict = dataclasses.field(default_factory=dict)
+    open: tuple = ()
+    steps: tuple = ()
+    capture: tuple = ()
+
+    def kinds(self):
+        return self.capture or ("main",) + tuple(self.open)
+
+
+def _button(i, type_, action, label, emoji="", **extra):
+    return dict({"id": i, "type": type_, "action": action, "label": label, "emoji": emoji,
+                 "color": "", "innerText": "", "isSlider": False, "isPlayer": False,
+                 "offset": {"x": 55 * (i - 1), "y": 0}}, **extra)
+
+
+EVERY_BUTTON_KIND = [
+    _button(1, "media", "play", "Play", "▶️"),
+    _button(2, "keyboard", "key:z", "Z", "⌨️", innerText="z"),
+    _button(3, "keyboard", "mix:ctrl + shift + z", "Mix 1", "⌨️", color="#ff6b6b"),
+    _button(4, "extras", "separator", "|", "|"),
+    _button(5, "system", "clock", "Clock", "🕐"),
+    _button(6, "system", "clockdate", "Date", "📅"),
+    _button(7, "system", "timer:300", "Timer", "⏱️"),
+    _button(8, "system", "alarm:07:30", "Alarm", "⏰"),
+    _button(9, "system", "shutdown", "Shutdown", "⏻"),
+    _button(10, "media", "volume", "Volume", "🔊", isSlider=True),
+    _button(11, "media", "player", "Player", "🎵", isPlayer=True),
+    _button(12, "system", "cajon", "Drawer with a long name", "🗂️"),
+    _button(13, "mouse", "mouseBack", "Back", "🖱️"),
+]
+
+SCENES = [
+    # Every window kind at rest; a first run's dock (nothing configured yet).
+    Scene("", open=tuple(RECORDS)),
+    # The dock with a button of every kind.
+    Scene("dock-buttons", settings={"configured": True, "buttons": EVERY_BUTTON_KIND}),
+]
+
+
+# ---- the page side ------------------------------------------------------------------------------
+
+_RENDERED = "return performance.getEntriesByName('mv-rendered').length > 0"
+_LOADED = "return document.readyState === 'complete'"
+_TWO_FRAMES = """
+const done = arguments[arguments.length - 1];
+requestAnimationFrame(() => requestAnimationFrame(() => done(true)));
+"""
+
+
+def bundle_marks_rendered(build):
+    """Whether the built front end sets the 'mv-rendered' mark at all (the views add it)."""
+    for path in glob.glob(os.path.join(build, "ui", "dist", "assets", "*.js")):
+        with open(path, encoding="utf-8", errors="replace") as f:
+            if "mv-rendered" in f.read():
+                return True
+    return False
+
+
+def wait_rendered(app, label, marked, timeout=20):
+    if marked:
+        poll(lambda: app.run(label, _RENDERED), timeout, what=f"'mv-rendered' in {label}")
+    else:
+        poll(lambda: app.run(label, _LOADED), timeout, what=f"{label} loaded")
+
+
+def ensure_shown(app, label):
+    """Views show their own hidden windows once they are ready; one that has not (yet) gets
+    shown here so that it can be photographed. Answers whether it had to."""
+    if app.invoke("main", "plugin:window|is_visible", {"label": label}).get("ok"):
+        return False
+    app.invoke("main", "plugin:window|show", {"label": label})
+    poll(lambda: app.invoke("main", "plugin:window|is_visible", {"label": label}).get("ok"),
+         what=f"{label} shown")
+    return True
+
+
+# ---- the X side -------------------------------------------------------------------------------
+
+def rect_of(app, label):
+    info = xwininfo(app.x_window(label))
+    return (int(info["Absolute upper-left X"]), int(info["Absolute upper-left Y"]),
+            int(info["Width"]), int(info["Height"]))
+
+
+def overlaps(a, b):
+    return a[0] < b[0] + b[2] and b[0] < a[0] + a[2] and a[1] < b[1] + b[3] and b[1] < a[1] + a[3]
+
+
+def capture_screen(path):
+    subprocess.run(["import", "-window", "root", path], check=True, timeout=60)
+
+
+def crop(screen, rect, path):
+    x, y, w, h = rect
+    subprocess.run(["convert", screen, "-crop", f"{w}x{h}+{x}+{y}", "+repage", path],
+                   check=True, timeout=60)
+
+
+# ---- one combination ------------------------------------------------------------------------------
+
+# Entry animations of the views (the hint's fade, the menu's fade-in) last up to .5 s; the
+# compositor repaints on the damage that follows.
+SETTLE_S = 0.8
+
+
+def shoot(scene, theme, lang, out_dir, binary, marked, notes):
+    prefix = f"{scene.name}-" if scene.name else ""
+    app = Mirvane(binary=binary)
+    folder = os.path.join(app.home, "data", "com.mirvane.app")
+    os.makedirs(folder, exist_ok=True)
+    settings = dict(base_settings(theme, lang), **open_windows_settings(scene.open))
+    settings.update(scene.settings)
+    with open(os.path.join(folder, "config.json"), "w", encoding="utf-8") as f:
+        json.dump(settings, f, ensure_ascii=False, indent=2)
+    try:
+        app.start()
+        app.wait_for_window("main")
+        wait_rendered(app, "main", marked)
+        for kind in scene.open:
+            open_window(app, kind, lang)
+        for kind in scene.open:
+            wait_rendered(app, label_of(kind), marked)
+        # A hidden window draws no frames: the frames are waited for once it is shown.
+        for step in scene.steps:
+            if callable(step):
+                step(app)
+            else:
+                kind, script = step
+                app.run(label_of(kind), script)
+        for kind in scene.kinds():
+            if kind != "main" and ensure_shown(app, label_of(kind)):
+                notes.add(f"{kind}: shown by the screenshot driver (its view did not show it)")
+        for kind in scene.kinds():
+            app.run_async(label_of(kind), _TWO_FRAMES)
+        time.sleep(SETTLE_S)
+
+        rects = {kind: rect_of(app, label_of(kind)) for kind in scene.kinds()}
+        screen = os.path.join(out_dir, f"{prefix}screen-{theme}-{lang}.png")
+        capture_screen(screen)
+        for kind, rect in rects.items():
+            others = [k for k, r in rects.items() if k != kind and overlaps(rect, r)]
+            if others:
+                notes.add(f"{prefix}{kind}: overlapped by {', '.join(others)}; its picture "
+                          f"shows them too (adjust the layout in RECORDS)")
+            crop(screen, rect, os.path.join(out_dir, f"{prefix}{kind}-{theme}-{lang}.png"))
+        return len(rects) + 1
+    finally:
+        app.stop()
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    ap.add_argument("out_dir")
+    ap.add_argument("--scene", action="append", help="scene name ('' is the first); repeatable")
+    ap.add_argument("--theme", action="append", choices=THEMES)
+    ap.add_argument("--lang", action="append", choices=LANGUAGES)
+    ap.add_argument("--binary", default=os.environ.get("MIRVANE_BINARY"))
+    ap.add_argument("--build", default=os.environ.get("MIRVANE_BUILD_DIR",
+                                                      os.path.join(ROOT, "build", "test")))
+    args = ap.parse_args()
+
+    binary = args.binary or os.path.join(args.build, "out", "mirvane")
+    os.makedirs(args.out_dir, exist_ok=True)
+    scenes = [s for s in SCENES if args.scene is None or s.name in args.scene]
+    if not scenes:
+        sys.exit(f"screenshots: no scene named {args.scene}")
+    marked = bundle_marks_rendered(args.build)
+    notes = set()
+    if not marked:
+        notes.add("the front end sets no 'mv-rendered' mark yet: each window was taken two "
+                  "animation frames after its page loaded")
+    written = 0
+    for scene in scenes:
+        for theme in args.theme or THEMES:
+            for lang in args.lang or LANGUAGES:
+                written += shoot(scene, theme, lang, args.out_dir, binary, marked, notes)
+                print(f"screenshots: {scene.name or 'windows'} {theme} {lang}", flush=True)
+    for note in sorted(notes):
+        print(f"screenshots: note: {note}")
+    print(f"screenshots: {written} pictures in {args.out_dir}")
+
+
+if __name__ == "__main__":
+    main()
