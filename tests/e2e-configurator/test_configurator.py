@@ -16,18 +16,17 @@ import unittest
 import urllib.parse
 
 from mirvane_e2e import Mirvane, poll
+from window_records import record
 
 # The documents' addresses the front end was built with (CTest passes the build settings).
 UPDATE_URL = os.environ.get("MIRVANE_UPDATE_URL", "")
 SUPPORT_URL = os.environ.get("MIRVANE_SUPPORT_URL", "")
 
-# The front end's creation record of the settings window (ui/src/shared/windows/records.ts).
 def configurator_record(tab=None):
-    query = "window=configurator" + (f"&cat={tab}" if tab else "")
-    return {"label": "configurator", "url": f"index.html?{query}", "title": "⚙️ Mirvane Configurator",
-            "width": 800, "height": 480, "resizable": False, "visible": False, "center": True,
-            "decorations": False, "transparent": True, "alwaysOnTop": True, "skipTaskbar": True,
-            "focusable": True}
+    rec = record("configurator", "en")
+    if tab:
+        rec["url"] += f"&cat={tab}"
+    return rec
 
 
 def settings_folder(app):
@@ -67,37 +66,46 @@ def program_pids(app):
 def visible_windows(app, name):
     ids = []
     for pid in program_pids(app):
-        ids += xdo("search", "--onlyvisible", "--pid", pid, "--name", name).split()
+        # --all: both the process and the name (xdotool's default takes either).
+        ids += xdo("search", "--all", "--onlyvisible", "--pid", pid, "--name", name).split()
     return ids
 
 
 def wait_dialog(app, name, exclude=()):
     """A visible window of the program named `name` (a regular expression), not one of
-    `exclude` nor one answered before (a closed dialog can stay listed for a while); answered
-    once the window manager has given it the focus."""
-    answered = app.__dict__.setdefault("answered_dialogs", set())
-    wid = poll(lambda: next((w for w in visible_windows(app, name) if w not in exclude and w not in answered),
-                            None), what=f"dialog {name!r}")
-    answered.add(wid)
+    `exclude`, once the window manager has given it the focus."""
+    wid = poll(lambda: next((w for w in visible_windows(app, name) if w not in exclude), None),
+               what=f"dialog {name!r}")
     xdo("windowactivate", "--sync", wid)
     return wid
 
 
 def answer_file_dialog(app, name, path, replace_name=False):
-    """Types `path` into a GTK file chooser and accepts it."""
+    """Types `path` into a GTK file chooser and accepts it. The chooser takes keys only once its
+    own entry has the focus, a moment after it is mapped, so while it stays open and active the
+    answer is typed again."""
     wid = wait_dialog(app, name)
-    # The save dialog's name field holds the proposed name, selected; the open dialog takes a
-    # typed location after ctrl+L.
-    xdo("key", "--clearmodifiers", "ctrl+a" if replace_name else "ctrl+l")
-    xdo("type", "--delay", "4", path)
-    xdo("key", "--clearmodifiers", "Return")
-    # The caller waits for what the answer leads to (a file written, a message box).
+
+    def attempt():
+        if wid not in visible_windows(app, name):
+            return True
+        if xdo("getactivewindow") == wid:
+            # The save dialog's name field holds the proposed name, selected; the open dialog
+            # takes a typed location after ctrl+L.
+            xdo("key", "--clearmodifiers", "ctrl+a" if replace_name else "ctrl+l")
+            xdo("type", "--delay", "4", path)
+            xdo("key", "--clearmodifiers", "Return")
+        return False
+
+    poll(attempt, interval=0.5, what=f"{name!r} answered with {path}")
 
 
 def close_message(app, owner_title, owner_wid):
     """Waits for the message box (titled as its window) and presses its OK button."""
-    wait_dialog(app, owner_title, exclude=(str(int(owner_wid, 16)), owner_wid))
+    own = (str(int(owner_wid, 16)), owner_wid)
+    wid = wait_dialog(app, owner_title, exclude=own)
     xdo("key", "--clearmodifiers", "Return")
+    poll(lambda: wid not in visible_windows(app, owner_title), what="message box closed")
 
 
 def js_click(app, label, selector):
@@ -145,8 +153,8 @@ class RecorderAndSettingsFile(unittest.TestCase):
              what="recorder listening")
         xdo("windowactivate", "--sync", wid)
         xdo("key", "--clearmodifiers", "ctrl+shift+z")
-        self.assertEqual(poll(lambda: (lambda t: t if t != "---" else None)(
-            wait_text(app, "configurator", ".recorder-keys")), what="keys recorded"), "ctrl + shift + z")
+        poll(lambda: wait_text(app, "configurator", ".recorder-keys") == "ctrl + shift + z",
+             what="ctrl + shift + z recorded")
         js_click(app, "configurator", ".action-btn.apply")
         saved = poll(lambda: (lambda d: d if d and d.get("buttons") else None)(read_settings(app)),
                      what="button saved")
