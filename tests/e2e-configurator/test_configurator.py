@@ -4,18 +4,16 @@ companion's media in the web engine.
 
 The test build's remote addresses are plain http under the reserved .invalid domain (see
 scripts/test.sh); the stand-in here is the program's http proxy (libcurl honours http_proxy), so
-each run takes a free port of its own and nothing leaves the machine."""
+each run takes a free port of its own and nothing leaves the machine (tests/harness/remote_standin.py)."""
 
-import http.server
 import json
 import os
 import shutil
 import subprocess
-import threading
 import unittest
-import urllib.parse
 
 from mirvane_e2e import Mirvane, poll
+from remote_standin import RemoteStandIn, host_path
 from window_records import record
 
 # The documents' addresses the front end was built with (CTest passes the build settings).
@@ -191,35 +189,6 @@ class RecorderAndSettingsFile(unittest.TestCase):
         self.assertEqual((now["opacity"], now["paletteHuntKey"]), (0.85, ""))
 
 
-class _Service(http.server.BaseHTTPRequestHandler):
-    """The remote service as the program's http proxy: requests arrive with absolute addresses."""
-    documents = {}
-    feedback = []   # statuses to answer, in order
-    received = []   # feedback bodies
-
-    def log_message(self, *args):
-        pass
-
-    def _send(self, status, body):
-        data = json.dumps(body, separators=(",", ":")).encode()
-        self.send_response(status)
-        self.send_header("Content-Type", "application/json")
-        self.send_header("Content-Length", str(len(data)))
-        self.end_headers()
-        self.wfile.write(data)
-
-    def do_GET(self):
-        url = urllib.parse.urlsplit(self.path)
-        doc = self.documents.get(url.netloc + url.path)
-        self._send(200, doc) if doc is not None else self._send(404, {"error": "not here"})
-
-    def do_POST(self):
-        body = self.rfile.read(int(self.headers.get("Content-Length", 0)))
-        type(self).received.append(json.loads(body or b"{}"))
-        status = type(self).feedback.pop(0) if type(self).feedback else 500
-        self._send(status, {"ok": True} if status == 200 else {"ok": False})
-
-
 @unittest.skipUnless(UPDATE_URL.startswith("http://") and SUPPORT_URL.startswith("http://"),
                      "the build's remote addresses are not plain http (configure it as scripts/test.sh does)")
 class RemoteViews(unittest.TestCase):
@@ -227,20 +196,14 @@ class RemoteViews(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        host_path = lambda url: (lambda u: u.netloc + u.path)(urllib.parse.urlsplit(url))
-        _Service.documents = {
+        cls.remote = RemoteStandIn({
             host_path(UPDATE_URL): {"version": "1.4.0", "downloadUrl": "http://downloads.mirvane.invalid/1.4.0",
-                                             "releaseNotes": "<b>Faster</b> start"},
+                                    "releaseNotes": "<b>Faster</b> start"},
             host_path(SUPPORT_URL): {"raised": 7.5, "goal": 0, "donors": ["<i>Ana</i>", "Bo"],
-                                              "updatedAt": "2025-02-03", "note": "",
-                                              "texts": {"en": {"title": "Road to 1.4", "note": "Thank you all"}}},
-        }
-        cls.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), _Service)
-        threading.Thread(target=cls.server.serve_forever, daemon=True).start()
-        proxy = f"http://127.0.0.1:{cls.server.server_address[1]}"
-        # WebKitWebDriver reaches the program on the loopback, which stays off the proxy.
-        cls.app = Mirvane(env={"http_proxy": proxy, "HTTP_PROXY": "", "no_proxy": "127.0.0.1,localhost",
-                               "NO_PROXY": "127.0.0.1,localhost"})
+                                     "updatedAt": "2025-02-03", "note": "",
+                                     "texts": {"en": {"title": "Road to 1.4", "note": "Thank you all"}}},
+        })
+        cls.app = Mirvane(env=cls.remote.env)
         write_settings(cls.app, settings(checkUpdates=True))
         cls.app.start()
         cls.app.wait_for_window("main")
@@ -249,7 +212,7 @@ class RemoteViews(unittest.TestCase):
     @classmethod
     def tearDownClass(cls):
         cls.app.stop()
-        cls.server.shutdown()
+        cls.remote.close()
 
     def tab(self, name):
         self.app.run("configurator", """for (const b of document.querySelectorAll('.sidebar button'))
@@ -275,8 +238,8 @@ class RemoteViews(unittest.TestCase):
 
     def test_feedback_answers_are_shown(self):
         app = self.app
-        _Service.feedback[:] = [200, 400, 429, 500]
-        _Service.received.clear()
+        remote = self.remote
+        remote.feedback[:] = [200, 400, 429, 500]
         self.tab("Feedback")
         wait_text(app, "configurator", ".fb-title")
         fill = """const set = (sel, v) => { const el = document.querySelector(sel); el.value = v;
@@ -287,7 +250,7 @@ class RemoteViews(unittest.TestCase):
         poll(lambda: app.run("configurator", "return !document.querySelector('.fb-send').disabled"), what="send enabled")
         app.run("configurator", send)
         self.assertEqual(wait_text(app, "configurator", ".fb-success h3"), "Thank you!")
-        self.assertEqual(_Service.received[0], {"name": "Ana", "lastname": "", "email": "ana@example.org",
+        self.assertEqual(remote.received[0], {"name": "Ana", "lastname": "", "email": "ana@example.org",
                                                 "message": "Hello", "appVersion": "1.3.0", "language": "en"})
         js_click(app, "configurator", ".fb-again")
         for expected in ("Please enter your name and a valid email.",
@@ -296,9 +259,9 @@ class RemoteViews(unittest.TestCase):
             app.run("configurator", fill)
             poll(lambda: app.run("configurator", "return !document.querySelector('.fb-send').disabled"),
                  what="send enabled")
-            before = len(_Service.received)
+            before = len(remote.received)
             app.run("configurator", send)
-            poll(lambda: len(_Service.received) > before, what="feedback posted")
+            poll(lambda: len(remote.received) > before, what="feedback posted")
             self.assertEqual(poll(lambda: (lambda t: t if t == expected else None)(
                 wait_text(app, "configurator", ".fb-error")), what=expected), expected)
 

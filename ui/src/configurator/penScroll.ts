@@ -3,7 +3,10 @@
 // helpers over its scrolling areas (given as CSS selectors):
 //   attachPenScrollDrag   a pen press on the native thumb (6 px of slack) drags the box's scroll;
 //   attachPenScrollbars   a drawn bar (`mv-penbar` > `mv-penbar-thumb`) laid over each box,
-//                         dragged with any pointer, updated once per animation frame.
+//                         dragged with any pointer, updated on the animation frame after
+//                         anything that can move it: a scroll, a size change, a change of the
+//                         page (and twice a second besides). Updating on every frame instead
+//                         kept the idle settings window at 7 % of a core.
 // Each returns the function that removes what it installed. Both swallow their own exceptions:
 // a scroll bar that misbehaves must never break the window.
 
@@ -219,7 +222,7 @@ export function attachPenScrollbars(selectors: readonly string[], doc: Document 
     }
   };
 
-  const update = (el: HTMLElement, o: Overlay) => {
+  const place = (el: HTMLElement, o: Overlay) => {
     try {
       const cs = getComputedStyle(el);
       const b = measure(el);
@@ -249,10 +252,18 @@ export function attachPenScrollbars(selectors: readonly string[], doc: Document 
     }
   };
 
-  const tick = () => {
-    if (stopped) return;
-    frame = win.requestAnimationFrame(tick);
-    if (doc.visibilityState === 'hidden') return;
+  // Boxes, their contents and anchors whose size is watched (a size change moves a bar).
+  const sized = typeof ResizeObserver === 'function' ? new ResizeObserver(() => schedule()) : null;
+  const watched = new Set<Element>();
+  const watch = (el: Element) => {
+    if (!sized || watched.has(el)) return;
+    watched.add(el);
+    sized.observe(el);
+  };
+
+  const update = () => {
+    scheduled = false;
+    if (stopped || doc.visibilityState === 'hidden') return;
     try {
       for (const el of matching(doc, selectors)) {
         let o = overlays.get(el);
@@ -260,8 +271,11 @@ export function attachPenScrollbars(selectors: readonly string[], doc: Document 
           const made = create(el);
           if (!made) continue;
           overlays.set(el, (o = made));
+          watch(o.anchor);
         }
-        update(el, o);
+        watch(el);
+        for (const child of el.children) if (!child.classList.contains('mv-penbar')) watch(child);
+        place(el, o);
       }
       for (const [el, o] of overlays) {
         if (!el.isConnected || !o.anchor.isConnected) {
@@ -270,14 +284,37 @@ export function attachPenScrollbars(selectors: readonly string[], doc: Document 
         }
       }
     } catch {
-      // The next frame tries again.
+      // The next update tries again.
     }
   };
-  frame = win.requestAnimationFrame(tick);
+  let scheduled = false;
+  const schedule = () => {
+    if (scheduled || stopped) return;
+    scheduled = true;
+    frame = win.requestAnimationFrame(update);
+  };
+
+  // The bars' own writes are not changes of the page.
+  const changed = new MutationObserver((records) => {
+    if (records.some((r) => !(r.target instanceof Element && r.target.closest('.mv-penbar')))) schedule();
+  });
+  changed.observe(doc.body ?? doc.documentElement, { childList: true, subtree: true, attributes: true, characterData: true });
+  doc.addEventListener('scroll', schedule, true);
+  doc.addEventListener('visibilitychange', schedule);
+  win.addEventListener('resize', schedule);
+  // Anything the observers cannot see (a font that loads late, an animation that changes a size).
+  const slow = win.setInterval(schedule, 500);
+  schedule();
 
   return () => {
     stopped = true;
     win.cancelAnimationFrame(frame);
+    win.clearInterval(slow);
+    changed.disconnect();
+    sized?.disconnect();
+    doc.removeEventListener('scroll', schedule, true);
+    doc.removeEventListener('visibilitychange', schedule);
+    win.removeEventListener('resize', schedule);
     for (const o of overlays.values()) o.bar.remove();
     overlays.clear();
   };

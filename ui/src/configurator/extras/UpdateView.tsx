@@ -34,16 +34,16 @@ export function UpdateView() {
         ) : (
           <div class="update-current-label">{'✓ ' + t('extras.updateCurrent')}</div>
         )}
+        <label class="menu-item" onClick={stop}>
+          <span>{t('extras.checkUpdates')}</span>
+          <input
+            type="checkbox"
+            checked={checkUpdates}
+            onClick={stop}
+            onChange={(e) => a.setCheckUpdates((e.currentTarget as HTMLInputElement).checked)}
+          />
+        </label>
       </div>
-      <label class="menu-item" onClick={stop}>
-        <span>{t('extras.checkUpdates')}</span>
-        <input
-          type="checkbox"
-          checked={checkUpdates}
-          onClick={stop}
-          onChange={(e) => a.setCheckUpdates((e.currentTarget as HTMLInputElement).checked)}
-        />
-      </label>
     </div>
   );
 }
