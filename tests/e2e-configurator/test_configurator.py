@@ -165,6 +165,24 @@ class RecorderAndSettingsFile(unittest.TestCase):
              what="configurator closed")
         self.assertNotEqual(read_settings(app)["configuratorPosition"], {"x": 0, "y": 0})
 
+    def test_a_b_an_altgr_character_records_as_the_character(self):
+        # A German layout: AltGr + Q types "@"; the recorder takes "@", not the AltGr key.
+        app = self.app
+        wid = open_configurator(app, "teclado")
+        subprocess.run(["setxkbmap", "de"], check=True, timeout=20)
+        try:
+            js_click(app, "configurator", ".recorder-box")
+            poll(lambda: app.run("configurator", "return !!document.querySelector('.recorder-box.listening')"),
+                 what="recorder listening")
+            xdo("windowactivate", "--sync", wid)
+            xdo("key", "--clearmodifiers", "ISO_Level3_Shift+q")
+            poll(lambda: wait_text(app, "configurator", ".recorder-keys") == "@", what="@ recorded")
+        finally:
+            subprocess.run(["setxkbmap", "us"], check=True, timeout=20)
+        js_click(app, "configurator", ".action-btn.close")
+        poll(lambda: "configurator" not in app.invoke("main", "plugin:window|get_all_windows")["ok"],
+             what="configurator closed")
+
     def test_b_export_then_import_through_the_dialogs(self):
         app = self.app
         wid = open_configurator(app, "extras")

@@ -233,6 +233,23 @@ describe('the settings file', () => {
   });
 });
 
+describe('the update download', () => {
+  it('falls back to a new window only for a web address from the update document', async () => {
+    const opened: string[] = [];
+    vi.stubGlobal('open', (url: string) => void opened.push(url));
+    try {
+      const app = testApp();
+      app.fake.fail('open_update_url', 'no opener');
+      await app.store.actions.openUpdateDownload('https://example.org/mirvane-1.4.0.deb');
+      await app.store.actions.openUpdateDownload('javascript:window.__MIRVANE__.invoke("exit_app")');
+      expect(opened).toEqual(['https://example.org/mirvane-1.4.0.deb']);
+      expect(app.log.lines.map((l) => l.text)).toEqual(['Error opening download URL:']);
+    } finally {
+      vi.unstubAllGlobals();
+    }
+  });
+});
+
 describe('the companion from its tab', () => {
   it('showing writes the flag and creates the window at the stored geometry', async () => {
     const app = withDisk({ version: 1, companionPosition: { x: 300, y: 200 }, companionSize: { width: 240, height: 260 } });

@@ -295,12 +295,15 @@ export function configuratorActions(core: StoreCore) {
       }
       return false;
     },
-    // The update's download: the back end's opener, else the web engine's own new window.
+    // The update's download: the back end's opener, else the web engine's own new window. The
+    // address comes from the remote document, so the page opens nothing but a web address
+    // itself (a "javascript:" address would run in this window, next to the bridge).
     async openUpdateDownload(url: string): Promise<void> {
       try {
         await cmd.open_update_url({ url });
       } catch {
         try {
+          if (!/^https?:\/\//i.test(url)) throw new Error(`not a web address: ${url}`);
           globalThis.open?.(url, '_blank');
         } catch (e) {
           log.error('Error opening download URL:', e);
