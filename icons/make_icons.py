@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Draws the Mirvane logo (a floating dock: a rounded bar holding three buttons) and writes the
-icon set beside this script: 32x32.png, 128x128.png, 128x128@2x.png (256 px) and icon.ico.
+icon set beside this script: 32x32.png, 128x128.png, 128x128@2x.png (256 px) and icon.ico; and
+the desktop's icons in the hicolor theme's layout under packaging/icons/hicolor: the app icon
+com.mirvane.app as PNG at 16 to 512 px and as a scalable SVG drawn from the same shapes.
 
 Pure Python (zlib only), so the images can be redrawn on any machine: python3 icons/make_icons.py
 The images are committed; the build only reads them.
@@ -11,6 +13,9 @@ import struct
 import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+HICOLOR = os.path.join(HERE, "..", "packaging", "icons", "hicolor")
+ICON_NAME = "com.mirvane.app"
+HICOLOR_SIZES = (16, 24, 32, 48, 64, 128, 256, 512)
 SUPERSAMPLE = 4
 
 
@@ -101,6 +106,40 @@ def ico(images):
     return header + entries + data
 
 
+def svg():
+    """The logo as SVG in a 512-unit square: the same rounded rectangles, the bar's gradient as a
+    linear gradient between the shades at its top and bottom edges."""
+    unit = 512
+
+    def rect(shape, fill):
+        left, top, right, bottom, radius = (round(v * unit, 2) for v in shape)
+        return (f'  <rect x="{left:g}" y="{top:g}" width="{right - left:g}" height="{bottom - top:g}" '
+                f'rx="{radius:g}" fill="{fill}"/>\n')
+
+    def hex_colour(rgb):
+        return "#" + "".join(f"{int(round(max(0.0, min(1.0, c)) * 255)):02x}" for c in rgb)
+
+    top, bottom = 0.26, 0.16  # the shade at the bar's top and bottom edges (see sample)
+    out = (f'<svg xmlns="http://www.w3.org/2000/svg" width="{unit}" height="{unit}" '
+           f'viewBox="0 0 {unit} {unit}">\n'
+           '  <defs>\n'
+           '    <linearGradient id="bar" x1="0" y1="0" x2="0" y2="1">\n'
+           f'      <stop offset="0" stop-color="{hex_colour((top, top, top + 0.04))}"/>\n'
+           f'      <stop offset="1" stop-color="{hex_colour((bottom, bottom, bottom + 0.04))}"/>\n'
+           '    </linearGradient>\n'
+           '  </defs>\n')
+    out += rect(BAR, "url(#bar)")
+    for shape, colour in BUTTONS:
+        out += rect(shape, hex_colour(colour))
+    return out + "</svg>\n"
+
+
+def write(path, data):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(data)
+
+
 def main():
     cache = {}
 
@@ -115,6 +154,9 @@ def main():
             f.write(png_of(size))
     with open(os.path.join(HERE, "icon.ico"), "wb") as f:
         f.write(ico([(s, png_of(s)) for s in (16, 32, 48, 256)]))
+    for size in HICOLOR_SIZES:
+        write(os.path.join(HICOLOR, f"{size}x{size}", "apps", ICON_NAME + ".png"), png_of(size))
+    write(os.path.join(HICOLOR, "scalable", "apps", ICON_NAME + ".svg"), svg().encode())
 
 
 if __name__ == "__main__":

@@ -108,6 +108,9 @@ class Scene:
     steps: tuple = ()
     capture: tuple = ()
     remote: dict = dataclasses.field(default_factory=dict)
+    # Documents written beside the settings before the start: file name -> JSON value, or a
+    # callable (theme, lang) -> that mapping.
+    files: object = dataclasses.field(default_factory=dict)
 
     def kinds(self):
         return self.capture or ("main",) + tuple(self.open)
@@ -203,6 +206,66 @@ _UPDATE = {"version": "1.4.0", "downloadUrl": "http://downloads.mirvane.invalid/
 
 CONFIG = ("configurator",)
 _SCROLL_TO_END = _page("const c = document.querySelector('.configurator .content'); c.scrollTop = c.scrollHeight")
+# ---- the hosted pages: notes, a pinned note, the palette family ----------------------------------
+
+_NOTE_TEXTS = {
+    "es": [("Paleta de piel", "Sombras cálidas en el cuello, luz fría desde la ventana.\nProbar el azul del fondo en los reflejos."),
+           ("Encargo de Lucía", "Boceto el martes, color el jueves. Formato 30 × 40 cm, 300 ppp."),
+           ("", "Pinceles: acuarela húmeda y lápiz azul para el encaje.")],
+    "en": [("Skin palette", "Warm shadows on the neck, cool light from the window.\nTry the background blue in the highlights."),
+           ("Lucía's commission", "Sketch on Tuesday, colour on Thursday. 30 × 40 cm at 300 dpi."),
+           ("", "Brushes: wet watercolour and a blue pencil for the lineart.")],
+    "ja": [("肌のパレット", "首には暖かい影、窓からは冷たい光。\nハイライトに背景の青を試す。"),
+           ("ルシアの依頼", "火曜にラフ、木曜に彩色。30 × 40 cm、300 dpi。"),
+           ("", "ブラシ：にじみ水彩と線画用の青鉛筆。")],
+}
+_PALETTE_NAMES = {"es": "Retrato", "en": "Portrait", "ja": "ポートレート"}
+_COLOURS = ["#F2C6A0", "#D99873", "#A65E46", "#5A3A31", "#2E2A3B", "#3B5B8C", "#7FA7D9", "#E8E1D5",
+            "#C94F4F", "#E0A43A", "#6A8F5A", "#1F6F78"]
+
+
+def hosted_documents(theme, lang):
+    stamp = 1_765_000_000_000
+    notes = [{"id": "shot" if i == 0 else f"n{i}", "title": title, "body": body,
+              "color": ["#f59e0b", "#3b82f6", "#22c55e"][i], "created": stamp - i * 3_600_000,
+              "updated": stamp - i * 3_600_000}
+             for i, (title, body) in enumerate(_NOTE_TEXTS[lang])]
+    palettes = {"rev": stamp, "active": "p1", "palettes": [
+        {"id": "p1", "name": _PALETTE_NAMES[lang], "colors": _COLOURS},
+        {"id": "p2", "name": "Sketch", "colors": ["#111111", "#777777"]}]}
+    return {"notes.json": {"version": 1, "notes": notes}, "palettes.json": palettes}
+
+
+HOSTED = ("notepad", "stikka", "palette", "recolector", "orlet")
+
+_EDIT_FIRST_NOTE = ("main", "window.__MIRVANE__.emit('mirvane-edit-note', {noteId: 'shot'})")
+
+
+def _open_colour_picker(app):
+    # The palette page's own colour picker (shown when the magnifier cannot run, or to add by hand).
+    poll(lambda: app.run_in_page("palette", "return !!document.querySelector('.tool')"), what="palette page drawn")
+    app.run_in_page("palette", "document.querySelectorAll('.sw')[5].click()")
+    app.run_in_page("palette", "[...document.querySelectorAll('.tool')].find((b) => b.textContent.includes('＋')).click()")
+
+
+def _wait_pages_of(*kinds):
+    """Waits until each page has its documents, then gives its host the time it takes to show
+    the window (the hosts show a hidden window at the first fit once the page is loaded)."""
+    def wait(app):
+        for kind in kinds:
+            poll(lambda: app.run_in_page(label_of(kind), "return document.documentElement.dataset.loaded === '1'"),
+                 what=f"the page in {kind}")
+        for kind in kinds:
+            try:
+                poll(lambda: app.invoke("main", "plugin:window|is_visible", {"label": label_of(kind)}).get("ok"),
+                     timeout=3, what=f"{kind} shown by its host")
+            except TimeoutError:
+                pass  # ensure_shown reports it
+    return wait
+
+
+_wait_pages = _wait_pages_of(*HOSTED)
+
 
 SCENES = [
     # Every window kind at rest; a first run's dock (nothing configured yet).
@@ -241,6 +304,12 @@ SCENES = [
           steps=(_tab(6), _wait_for(".donor-chip"), _SCROLL_TO_END)),
     # The companion alone over the desktop picture.
     Scene("companion", open=("companion",), capture=("companion",)),
+    # The installed pages in their hosts, with notes and palettes of a user.
+    Scene("hosts", open=HOSTED, files=hosted_documents, steps=(_wait_pages,), capture=HOSTED),
+    # The notes window editing a note; the palette with a colour selected and its own picker open.
+    Scene("hosts-edit", open=("notepad", "palette"), files=hosted_documents,
+          steps=(_wait_pages_of("notepad", "palette"), _EDIT_FIRST_NOTE, _open_colour_picker),
+          capture=("notepad", "palette")),
 ]
 
 
@@ -350,6 +419,10 @@ def shoot(scene, theme, lang, out_dir, binary, marked, notes, build):
     settings.update(scene.settings)
     with open(os.path.join(folder, "config.json"), "w", encoding="utf-8") as f:
         json.dump(settings, f, ensure_ascii=False, indent=2)
+    files = scene.files(theme, lang) if callable(scene.files) else scene.files
+    for name, value in files.items():
+        with open(os.path.join(folder, name), "w", encoding="utf-8") as f:
+            json.dump(value, f, ensure_ascii=False, indent=2)
     try:
         app.start()
         app.wait_for_window("main")

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: unit tests without a display, then the desktop and
-# end-to-end layers inside a private desktop session (tests/harness/session.sh), then the front
-# end's tests, then a short bounded fuzz run. Exits non-zero on the first failing layer.
-#   MIRVANE_TEST_LAYERS="unit desktop e2e ui fuzz" selects layers (default: all).
+# end-to-end layers inside a private desktop session (tests/harness/session.sh), then a one-minute
+# soak of the real program (bench/soak/run.sh) in its own session, then the front end's tests,
+# then a short bounded fuzz run. Exits non-zero on the first failing layer.
+#   MIRVANE_TEST_LAYERS="unit desktop e2e soak ui fuzz" selects layers (default: all);
+#   MIRVANE_SOAK_SECONDS sets the soak's length (default here 60).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -11,7 +13,7 @@ scripts/setup.sh
 
 build=${MIRVANE_BUILD_DIR:-$root/build/test}
 jobs=$(nproc)
-layers=${MIRVANE_TEST_LAYERS:-"unit desktop e2e ui fuzz"}
+layers=${MIRVANE_TEST_LAYERS:-"unit desktop e2e soak ui fuzz"}
 has() { [[ " $layers " == *" $1 "* ]]; }
 
 fuzz=OFF
@@ -37,6 +39,11 @@ if has desktop || has e2e; then
   echo "== desktop and end-to-end tests (private X session)"
   # One at a time: these tests share the keyboard focus, the pointer and the clipboard.
   tests/harness/session.sh bash -c "cd '$build' && ctest -L '$pattern' -j 1 --output-on-failure --no-tests=ignore"
+fi
+if has soak; then
+  echo "== soak (${MIRVANE_SOAK_SECONDS:-60} s, private X session)"
+  MIRVANE_BUILD_DIR=$build MIRVANE_SOAK_SECONDS=${MIRVANE_SOAK_SECONDS:-60} \
+    tests/harness/session.sh bench/soak/run.sh
 fi
 if has ui && [ -f ui/package.json ]; then
   echo "== front-end tests"

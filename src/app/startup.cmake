@@ -6,6 +6,7 @@ target_link_libraries(mirvane_startup PUBLIC mirvane_common mirvane_manifest mir
 add_executable(mirvane ${CMAKE_CURRENT_LIST_DIR}/../main.cpp)
 target_link_libraries(mirvane PRIVATE mirvane_startup)
 set_target_properties(mirvane PROPERTIES OUTPUT_NAME mirvane)
+install(TARGETS mirvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 mirvane_add_tests(mirvane_startup_tests LABEL unit
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/startup_test.cpp

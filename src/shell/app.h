@@ -30,7 +30,7 @@ namespace mirvane::shell {
 enum class Folder {
   AppData,    // $XDG_DATA_HOME/com.mirvane.app (default ~/.local/share/com.mirvane.app)
   LocalData,  // $XDG_CACHE_HOME/com.mirvane.app (default ~/.cache/com.mirvane.app)
-  Resource,   // the folder that holds the program file
+  Resource,   // the folder holding resources/: <prefix>/share/mirvane, or the program's folder
 };
 
 struct FileFilter {

@@ -176,6 +176,16 @@ Result<void> GtkShell::move_resize_physical(std::string_view label, int x, int y
     GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(win->window));
     if (!gw || !GDK_IS_X11_WINDOW(gw)) return make_error("window has no native handle: " + l);
     GdkDisplay* display = gdk_window_get_display(gw);
+    if (!win->resizable) {
+      // A window the user cannot resize has its size fixed in its size hints (and in GTK's
+      // request): the window manager would refuse any other size, and GTK would size it back.
+      const int s = std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(win->window)));
+      gtk_widget_set_size_request(GTK_WIDGET(win->window), std::max(w, 1) / s, std::max(h, 1) / s);
+      GdkGeometry fixed{};
+      fixed.min_width = fixed.max_width = std::max(w, 1) / s;
+      fixed.min_height = fixed.max_height = std::max(h, 1) / s;
+      gdk_window_set_geometry_hints(gw, &fixed, GdkWindowHints(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
+    }
     gdk_x11_display_error_trap_push(display);
     // Straight to X in physical pixels: no activation, no restacking.
     XMoveResizeWindow(GDK_DISPLAY_XDISPLAY(display), gdk_x11_window_get_xid(gw), x, y,
@@ -280,6 +290,9 @@ ShellBuilder& ShellBuilder::engine(EngineOptions options) {
 Result<int> ShellBuilder::run(manifest::AppContext context) {
   // No arguments: the program has no command line of its own, and GTK reads none either.
   if (!gtk_init_check(nullptr, nullptr)) return make_error("cannot open the display");
+  // The class part of every window's WM_CLASS names the product, whatever the program file is
+  // called, so the desktop entry's StartupWMClass also matches a renamed or linked program.
+  gdk_set_program_class(context.manifest.identity.product_name.c_str());
   auto key = make_invoke_key();
   if (!key) return make_error(key.error());
 #ifdef MIRVANE_TEST_HOOKS

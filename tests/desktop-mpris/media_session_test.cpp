@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "codec/base64.h"
@@ -79,6 +80,26 @@ TEST_F(MediaSession, NoPlayerAnswersTheNoSessionErrorAndNoBusItsOwn) {
   ASSERT_FALSE(info.ok());
   EXPECT_NE(info.error(), no_session_error_text());
   EXPECT_TRUE(info.error().ends_with(")")) << info.error();
+}
+
+std::size_t open_descriptors() {
+  return static_cast<std::size_t>(
+      std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+}
+
+TEST_F(MediaSession, RepeatedQueriesLeaveNoDescriptorsBehind) {
+  // The dock asks every 3 s for as long as a media card is shown.
+  Player player({"--status", "Playing", "--title", "t"});
+  ASSERT_TRUE(player.ready());
+  ASSERT_TRUE(read_media_session().ok());  // first-use set-up of GIO happens here
+  const std::size_t before = open_descriptors();
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(read_media_session().ok());
+  // The last connection's socket may still be closing on GDBus's own thread.
+  const auto deadline = Clock::now() + std::chrono::seconds(2);
+  while (open_descriptors() > before && Clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(open_descriptors(), before);
 }
 
 TEST_F(MediaSession, CoverArtBecomesADataUrlWithinItsLimits) {

@@ -9,7 +9,8 @@
 //
 // Options: --title T, --focus (ask the window manager to activate the window and wait until it
 // is active), --grab-media (grab the XF86Audio keys on the root window, as a media-key daemon
-// would), --out FILE (write the lines there instead of standard output).
+// would), --out FILE (write the lines there instead of standard output), --color RRGGBB (the
+// window's paint, white by default: a canvas for colour picks).
 // Lines are flushed one by one. The program ends when its standard input closes or on SIGTERM.
 #include <X11/XF86keysym.h>
 #include <X11/XKBlib.h>
@@ -21,6 +22,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -66,11 +68,13 @@ int ignore_errors(Display*, XErrorEvent*) { return 0; }
 int main(int argc, char** argv) {
   std::string title = "mirvane-observer";
   bool focus = false, grab_media = false;
+  unsigned long paint = 0xffffff;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--title" && i + 1 < argc) title = argv[++i];
     else if (a == "--focus") focus = true;
     else if (a == "--grab-media") grab_media = true;
+    else if (a == "--color" && i + 1 < argc) paint = std::strtoul(argv[++i], nullptr, 16);
     else if (a == "--out" && i + 1 < argc) {
       out = std::fopen(argv[++i], "w");
       if (!out) { std::perror("observer: --out"); return 2; }
@@ -86,7 +90,7 @@ int main(int argc, char** argv) {
   const Window root = DefaultRootWindow(dpy);
   const Atom net_active = XInternAtom(dpy, "_NET_ACTIVE_WINDOW", False);
 
-  const Window win = XCreateSimpleWindow(dpy, root, 200, 200, 400, 300, 0, 0, 0xffffff);
+  const Window win = XCreateSimpleWindow(dpy, root, 200, 200, 400, 300, 0, 0, paint);
   XStoreName(dpy, win, title.c_str());
   const long pid = getpid();
   XChangeProperty(dpy, win, XInternAtom(dpy, "_NET_WM_PID", False), XA_CARDINAL, 32,

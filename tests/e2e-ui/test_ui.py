@@ -116,7 +116,8 @@ class _PaletteRestore(unittest.TestCase):
         # The window manager keeps a window's top edge on the screen.
         self.assertEqual((int(info["Absolute upper-left X"]), int(info["Absolute upper-left Y"])),
                          (ex * s, max(ey * s, 0)))
-        self.assertEqual((int(info["Width"]), int(info["Height"])), (544 * s, 504 * s))
+        # Only the width is the record's: the palette host fits its height to its page.
+        self.assertEqual(int(info["Width"]), 544 * s)
 
 
 class PaletteRestore(_PaletteRestore):

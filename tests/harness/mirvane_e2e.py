@@ -10,6 +10,7 @@ the X display, the window manager and the session bus):
         app.wait_for_window("main")             # a window by its label
         app.invoke("main", "plugin:window|scale_factor")   # -> {"ok": 1} or {"error": "..."}
         app.run("main", "return document.title")           # a script in that window's page
+        app.run_in_page("notepad", "return location.href")  # ...in the page its frame shows
         app.listen("notepad", "config-updated")            # start collecting an event there
         app.wait_events("notepad", "config-updated", 1)    # -> the payloads received so far
         app.x_window("main")                    # the X window id (WM_WINDOW_ROLE is the label)
@@ -231,6 +232,20 @@ class Mirvane:
         self._switch(self._handle(label))
         return self._request("POST", self._s("/execute/async"),
                              {"script": script, "args": list(args)})
+
+    def run_in_page(self, label, script, *args, asynchronous=False):
+        """Runs a script in the page a host view shows in its frame (the window's first inline
+        frame); with `asynchronous` the last argument is the callback, as in run_async."""
+        self._switch(self._handle(label))
+        self._request("POST", self._s("/frame"), {"id": 0})
+        try:
+            kind = "async" if asynchronous else "sync"
+            return self._request("POST", self._s(f"/execute/{kind}"), {"script": script, "args": list(args)})
+        finally:
+            try:
+                self._request("POST", self._s("/frame/parent"), {})
+            except WebDriverError:
+                pass  # the script closed its window
 
     def invoke(self, label, command, args=None):
         """A bridge call from that window: {"ok": value} or {"error": text}."""

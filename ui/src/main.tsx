@@ -16,6 +16,7 @@ const log: Logger = {
   warn: (...a) => console.warn(...a),
   error: (...a) => console.error(...a),
   debug: (...a) => console.debug(...a),
+  info: (...a) => console.info(...a),
 };
 const client = createClient(shellBridge(window));
 const windows = createWindowManager(client, log);

@@ -7,6 +7,10 @@
 #include <system_error>
 #include <vector>
 
+#ifndef MIRVANE_DATA_FROM_PROGRAM
+#define MIRVANE_DATA_FROM_PROGRAM "../share/mirvane"
+#endif
+
 namespace mirvane::shell {
 namespace {
 
@@ -29,6 +33,10 @@ std::optional<fs::path> base_folder(const std::optional<std::string>& xdg,
 
 Error unknown() { return make_error("unknown path"); }
 
+// Where the installed data folder lies from the program's folder: "../share/mirvane" with the
+// usual install folders (the build passes its own, see cmake/Install.cmake).
+fs::path installed_data_from_program() { return MIRVANE_DATA_FROM_PROGRAM; }
+
 }  // namespace
 
 FolderEnvironment current_folder_environment() {
@@ -49,6 +57,11 @@ FolderEnvironment current_folder_environment() {
   std::error_code ec;
   auto exe = fs::read_symlink("/proc/self/exe", ec);
   if (!ec && exe.is_absolute()) e.program = exe;
+  if (e.program) {
+    // /proc/self/exe has its links resolved, so ".." here is the real parent folder.
+    fs::path data = (e.program->parent_path() / installed_data_from_program()).lexically_normal();
+    if (fs::is_directory(data / "resources", ec)) e.installed_data = data;
+  }
   return e;
 }
 
@@ -62,6 +75,7 @@ Result<fs::path> resolve_folder(Folder which, const FolderEnvironment& e) {
       base = base_folder(e.xdg_cache_home, e.home, ".cache");
       break;
     case Folder::Resource:
+      if (e.installed_data && e.installed_data->is_absolute()) return *e.installed_data;
       if (!e.program || !e.program->is_absolute() || !e.program->has_parent_path()) {
         return unknown();
       }

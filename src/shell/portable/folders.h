@@ -3,7 +3,8 @@
 // real environment.
 //
 // Thread-agnostic. `current_folder_environment` reads getenv, the password database and
-// /proc/self/exe; call it once and keep the snapshot (getenv races with setenv).
+// /proc/self/exe, and looks for the installed data folder; call it once and keep the snapshot
+// (getenv races with setenv).
 #pragma once
 
 #include <filesystem>
@@ -23,13 +24,19 @@ struct FolderEnvironment {
   std::optional<std::string> xdg_cache_home;   // $XDG_CACHE_HOME
   std::optional<std::string> xdg_config_home;  // $XDG_CONFIG_HOME
   std::optional<std::filesystem::path> program;  // the program file (/proc/self/exe)
+  // The installed data folder (<prefix>/share/mirvane for <prefix>/bin/mirvane), set only when
+  // it holds a "resources" folder.
+  std::optional<std::filesystem::path> installed_data;
 };
 
 FolderEnvironment current_folder_environment();
 
 // AppData: $XDG_DATA_HOME/com.mirvane.app, else $HOME/.local/share/com.mirvane.app.
 // LocalData: $XDG_CACHE_HOME/com.mirvane.app, else $HOME/.cache/com.mirvane.app.
-// Resource: the folder holding the program file.
+// Resource: the folder whose "resources" subfolder holds the pages and the built-in media: the
+// installed data folder when there is one, else the folder holding the program file (the build
+// tree keeps resources/ beside the program). Both follow the program's own location, so an
+// installed prefix may be moved as a whole.
 // An XDG variable that is unset, empty or relative is ignored, as the XDG base-directory rules
 // say. Error: "unknown path" when the folder cannot be resolved (no absolute home, no program
 // path). Creates nothing.

@@ -20,6 +20,13 @@ TEST(ResolveFolder, XdgVariablesWhenAbsoluteElseTheHomeDefaults) {
                                   std::nullopt};
   const FolderEnvironment relative_home{"ana", std::nullopt, "/cache", std::nullopt,
                                         std::nullopt};
+  FolderEnvironment installed = home_only;
+  installed.program = "/usr/bin/mirvane";
+  installed.installed_data = "/usr/share/mirvane";
+  FolderEnvironment installed_only = no_home;
+  installed_only.installed_data = "/opt/m/share/mirvane";
+  FolderEnvironment relative_installed = home_only;
+  relative_installed.installed_data = "share/mirvane";
   const Case cases[] = {
       {"app data default", home_only, Folder::AppData, "/home/ana/.local/share/com.mirvane.app"},
       {"local data default", home_only, Folder::LocalData, "/home/ana/.cache/com.mirvane.app"},
@@ -32,6 +39,10 @@ TEST(ResolveFolder, XdgVariablesWhenAbsoluteElseTheHomeDefaults) {
       {"no home", no_home, Folder::AppData, nullptr},
       {"relative home", relative_home, Folder::AppData, nullptr},
       {"xdg without home", relative_home, Folder::LocalData, "/cache/com.mirvane.app"},
+      {"installed data first", installed, Folder::Resource, "/usr/share/mirvane"},
+      {"installed data without program", installed_only, Folder::Resource,
+       "/opt/m/share/mirvane"},
+      {"relative installed data ignored", relative_installed, Folder::Resource, "/opt/mirvane"},
   };
   for (const auto& c : cases) {
     auto r = resolve_folder(c.which, c.env);
@@ -55,8 +66,10 @@ TEST(ResolveFolder, AutostartFolder) {
 }
 
 TEST(ResolveFolder, TheRunningProgramHasAResourceFolder) {
+  // A test program in the build tree has no installed data folder beside it.
   const auto env = current_folder_environment();
   ASSERT_TRUE(env.program.has_value());
+  EXPECT_FALSE(env.installed_data.has_value());
   auto r = resolve_folder(Folder::Resource, env);
   ASSERT_TRUE(r.ok());
   EXPECT_TRUE(std::filesystem::exists(*env.program));

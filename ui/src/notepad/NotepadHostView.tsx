@@ -1,18 +1,50 @@
-// The notes host, in the notes window and in every pinned note. Until the page protocol is
-// hosted here it shows the host's fallback panel; the notes window, created hidden, shows itself
-// after the hosts' fallback delay.
-import { useShowOnce } from '../shared/windows/useShowOnce';
+// The notes host's view, in the notes window and in every pinned note: the page's frame (or the
+// fallback panel when the page is missing) and, in the notes window, the move handle. All the
+// host's work is in notepadHost.ts.
+import { useEffect, useState } from 'preact/hooks';
+import { PageFallback, PageFrame, consoleLogger, useFrameState } from '../shared/pagehost';
+import { useApp } from '../shared/store/useStore';
+import type { Logger } from '../shared/windows/manager';
+import { NotepadHost, type NotepadMode } from './notepadHost';
 
-export type NotepadMode = 'notes' | 'stikka';
+export type { NotepadMode } from './notepadHost';
 
-export function NotepadHostView({ mode }: { mode: NotepadMode }) {
-  useShowOnce(mode === 'stikka');
+export function NotepadHostView({ mode, log = consoleLogger }: { mode: NotepadMode; log?: Logger }) {
+  const app = useApp();
+  const [host] = useState(() => new NotepadHost(app, log, mode, app.client.query().get('note') ?? ''));
+  const frame = useFrameState(host.frame);
+
+  useEffect(() => {
+    void host.start();
+    const flush = () => void host.flush();
+    globalThis.addEventListener?.('pagehide', flush);
+    globalThis.addEventListener?.('beforeunload', flush);
+    return () => {
+      globalThis.removeEventListener?.('pagehide', flush);
+      globalThis.removeEventListener?.('beforeunload', flush);
+      void host.flush();
+      host.dispose();
+    };
+  }, []);
+
   return (
     <div class="notepad-container">
-      <div class="notepad-fallback" role="status">
-        <span>📝</span>
-        <span>Bloc no disponible</span>
-      </div>
+      {frame.unavailable ? (
+        <PageFallback className="notepad-fallback" symbol="📝" text="Bloc no disponible" />
+      ) : frame.address ? (
+        <PageFrame host={host.page} address={frame.address} className="notepad-frame" title="Bloc de Notas" />
+      ) : null}
+      {mode === 'notes' && (
+        <div
+          class="notepad-drag-handle"
+          title="Arrastrar"
+          onMouseDown={(e) => {
+            if (e.button === 0) void host.drag();
+          }}
+        >
+          ⋮⋮
+        </div>
+      )}
     </div>
   );
 }

@@ -1,25 +1,54 @@
-// The palette host in windows `palette` (mode main), `recolector` (pod) and `orlet` (pin). Until
-// the page protocol is hosted here it shows the host's fallback panel; the window, created hidden
-// unless the reconciliation made it, shows itself after the hosts' fallback delay.
-import { useShowOnce } from '../shared/windows/useShowOnce';
+// The palette host's view in `palette`, `recolector` and `orlet`: the page's frame (or the
+// fallback panel when the page is missing), the move handle and the notice. All the host's work
+// is in paletteHost.ts.
+import { useEffect, useReducer, useState } from 'preact/hooks';
+import { PageFallback, PageFrame, consoleLogger, useFrameState } from '../shared/pagehost';
+import { useApp } from '../shared/store/useStore';
+import type { Logger } from '../shared/windows/manager';
+import { PaletteHost } from './paletteHost';
+import type { PaletteMode } from './modes';
 
-export type PaletteMode = 'main' | 'pod' | 'pin';
+export type { PaletteMode } from './modes';
 
-const MODE: Record<PaletteMode, { symbol: string; title: string }> = {
-  main: { symbol: '🎨', title: '🎨 Paleta' },
-  pod: { symbol: '🎯', title: '🎯 Recolector' },
-  pin: { symbol: '📌', title: '📌 Orlet' },
-};
+export function PaletteHostView({ mode, log = consoleLogger }: { mode: PaletteMode; log?: Logger }) {
+  const app = useApp();
+  const [host] = useState(() => new PaletteHost(app, log, mode));
+  const frame = useFrameState(host.frame);
+  const [, redraw] = useReducer((n: number) => n + 1, 0);
 
-export function PaletteHostView({ mode }: { mode: PaletteMode }) {
-  useShowOnce(false);
-  const m = MODE[mode];
+  useEffect(() => {
+    const stopNotice = host.onNotice(() => redraw(0));
+    void host.start();
+    const flush = () => void host.flush();
+    globalThis.addEventListener?.('pagehide', flush);
+    globalThis.addEventListener?.('beforeunload', flush);
+    return () => {
+      stopNotice();
+      globalThis.removeEventListener?.('pagehide', flush);
+      globalThis.removeEventListener?.('beforeunload', flush);
+      void host.flush();
+      host.dispose();
+    };
+  }, []);
+
+  const { title, symbol } = host.modeInfo;
   return (
     <div class="palette-container">
-      <div class="palette-fallback" role="status">
-        <span>{m.symbol}</span>
-        <span>{m.title} no disponible</span>
+      {frame.unavailable ? (
+        <PageFallback className="palette-fallback" symbol={symbol} text={`${title} no disponible`} />
+      ) : frame.address ? (
+        <PageFrame host={host.page} address={frame.address} className="palette-frame" title={title} />
+      ) : null}
+      <div
+        class="palette-drag-handle"
+        title="Arrastrar"
+        onMouseDown={(e) => {
+          if (e.button === 0) void host.drag();
+        }}
+      >
+        ⋮⋮
       </div>
+      {host.notice !== null && <div class="palette-toast" role="status">{host.notice}</div>}
     </div>
   );
 }

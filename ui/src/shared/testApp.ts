@@ -19,7 +19,7 @@ export function testApp(options: FakeOptions | FakeBridge = {}): TestApp {
   const fake = options instanceof FakeBridge ? options : new FakeBridge(options);
   const lines: { level: string; text: string; error: unknown }[] = [];
   const rec = (level: string) => (text: unknown, error?: unknown) => void lines.push({ level, text: String(text), error });
-  const log = { warn: rec('warn'), error: rec('error'), debug: rec('debug'), lines };
+  const log = { warn: rec('warn'), error: rec('error'), debug: rec('debug'), info: rec('info'), lines };
   const rootClasses = new Set<string>();
   const root = {
     classList: {

@@ -60,6 +60,11 @@ class PrivateContext {
  public:
   PrivateContext() : context_(g_main_context_new()) { g_main_context_push_thread_default(context_); }
   ~PrivateContext() {
+    // Closing a connection leaves callbacks queued here (its "closed" signal, the ends of its
+    // calls) that hold references to it; left undispatched, the connection and this context
+    // (with its eventfd) would never be freed, one of each per query.
+    while (g_main_context_iteration(context_, FALSE)) {
+    }
     g_main_context_pop_thread_default(context_);
     g_main_context_unref(context_);
   }

@@ -23,6 +23,7 @@ import { buildConfigDocument, diskCopy, hydrateFields, keepPromotion } from './c
 import { APP_VERSION, initialState, type StoreState } from './state';
 import { isVersionNewer } from './version';
 import { windowActions } from './windowActions';
+import { paletteActions } from './paletteActions';
 import { configuratorActions } from './configuratorActions';
 import { dockActions } from './dockActions';
 
@@ -151,6 +152,7 @@ export function createStore(deps: StoreDeps) {
     saveConfig();
   };
 
+  const dock = windowActions(core);
   const actions = {
     hydrate(doc?: ConfigDocument | null) {
       if (!doc) return;
@@ -261,7 +263,11 @@ export function createStore(deps: StoreDeps) {
       await deps.windows.close();
     },
 
-    ...windowActions(core),
+    ...dock,
+    ...paletteActions(core, {
+      saveRecolectorConfig: (): Promise<boolean> => actions.saveRecolectorConfig(),
+      saveOrletConfig: (): Promise<boolean> => actions.saveOrletConfig(),
+    }, dock),
     ...dockActions(core),
     ...configuratorActions(core),
   };

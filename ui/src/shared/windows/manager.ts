@@ -31,6 +31,7 @@ export interface Logger {
   warn(...args: unknown[]): void;
   error(...args: unknown[]): void;
   debug(...args: unknown[]): void;
+  info?(...args: unknown[]): void;
 }
 
 export interface Creation {

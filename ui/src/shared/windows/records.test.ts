@@ -27,5 +27,8 @@ describe('window records', () => {
     expect(pinnedNoteTitle('')).toBe('📌 Stikka');
     expect(pinnedNoteTitle(undefined)).toBe('📌 Stikka');
     expect(pinnedNoteTitle('x'.repeat(70))).toBe('📌 ' + 'x'.repeat(60));
+    // 59 units and an emoji (two units) across the cut: the emoji is left out, not split.
+    expect(pinnedNoteTitle('x'.repeat(59) + '🎨🎨')).toBe('📌 ' + 'x'.repeat(59));
+    expect(pinnedNoteTitle('x'.repeat(58) + '🎨🎨')).toBe('📌 ' + 'x'.repeat(58) + '🎨');
   });
 });

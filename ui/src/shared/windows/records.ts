@@ -45,9 +45,12 @@ export function notepadRecord(title: string, position?: Point | null): WindowRec
   };
 }
 
-// "📌 " and the note's title cut to 60 UTF-16 code units, "Stikka" when there is none.
+// "📌 " and the note's title cut to 60 UTF-16 code units, "Stikka" when there is none. The cut
+// never splits a character: a surrogate pair that would straddle it is left out whole.
 export function pinnedNoteTitle(title: string | null | undefined): string {
-  const t = typeof title === 'string' ? title.slice(0, 60) : '';
+  let t = typeof title === 'string' ? title.slice(0, 60) : '';
+  const last = t.charCodeAt(t.length - 1);
+  if (t.length === 60 && last >= 0xd800 && last <= 0xdbff) t = t.slice(0, 59);
   return '📌 ' + (t === '' ? 'Stikka' : t);
 }
 

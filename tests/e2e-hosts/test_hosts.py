@@ -1,0 +1,329 @@
+"""The notes, pinned-note, palette, collector and pinned-palette hosts in the real program: first
+with a probe page in place of the installed pages (handshake, save round trips, which messages
+count, pinned notes, revisions, the magnifier), then with the real pages (editing and pinning a
+note, a colour picked from a painted window landing in the palette and the collector, the PNG
+export through the real save dialog)."""
+
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+from mirvane_e2e import Mirvane, poll
+from window_records import record
+from hostpages import (
+    Painter, click, find_x_window, geometry, got, got_types, keys, probe_install, read_json, same_window,
+    send, stacking, transient_for, type_text, wait_got, wait_probe, write_json, focused_window, dialog_of,
+)
+
+def settings(**changes):
+    doc = {"version": 1, "theme": "light", "language": "ja", "isFirstRun": False,
+           "configured": False, "opacity": 0.85, "size": 1, "showNames": True, "checkUpdates": False}
+    doc.update(changes)
+    return doc
+
+
+def on_screen(app, label, selector):
+    """The screen point at the middle of an element of the page in the window's frame."""
+    x, y, _, _ = geometry(app, label)
+    r = app.run_in_page(label, "const r = document.querySelector(arguments[0]).getBoundingClientRect();"
+                               "return [r.x + r.width / 2, r.y + r.height / 2]", selector)
+    return int(x + r[0]), int(y + r[1])
+
+
+def labels(app):
+    return app.invoke("main", "plugin:window|get_all_windows")["ok"]
+
+
+def open_host(app, kind, x, y):
+    rec = record(kind, "ja")
+    rec.pop("center", None)
+    rec.update(x=x, y=y)
+    got_ = app.create_window("main", rec)
+    assert "ok" in got_, got_
+    return rec["label"]
+
+
+class _ProbeRun(unittest.TestCase):
+    """One run of the program whose pages are all the probe."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.folder, program = probe_install(os.environ.get("MIRVANE_BINARY") or "build/test/out/mirvane")
+        cls.app = Mirvane(binary=program)
+        write_json(cls.app, "config.json", settings())
+        cls.app.start()
+        cls.app.wait_for_window("main")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.app.stop()
+        shutil.rmtree(cls.folder, ignore_errors=True)
+
+
+class ProbeNotes(_ProbeRun):
+    def test_a_handshake_and_save_round_trip(self):
+        app = self.app
+        open_host(app, "notepad", 60, 40)
+        wait_probe(app, "notepad")
+        wait_got(app, "notepad", "mirvane-activate")
+        self.assertEqual(app.run_in_page("notepad", "return new URLSearchParams(location.search).get('lang')"), "ja")
+        # Activation goes on, once a second, until the page says it is ready.
+        wait_got(app, "notepad", "mirvane-activate", 2)
+        send(app, "notepad", {"type": "mirvane-ready"})
+        wait_got(app, "notepad", "mirvane-lang")
+        answer = [m for m in got(app, "notepad") if m["type"] != "mirvane-activate"]
+        self.assertEqual(answer, [{"type": "mirvane-load", "data": None},
+                                  {"type": "mirvane-theme", "theme": "light"},
+                                  {"type": "mirvane-lang", "lang": "ja"}])
+        # Every message came with the program's own origin as the sender.
+        self.assertEqual({g for g in app.run_in_page("notepad", "return window.__got.map((g) => g.origin)")},
+                         {"app://localhost"})
+
+        doc = {"version": 1, "notes": [{"id": "n1", "title": "Hola 🎨 " + "x" * 70, "body": "b"}]}
+        send(app, "notepad", {"type": "mirvane-save", "data": doc})
+        poll(lambda: read_json(app, "notes.json") == doc, what="notes.json written after the delay")
+        # Written, and read back by a second ready.
+        send(app, "notepad", {"type": "mirvane-ready"})
+        self.assertEqual(wait_got(app, "notepad", "mirvane-load", 2)[-1]["data"], doc)
+        poll(lambda: app.invoke("main", "plugin:window|is_visible", {"label": "notepad"}).get("ok"),
+             what="the notes window shown by its host")
+
+    def test_b_messages_from_a_nested_frame_or_another_origin_are_ignored(self):
+        app = self.app
+        before = read_json(app, "notes.json")
+        app.run_in_page("notepad", "window.__nested(arguments[0])",
+                        {"type": "mirvane-save", "data": {"notes": [], "who": "nested"}, "immediate": True})
+        poll(lambda: app.run_in_page("notepad", "return window.__nestedPosted === true"), what="the nested frame posted")
+        app.run_in_page("notepad", "window.__away(arguments[0])",
+                        {"type": "mirvane-save", "data": {"notes": [], "who": "away"}, "immediate": True})
+        poll(lambda: app.run_in_page("notepad", "return window.__back === true"), what="the frame back from the data: page")
+        # The same frame's next message is handled: the two before it were not.
+        doc = {"version": 1, "notes": before["notes"], "who": "page"}
+        send(app, "notepad", {"type": "mirvane-save", "data": doc, "immediate": True})
+        poll(lambda: read_json(app, "notes.json") == doc, what="the page's own save")
+
+    def test_c_a_pinned_note_opens_as_its_own_window_and_moves_through_tween_steps(self):
+        app = self.app
+        before = set(labels(app))
+        send(app, "notepad", {"type": "mirvane-stikka", "noteId": "n1"})
+        label = poll(lambda: next((l for l in labels(app) if l.startswith("stikka-") and l not in before), None),
+                     what="a pinned-note window")
+        app.wait_for_window(label)
+        self.assertEqual(app.invoke(label, "plugin:window|title")["ok"], "📌 Hola 🎨 " + "x" * 52)
+        x, y, w, h = geometry(app, label)
+        nx, ny, _, _ = geometry(app, "notepad")
+        self.assertEqual((x - nx, y - ny, w, h), (40, 30, 300, 400))
+
+        wait_probe(app, label)
+        self.assertIn("stik=n1", app.run_in_page(label, "return location.search"))
+        send(app, label, {"type": "mirvane-ready"})
+        self.assertEqual(wait_got(app, label, "mirvane-load")[0]["data"]["notes"][0]["id"], "n1")
+        send(app, label, {"type": "stik-size", "w": 300, "h": 400})
+        send(app, label, {"type": "stik-size", "w": 560, "h": 720, "max": True, "hAnim": True})
+        self.assertEqual(wait_got(app, label, "mirvane-stikanchor")[0], {"type": "mirvane-stikanchor", "ax": "l", "ay": "t"})
+        poll(lambda: geometry(app, label)[2:] == (560, 720), what="the pinned note enlarged")
+        send(app, label, {"type": "stik-size", "w": 300, "h": 400, "max": False, "hAnim": True})
+        poll(lambda: geometry(app, label) == (x, y, 300, 400), what="the pinned note back at its place")
+
+        # Its own save comes back to it; the notes window hears of it too.
+        doc = {"version": 1, "notes": [{"id": "n1", "title": "Hola", "body": "pinned"}]}
+        send(app, label, {"type": "mirvane-save", "data": doc})
+        self.assertEqual(wait_got(app, label, "mirvane-notes")[0]["notes"], doc["notes"])
+        self.assertEqual(wait_got(app, "notepad", "mirvane-notes")[-1]["notes"], doc["notes"])
+        send(app, label, {"type": "stik-closed"})
+        poll(lambda: label not in labels(app), what="the pinned note closed")
+        # What waited to be written was written before the window closed.
+        self.assertEqual(read_json(app, "notes.json"), doc)
+
+
+class ProbePalettes(_ProbeRun):
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        app = cls.app
+        for kind, x, y in (("palette", 1200, 60), ("recolector", 1200, 620), ("orlet", 1500, 620)):
+            open_host(app, kind, x, y)
+        for label in ("palette", "recolector", "orlet"):
+            wait_probe(app, label)
+        cls.painter = Painter("1e90c8")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.painter.close()
+        super().tearDownClass()
+
+    def test_b_each_mode_handshakes_and_newer_revisions_reach_the_other_windows(self):
+        app = self.app
+        for label, mode in (("palette", "main"), ("recolector", "pod"), ("orlet", "pin")):
+            self.assertEqual(wait_got(app, label, "mirvane-activate")[0], {"type": "mirvane-activate", "mode": mode})
+            send(app, label, {"type": "mirvane-ready", "mode": mode})
+            wait_got(app, label, "mirvane-lang")
+        send(app, "palette", {"type": "mirvane-save", "data": {"rev": 5, "colors": ["#112233"]}, "immediate": True})
+        for label in ("recolector", "orlet"):
+            self.assertEqual(wait_got(app, label, "mirvane-sync")[0]["data"], {"colors": ["#112233"], "rev": 5})
+        self.assertEqual(read_json(app, "palettes.json"), {"colors": ["#112233"], "rev": 5})
+        # A window never gets its own save back; an older revision reaches nobody.
+        send(app, "recolector", {"type": "mirvane-save", "data": {"rev": 4}, "immediate": True})
+        poll(lambda: read_json(app, "palettes.json") == {"rev": 4}, what="rev 4 written")
+        send(app, "orlet", {"type": "mirvane-save", "data": {"rev": 6}, "immediate": True})
+        self.assertEqual(wait_got(app, "palette", "mirvane-sync")[0]["data"], {"rev": 6})
+        self.assertEqual(wait_got(app, "recolector", "mirvane-sync", 2)[-1]["data"], {"rev": 6})
+        self.assertEqual([got_types(app, l).count("mirvane-sync") for l in ("palette", "orlet")], [1, 1])
+
+    def test_a_a_page_of_the_wrong_mode_is_reloaded_once(self):
+        app = self.app
+        first = app.run_in_page("recolector", "return location.href")
+        send(app, "recolector", {"type": "mirvane-ready", "mode": "main"})
+        reloaded = poll(lambda: (lambda h: h if h != first else None)(app.run_in_page("recolector", "return location.href")),
+                        what="the collector's page reloaded")
+        self.assertTrue(reloaded.startswith(first + "&_r="), reloaded)
+        wait_probe(app, "recolector")
+        send(app, "recolector", {"type": "mirvane-ready", "mode": "main"})
+        wait_got(app, "recolector", "mirvane-activate")
+        self.assertNotIn("mirvane-load", got_types(app, "recolector"))
+        self.assertEqual(app.run_in_page("recolector", "return location.href"), reloaded)
+
+    def test_c_a_colour_picked_with_the_magnifier_reaches_the_page(self):
+        app = self.app
+        send(app, "palette", {"type": "mirvane-lupa", "on": True, "once": True})
+        self.assertEqual(wait_got(app, "palette", "lupa-state")[0], {"type": "lupa-state", "on": True})
+        click(*self.painter.centre())
+        self.assertEqual(wait_got(app, "palette", "lupa-capture")[0], {"type": "lupa-capture", "hex": "#1E90C8"})
+        # A one-shot session ends by itself and says so.
+        self.assertEqual(wait_got(app, "palette", "lupa-state", 2)[-1], {"type": "lupa-state", "on": False})
+        # The pinned palette runs no magnifier and hears nothing of it.
+        self.assertNotIn("lupa-capture", got_types(app, "orlet"))
+
+
+    def test_d_a_page_that_asks_to_close_has_its_waiting_document_written_first(self):
+        app = self.app
+        doc = {"rev": 99, "who": "orlet, just before it closed"}
+        send(app, "orlet", {"type": "mirvane-save", "data": doc})
+        send(app, "orlet", {"type": "mirvane-close-me"})
+        poll(lambda: "orlet" not in labels(app), what="the pinned palette closed")
+        self.assertEqual(read_json(app, "palettes.json"), doc)
+        self.assertFalse(read_json(app, "config.json")["orletVisible"])
+
+
+class RealPages(unittest.TestCase):
+    """The installed pages themselves."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.app = Mirvane()
+        write_json(cls.app, "config.json", settings(language="en", theme="dark"))
+        write_json(cls.app, "palettes.json", {"rev": 1, "active": "p1", "palettes": [{"id": "p1", "name": "E2E", "colors": ["#000000"]}]})
+        cls.app.start()
+        cls.app.wait_for_window("main")
+        cls.painter = Painter("c83c1e")
+        cls.out = tempfile.mkdtemp(prefix="mirvane-png-")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.painter.close()
+        cls.app.stop()
+        shutil.rmtree(cls.out, ignore_errors=True)
+
+    def loaded(self, label):
+        poll(lambda: self.app.run_in_page(label, "return document.documentElement.dataset.loaded === '1'"),
+             what=f"the page in {label!r} loaded")
+
+    def test_notes_page_edits_pins_and_keeps_the_caret_through_its_own_echo(self):
+        app = self.app
+        open_host(app, "notepad", 700, 20)  # clear of the painted window
+        self.loaded("notepad")
+        app.run_in_page("notepad", "document.querySelector('.add').click()")
+        app.run_in_page("notepad", """
+            const t = document.querySelector('.title-field');
+            t.value = 'Cielo'; t.dispatchEvent(new Event('input'));
+            const b = document.querySelector('.body-field');
+            b.value = 'azul'; b.dispatchEvent(new Event('input'));""")
+        note = poll(lambda: (lambda d: d and d["notes"] and d["notes"][0]["body"] == "azul" and d["notes"][0])(read_json(app, "notes.json")),
+                    what="the new note written")
+        self.assertEqual(note["title"], "Cielo")
+
+        before = set(labels(app))
+        # A real click, as the user's: the new window then comes up in front, with the focus.
+        click(*on_screen(app, "notepad", '.head button[aria-label="Pin to the screen"]'))
+        label = poll(lambda: next((l for l in labels(app) if l.startswith("stikka-") and l not in before), None),
+                     what="the note pinned")
+        app.wait_for_window(label)
+        self.assertEqual(app.invoke(label, "plugin:window|title")["ok"], "📌 Cielo")
+        self.loaded(label)
+        # Typing in the pinned note, as a user does: each key is saved and comes back to the
+        # note as its own echo, which leaves the caret where the user put it; the notes window
+        # follows.
+        # (No script runs in the pages between the click and the keys: switching into a frame
+        # and back moves the engine's keyboard focus to the window's own document.)
+        pinned = app.x_window(label)
+        poll(lambda: same_window(stacking()[-1], pinned), what="the pinned note in front of the notes window")
+        x, y, w, h = geometry(app, label)
+        click(x + w // 2, y + h // 2)
+        poll(lambda: same_window(focused_window(), pinned), what="the pinned note with the keyboard focus")
+        keys("ctrl+End")
+        type_text(" claro")
+        keys("Left", "Left", "Left")
+        poll(lambda: app.run_in_page("notepad", "return document.querySelector('.body-field').value") == "azul claro",
+             what="the notes window shows the pinned note's text")
+        poll(lambda: (read_json(app, "notes.json") or {}).get("notes", [{}])[0].get("body") == "azul claro",
+             what="the pinned note's text written")
+        self.assertEqual(app.run_in_page(label, """
+            const a = document.querySelector('.stik-text');
+            return [document.activeElement === a, a.selectionStart, a.selectionEnd, a.value]"""),
+            [True, 7, 7, "azul claro"])
+        app.run_in_page(label, "document.querySelector('.stik-strip button[aria-label=\"Close\"]').click()")
+        poll(lambda: label not in labels(app), what="the pinned note closed")
+
+        # Deleting asks first, in the shell's box, which stays above the always-on-top windows.
+        notes = app.x_window("notepad")
+        click(*on_screen(app, "notepad", '.head button[aria-label="Delete"]'))
+        box = dialog_of(notes)
+        order = stacking()
+        self.assertEqual(order[-1], box)
+        subprocess.run(["xdotool", "windowactivate", "--sync", box], check=True, timeout=10)
+        keys("Escape")
+        poll(lambda: box not in stacking(), what="the box closed")
+        self.assertEqual(len(read_json(app, "notes.json")["notes"]), 1)
+
+    def test_palette_pick_lands_in_the_palette_and_the_collector_then_exports_a_png(self):
+        app = self.app
+        open_host(app, "palette", 1200, 60)
+        open_host(app, "recolector", 1200, 620)
+        self.loaded("palette")
+        self.loaded("recolector")
+        start = "[...document.querySelectorAll('.tool')].find((b) => b.textContent.includes('🎯')).click()"
+        app.run_in_page("palette", start)
+        poll(lambda: app.run_in_page("palette", "return document.documentElement.dataset.lupa === 'on'"), what="the magnifier on")
+        click(*self.painter.centre())
+        swatch = "return [...document.querySelectorAll('.sw')].map((s) => s.title)"
+        poll(lambda: app.run_in_page("palette", swatch) == ["#000000", "#C83C1E"], what="the picked colour in the palette")
+        poll(lambda: app.run_in_page("recolector", swatch) == ["#000000", "#C83C1E"], what="the picked colour in the collector")
+        app.run_in_page("palette", start)  # stops the magnifier
+        poll(lambda: not app.run_in_page("palette", "return !!document.querySelector('.tool.on')"), what="the magnifier off")
+        # (A session closed on request sends no end notice; the page keeps its own record.)
+        doc = poll(lambda: (lambda d: d if d and d["palettes"][0]["colors"] == ["#000000", "#C83C1E"] else None)(read_json(app, "palettes.json")),
+                   what="the palette written")
+        self.assertGreater(doc["rev"], 1)
+
+        # The PNG goes through the real save dialog, which stays above the palette windows.
+        app.run_in_page("palette", "document.querySelector('.head button[aria-label=\"Save as PNG\"]').click()")
+        dialog = find_x_window("Save File")
+        order = stacking()
+        own = [app.x_window(l) for l in ("main", "palette", "recolector")]
+        top = max(i for i, w in enumerate(order) if any(same_window(w, o) for o in own))
+        self.assertGreater(next(i for i, w in enumerate(order) if same_window(w, dialog)), top)
+        self.assertTrue(same_window(transient_for(dialog), app.x_window("palette")))
+        path = os.path.join(self.out, "e2e-palette.png")
+        subprocess.run(["xdotool", "windowactivate", "--sync", dialog], check=True, timeout=10)
+        subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+a"], check=True, timeout=10)
+        subprocess.run(["xdotool", "type", "--delay", "5", path], check=True, timeout=30)
+        subprocess.run(["xdotool", "key", "Return"], check=True, timeout=10)
+        poll(lambda: os.path.exists(path) and os.path.getsize(path) > 100, what="the PNG written")
+        with open(path, "rb") as f:
+            self.assertEqual(f.read(8), b"\x89PNG\r\n\x1a\n")
+
+
+if __name__ == "__main__":
+    unittest.main()

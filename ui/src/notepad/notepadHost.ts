@@ -1,0 +1,414 @@
+// The notes host without its view: the notes window (`notepad`) and every pinned note
+// (`stikka-...`) host the installed notes page through the page protocol. The host reads and
+// writes the notes document, passes every saved list of notes to the other notes windows at
+// once ("stikka-notes-changed"), fits the notes window's height to the page, opens pinned-note
+// windows with their cascade, and moves, sizes and animates a pinned note (`stik_tween_step`).
+//
+// Threads: the window's script thread. Failures are caught and logged with the "[Notepad]"
+// texts; a failed window operation is left for the next message to try again. A document that
+// still waits to be written is written before the host closes its own window and when its page
+// goes away.
+
+import type { Client } from '../shared/client';
+import type { App } from '../shared/store/useStore';
+import type { Logger } from '../shared/windows/manager';
+import { edgesOf, monitorHolding, roundHalfUp } from '../shared/windows/geometry';
+import { pinnedNoteLabel, pinnedNoteRecord, pinnedNoteTitle } from '../shared/windows/records';
+import { isNoPosition } from '../shared/store/state';
+import {
+  FrameState, LANG, LOAD, PageHost, SaveQueue, THEME, idField, numberField, pageAddress, pageLanguage,
+  readSave, runMagnifier, themeAndLanguage, themeOf, type PageLanguage, type PageMessage,
+} from '../shared/pagehost';
+import {
+  HEIGHT_ANIMATION_MS, HEIGHT_STEP_MS, TWEEN_STEP_MS, anchorOf, clampIntoMonitor, fitHeight, heightStep,
+  roomBelow, stikSize, tweenEase, tweenProgress, tweenRect, within2, type Rect,
+} from './geometry';
+
+export type NotepadMode = 'notes' | 'stikka';
+
+export const SHOW_FALLBACK_MS = 2500;
+
+interface Tween {
+  to: Rect;
+  maximised: boolean;
+  timer: ReturnType<typeof setInterval>;
+}
+
+export class NotepadHost {
+  readonly frame = new FrameState();
+  readonly page: PageHost;
+  private readonly saves: SaveQueue;
+  private readonly client: Client;
+  private readonly label: string;
+  private language: PageLanguage = 'es';
+  private theme = 'dark';
+  private pageLoaded = false;
+  private shown = false;
+  private lastAtMax = false;
+  private heightTimer: ReturnType<typeof setInterval> | undefined;
+  private showTimer: ReturnType<typeof setTimeout> | undefined;
+  // Pinned note.
+  private lastMaximised: boolean | undefined;
+  private restore: { x: number; y: number } | undefined;
+  private current: Rect | undefined;
+  private tween: Tween | undefined;
+  private lastAnchor = '';
+  private readonly stops: Promise<() => void>[] = [];
+  private disposed = false;
+
+  constructor(
+    private readonly app: App,
+    private readonly log: Logger,
+    readonly mode: NotepadMode,
+    readonly noteId: string,
+    messageWindow?: ConstructorParameters<typeof PageHost>[0]['window'],
+  ) {
+    this.client = app.client;
+    this.label = app.client.label() ?? '';
+    this.saves = new SaveQueue((doc) =>
+      this.client.commands.save_notes({ data: doc }).catch((e) => this.log.warn('[Notepad] save_notes error:', e)),
+    );
+    this.page = new PageHost({
+      window: messageWindow,
+      onReady: () => void this.answerReady(),
+      onMessage: (msg) => void this.handle(msg),
+    });
+  }
+
+  get pinned(): boolean {
+    return this.mode === 'stikka';
+  }
+
+  async start(): Promise<void> {
+    const events = this.client.events;
+    this.stops.push(
+      events.listen('config-updated', () => void this.syncTheme()),
+      events.listen('mirvane-edit-note', (p) => {
+        if (p && p.noteId !== undefined && p.noteId !== null) this.page.post({ type: 'mirvane-edit-note', noteId: p.noteId });
+      }),
+      events.listen('stikka-notes-changed', (p) => {
+        if (!p || !Array.isArray(p.notes)) return;
+        // The notes window skips its own saves; a pinned note takes them too.
+        if (!this.pinned && p.origin === this.label) return;
+        this.page.post({ type: 'mirvane-notes', notes: p.notes });
+      }),
+      events.listen('lupa-capture', (p) => this.page.post({ type: 'lupa-capture', hex: p?.hex })),
+      events.listen('lupa-state', (p) => this.page.post({ type: 'lupa-state', on: p?.on })),
+    );
+    if (this.pinned) {
+      this.stops.push(events.listen('window-focus', (p) => {
+        if (p && p.focused === false) this.page.post({ type: 'mirvane-blur' });
+      }));
+    } else {
+      this.showTimer = setTimeout(() => void this.showOnce(), SHOW_FALLBACK_MS);
+    }
+
+    let path: string | undefined;
+    try {
+      path = await this.client.commands.get_notepad_asset();
+    } catch (e) {
+      this.log.error('[Notepad] asset error:', e);
+    }
+    const settings = await this.client.commands.load_config().catch(() => null);
+    this.language = pageLanguage(settings?.language);
+    if (this.pinned) this.theme = themeOf(settings);
+    if (this.disposed) return;
+    if (path === undefined) {
+      this.frame.set({ unavailable: true });
+    } else {
+      const address = pageAddress(path, { stik: this.pinned ? this.noteId : undefined, lang: this.language });
+      this.page.load(address);
+      this.frame.set({ address });
+    }
+    if (!this.pinned && settings && !isNoPosition(settings.notepadPosition)) {
+      const { x, y } = settings.notepadPosition!;
+      await this.client.shell.windows.setPosition({ x, y }).catch((e) => this.log.warn('[Notepad] position error:', e));
+    }
+  }
+
+  // The move handle: the same drag as "mirvane-dragwin".
+  drag(): Promise<void> {
+    return this.dragAndSave();
+  }
+
+  // The page goes away: what waits is written first.
+  flush(): Promise<void> {
+    return this.saves.flush();
+  }
+
+  dispose(): void {
+    this.disposed = true;
+    this.page.dispose();
+    this.saves.dispose();
+    if (this.showTimer !== undefined) clearTimeout(this.showTimer);
+    if (this.heightTimer !== undefined) clearInterval(this.heightTimer);
+    this.stopTween();
+    for (const stop of this.stops) stop.then((u) => u(), () => {});
+  }
+
+  // ---- the handshake's answer ----
+  private async answerReady(): Promise<void> {
+    const notes = await this.client.commands.load_notes().catch(() => null);
+    this.page.post({ type: LOAD, data: notes ?? null });
+    this.pageLoaded = true;
+    const theme = this.pinned ? this.theme : themeOf(this.app.store.get());
+    this.page.post({ type: THEME, theme });
+    this.page.post({ type: LANG, lang: this.language });
+  }
+
+  private async syncTheme(): Promise<void> {
+    try {
+      const settings = await this.client.commands.load_config();
+      for (const m of themeAndLanguage(settings)) this.page.post(m);
+    } catch (e) {
+      this.log.warn('[Notepad] theme sync error:', e);
+    }
+  }
+
+  // ---- page messages ----
+  private async handle(msg: PageMessage): Promise<void> {
+    switch (msg.type) {
+      case 'mirvane-save':
+        return this.save(msg);
+      case 'stik-edit-note': {
+        const noteId = idField(msg.noteId);
+        if (noteId !== '') await this.client.events.emit('mirvane-edit-note', { noteId }).catch(() => {});
+        return;
+      }
+      case 'mirvane-lupa':
+        return this.magnifier(msg);
+    }
+    if (this.pinned) {
+      switch (msg.type) {
+        case 'stik-size':
+          return this.stikSize(msg);
+        case 'stik-drag':
+          return this.stikDrag();
+        case 'stik-closed':
+        case 'stik-missing':
+          return this.closeOwn();
+      }
+    } else {
+      switch (msg.type) {
+        case 'mirvane-size':
+          return this.fitHeight(msg);
+        case 'mirvane-dragwin':
+          return this.dragAndSave();
+        case 'mirvane-stikka': {
+          const noteId = idField(msg.noteId);
+          if (noteId !== '') return this.pin(noteId);
+        }
+      }
+    }
+  }
+
+  private save(msg: PageMessage): void {
+    const req = readSave(msg, true);
+    if (!req) return;
+    this.saves.push(req.data, req.urgent);
+    const notes = (req.data as { notes?: unknown } | null)?.notes;
+    if (Array.isArray(notes)) {
+      void this.client.events.emit('stikka-notes-changed', { notes, origin: this.label }).catch(() => {});
+    }
+  }
+
+  private async magnifier(msg: PageMessage): Promise<void> {
+    const outcome = await runMagnifier(this.client, this.label, msg.on !== false, Boolean(msg.once));
+    if (!outcome.started && 'error' in outcome) {
+      this.log.warn('[Notepad] lupa_start falló → fallback EyeDropper:', outcome.error);
+      this.page.post({ type: 'mirvane-lupa-fallback' });
+    }
+  }
+
+  private async closeOwn(): Promise<void> {
+    await this.saves.flush();
+    await this.client.shell.windows.close().catch(() => {});
+  }
+
+  // ---- the notes window ----
+  private async showOnce(): Promise<void> {
+    if (this.shown) return;
+    this.shown = true;
+    if (this.showTimer !== undefined) clearTimeout(this.showTimer);
+    await this.client.shell.windows.show().catch(() => {});
+  }
+
+  private async fitHeight(msg: PageMessage): Promise<void> {
+    const h = numberField(msg.h, 0);
+    if (!(h > 0)) return;
+    const win = this.client.shell.windows;
+    let fit;
+    let innerWidth: number;
+    let innerHeight: number;
+    try {
+      const [rawScale, pos, outer, inner] = await Promise.all([win.scaleFactor(), win.outerPosition(), win.outerSize(), win.innerSize()]);
+      const s = rawScale > 0 ? rawScale : 1;
+      innerWidth = inner.width / s;
+      innerHeight = inner.height / s;
+      const frameHeight = outer.height / s - innerHeight;
+      const monitors = await win.availableMonitors().catch(() => []);
+      const m = monitorHolding(monitors, pos);
+      const room = m ? roomBelow(m.position.y + m.size.height, s, pos.y / s, frameHeight) : undefined;
+      fit = fitHeight({ wanted: roundHalfUp(h), ink: msg.ink === true, innerHeight, room });
+    } catch {
+      return;
+    }
+    if ((!fit.atMax || !fit.change) && fit.atMax !== this.lastAtMax) {
+      this.lastAtMax = fit.atMax;
+      this.page.post({ type: 'mirvane-atmax', on: fit.atMax });
+    }
+    if (!this.shown) {
+      if (fit.change) await win.setSize({ width: innerWidth, height: fit.target }).catch(() => {});
+      if (this.pageLoaded) await this.showOnce();
+      return;
+    }
+    if (!fit.change) return;
+    if (this.heightTimer !== undefined) clearInterval(this.heightTimer);
+    const start = innerHeight;
+    const began = Date.now();
+    const { target, atMax } = fit;
+    const timer = setInterval(() => {
+      const t = Math.min(1, (Date.now() - began) / HEIGHT_ANIMATION_MS);
+      void win.setSize({ width: innerWidth, height: heightStep(start, target, t) }).catch(() => {});
+      if (t >= 1) {
+        clearInterval(timer);
+        if (this.heightTimer === timer) this.heightTimer = undefined;
+        if (atMax && this.lastAtMax !== true) {
+          this.lastAtMax = true;
+          this.page.post({ type: 'mirvane-atmax', on: true });
+        }
+      }
+    }, HEIGHT_STEP_MS);
+    this.heightTimer = timer;
+  }
+
+  private async dragAndSave(): Promise<void> {
+    try {
+      await this.client.shell.windows.startDragging();
+      const position = await this.app.windows.positionOf();
+      this.app.store.actions.setNotepadPosition(position);
+      await this.app.store.actions.saveNotepadConfig();
+    } catch (e) {
+      this.log.warn('[Notepad] drag save error:', e);
+    }
+  }
+
+  private async pin(noteId: string): Promise<void> {
+    let title: string | undefined;
+    try {
+      const doc = (await this.client.commands.load_notes()) as { notes?: unknown } | null;
+      const notes = Array.isArray(doc?.notes) ? doc.notes : [];
+      const note = notes.find((n) => idField((n as { id?: unknown } | null)?.id) === noteId) as { title?: unknown } | undefined;
+      if (!note) return;
+      title = typeof note.title === 'string' ? note.title : undefined;
+    } catch {
+      // The notes cannot be read: pinned with the default title.
+    }
+    try {
+      const label = pinnedNoteLabel(Date.now(), Math.random());
+      const position = await this.app.windows.pinnedNotePosition();
+      this.app.windows.create(pinnedNoteRecord(label, noteId, pinnedNoteTitle(title), position), '[Notepad] stikka error:');
+    } catch (e) {
+      this.log.error('[Notepad] stikka create error:', e);
+    }
+  }
+
+  // ---- a pinned note ----
+  private async stikDrag(): Promise<void> {
+    if (this.lastMaximised) this.restore = undefined;
+    this.stopTween();
+    await this.client.shell.windows.startDragging().catch(() => {});
+  }
+
+  private async stikSize(msg: PageMessage): Promise<void> {
+    const { w, h } = stikSize(numberField(msg.w, 0), numberField(msg.h, 0));
+    const maximised = msg.max === true;
+    const animateHeight = msg.hAnim === true;
+    const previous = this.lastMaximised;
+    const toggled = previous !== undefined && previous !== maximised;
+    try {
+      await this.placeNote(w, h, maximised, animateHeight, previous, toggled);
+    } finally {
+      this.lastMaximised = maximised;
+    }
+  }
+
+  private async placeNote(w: number, h: number, maximised: boolean, animateHeight: boolean, previous: boolean | undefined, toggled: boolean) {
+    const win = this.client.shell.windows;
+    const pos = await win.outerPosition().catch(() => null);
+    const size = await win.outerSize().catch(() => null);
+    if (!pos) {
+      await win.setSize({ width: w, height: h }).catch(() => {});
+      return;
+    }
+    const monitors = await win.availableMonitors().catch(() => null);
+    if (!monitors) return;
+    const m = monitorHolding(monitors, pos);
+    if (!m) {
+      await win.setSize({ width: w, height: h }).catch(() => {});
+      return;
+    }
+    const own = await win.scaleFactor().catch(() => 0);
+    const scale = m.scaleFactor > 0 ? m.scaleFactor : own > 0 ? own : 1;
+    const here = { x: pos.x / scale, y: pos.y / scale };
+    let wanted = here;
+    if (maximised && previous === false) {
+      this.restore = this.tween ? { x: this.tween.to.x, y: this.tween.to.y } : here;
+    } else if (!maximised && previous === true && this.restore) {
+      wanted = this.restore;
+    }
+    const { x, y } = clampIntoMonitor(wanted.x, wanted.y, w, h, edgesOf(m, scale));
+    const target: Rect = { x, y, w, h };
+    const from: Rect = this.tween && this.current
+      ? this.current
+      : size ? { x: here.x, y: here.y, w: size.width / scale, h: size.height / scale } : { x: here.x, y: here.y, w, h };
+    if (toggled) {
+      const { ax, ay } = anchorOf(target, from);
+      if (ax + ay !== this.lastAnchor) {
+        this.lastAnchor = ax + ay;
+        this.page.post({ type: 'mirvane-stikanchor', ax, ay });
+      }
+    }
+    const t = this.tween;
+    const sameTarget = !!t && within2(t.to.w, w) && within2(t.to.h, h) &&
+      (t.maximised === maximised || (within2(t.to.x, x) && within2(t.to.y, y)));
+    if (!maximised && !sameTarget) this.restore = { x, y };
+    const horizontal = Math.abs(x - from.x) + Math.abs(w - from.w);
+    const vertical = Math.abs(y - from.y) + Math.abs(h - from.h);
+    if (toggled && (horizontal > 2 || (animateHeight && vertical > 2))) {
+      this.current = from;
+      this.startTween(target, maximised, animateHeight, scale);
+    } else if (!sameTarget) {
+      this.stopTween();
+      this.current = target;
+      if (x !== roundHalfUp(here.x) || y !== roundHalfUp(here.y)) await win.setPosition({ x, y }).catch(() => {});
+      await win.setSize({ width: w, height: h }).catch(() => {});
+    }
+  }
+
+  private startTween(to: Rect, maximised: boolean, animateHeight: boolean, scale: number): void {
+    const t = this.tween;
+    if (t && within2(t.to.x, to.x) && within2(t.to.y, to.y) && within2(t.to.w, to.w) && within2(t.to.h, to.h)) return;
+    this.stopTween();
+    const from = this.current ?? to;
+    const vertical = animateHeight ? { y: from.y, h: from.h } : { y: to.y, h: to.h };
+    const began = Date.now();
+    const step = () => {
+      const p = tweenProgress(Date.now() - began, maximised);
+      const r = tweenRect(from, vertical, to, tweenEase(p, maximised));
+      this.current = r;
+      void this.client.commands
+        .stik_tween_step({ x: roundHalfUp(r.x * scale), y: roundHalfUp(r.y * scale), w: roundHalfUp(r.w * scale), h: roundHalfUp(r.h * scale) })
+        .catch(() => {});
+      if (p >= 1 && this.tween === tween) this.stopTween();
+    };
+    const tween: Tween = { to, maximised, timer: setInterval(() => step(), TWEEN_STEP_MS) };
+    this.tween = tween;
+    step();
+  }
+
+  private stopTween(): void {
+    if (this.tween) clearInterval(this.tween.timer);
+    this.tween = undefined;
+  }
+}

@@ -1,0 +1,271 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { testPage } from '../shared/pagehost/testPage';
+import { testApp } from '../shared/testApp';
+import { PaletteHost, huntKeyParts } from './paletteHost';
+import type { PaletteMode } from './modes';
+
+const PATH = '/opt/m/resources/palette/index.html';
+const LABEL: Record<PaletteMode, string> = { main: 'palette', pod: 'recolector', pin: 'orlet' };
+
+async function host(mode: PaletteMode, settings: Record<string, unknown> = {}, win = { x: 100, y: 100, width: 268, height: 237 }) {
+  const label = LABEL[mode];
+  const app = testApp({ label, windows: { [label]: { ...win, visible: false } } });
+  app.fake.reply('get_palette_asset', PATH).reply('load_config', { version: 1, theme: 'light', language: 'en', ...settings })
+    .reply('load_palettes', { rev: 4, swatches: [] }).reply('save_palettes', null).reply('lupa_start', null).reply('lupa_stop', null);
+  const page = testPage();
+  const h = new PaletteHost(app, app.log, mode, page.win);
+  h.page.attach(page.frame);
+  await h.start();
+  return { app, page, h, win: app.fake.windows.get(label)! };
+}
+
+const settle = () => vi.advanceTimersByTimeAsync(0);
+const ready = async (s: Awaited<ReturnType<typeof host>>, mode?: string) => {
+  s.page.fromPage({ type: 'mirvane-ready', mode: mode ?? s.h.mode });
+  await settle();
+};
+
+beforeEach(() => vi.useFakeTimers({ now: 1_700_000_000_000 }));
+afterEach(() => vi.useRealTimers());
+
+describe('start and handshake', () => {
+  it.each([
+    ['main', '?mirvane=1&lang=en&_t=1700000000000'],
+    ['pod', '?mirvane=1&pod=1&lang=en&_t=1700000000000'],
+    ['pin', '?mirvane=1&pin=1&lang=en&_t=1700000000000'],
+  ] as const)('%s: the address, the mode in every activation, the saved position', async (mode, query) => {
+    const key = { main: 'palettePosition', pod: 'recolectorPosition', pin: 'orletPosition' }[mode];
+    const s = await host(mode, { [key]: { x: 640, y: 32 } });
+    expect(s.h.frame.get().address).toBe(`asset://localhost${PATH}${query}`);
+    expect([s.win.x, s.win.y]).toEqual([640, 32]);
+    s.h.page.frameLoaded();
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(s.page.messages()).toEqual([{ type: 'mirvane-activate', mode }, { type: 'mirvane-activate', mode }]);
+  });
+
+  it('answers ready with the palettes, the store theme and the address language; shows after 2500 ms', async () => {
+    const s = await host('main', { language: 'ja' });
+    await ready(s);
+    expect(s.page.messages()).toEqual([
+      { type: 'mirvane-load', data: { rev: 4, swatches: [] } },
+      { type: 'mirvane-theme', theme: 'dark' },
+      { type: 'mirvane-lang', lang: 'ja' },
+    ]);
+    expect(s.win.visible).toBe(false);
+    await vi.advanceTimersByTimeAsync(2500);
+    expect(s.win.visible).toBe(true);
+  });
+
+  it('a page of the wrong mode is not answered and reloads once within 15 s', async () => {
+    const s = await host('pod');
+    const first = s.h.frame.get().address!;
+    await ready(s, 'main');
+    expect(s.h.frame.get().address).toBe(`${first}&_r=1700000000000`);
+    expect(s.h.page.ready).toBe(false);
+    await ready(s, 'main');
+    expect(s.h.frame.get().address).toBe(`${first}&_r=1700000000000`);
+    expect(s.page.messages('mirvane-load')).toEqual([]);
+    expect(s.app.log.lines.map((l) => [l.level, l.text])).toEqual([
+      ['error', '[Palette:recolector] ready con modo ajeno (main ≠ pod)'],
+      ['warn', '[Palette:recolector] recarga de arranque (query corrupta, intento único)'],
+      ['error', '[Palette:recolector] ready con modo ajeno (main ≠ pod)'],
+    ]);
+    // A page without a mode is answered.
+    s.page.fromPage({ type: 'mirvane-ready' });
+    await settle();
+    expect(s.page.messages('mirvane-load')).toHaveLength(1);
+
+    const late = await host('pin');
+    await vi.advanceTimersByTimeAsync(15000);
+    await ready(late, 'main');
+    expect(late.h.frame.get().address).not.toContain('_r=');
+  });
+
+  it('a missing page shows the fallback', async () => {
+    const app = testApp({ label: 'orlet', windows: { orlet: { visible: false } } });
+    app.fake.fail('get_palette_asset', 'Palette asset not found').reply('load_config', { version: 1 });
+    const h = new PaletteHost(app, app.log, 'pin', testPage().win);
+    await h.start();
+    expect(h.frame.get().unavailable).toBe(true);
+    expect(app.log.lines[0]).toMatchObject({ level: 'error', text: '[Palette:orlet] asset error:' });
+  });
+});
+
+describe('revisions between the three windows', () => {
+  it('a window never gets its own save back; the others get every newer revision once', async () => {
+    const palette = await host('main');
+    const pod = await host('pod');
+    await ready(palette);
+    await ready(pod);
+    palette.page.clear();
+    pod.page.clear();
+
+    palette.page.fromPage({ type: 'mirvane-save', data: { rev: 5, swatches: ['#FF0000'] }, immediate: true });
+    await settle();
+    const saved = palette.app.fake.callsOf('save_palettes');
+    expect(saved).toEqual([{ data: { rev: 5, swatches: ['#FF0000'] } }]);
+    // What the back end then sends every window.
+    for (const w of [palette, pod]) w.app.fake.deliver('palettes-updated', saved[0]!.data);
+    expect(palette.page.messages('mirvane-sync')).toEqual([]);
+    expect(pod.page.messages('mirvane-sync')).toEqual([{ type: 'mirvane-sync', data: { rev: 5, swatches: ['#FF0000'] } }]);
+
+    for (const doc of [{ rev: 5, other: true }, { swatches: [] }, { rev: '9' }, null]) {
+      for (const w of [palette, pod]) w.app.fake.deliver('palettes-updated', doc);
+    }
+    expect([palette.page.messages('mirvane-sync').length, pod.page.messages('mirvane-sync').length]).toEqual([0, 1]);
+
+    // Gaining the focus reads the file: a newer revision written meanwhile reaches the page.
+    pod.app.fake.reply('load_palettes', { rev: 7 });
+    pod.app.fake.deliver('window-focus', { focused: true });
+    pod.app.fake.deliver('window-focus', { focused: false });
+    await settle();
+    expect(pod.page.messages().slice(1)).toEqual([{ type: 'mirvane-blur' }, { type: 'mirvane-sync', data: { rev: 7 } }]);
+  });
+
+  it('saves 800 ms after the last change; a failed save is logged', async () => {
+    const s = await host('main');
+    s.page.fromPage({ type: 'mirvane-save', data: { rev: 1 } });
+    await vi.advanceTimersByTimeAsync(500);
+    s.page.fromPage({ type: 'mirvane-save', data: { rev: 2 } });
+    await vi.advanceTimersByTimeAsync(800);
+    expect(s.app.fake.callsOf('save_palettes')).toEqual([{ data: { rev: 2 } }]);
+    s.app.fake.fail('save_palettes', 'read-only');
+    s.page.fromPage({ type: 'mirvane-save', data: { rev: 3 }, final: true });
+    await settle();
+    expect(s.app.log.lines).toEqual([{ level: 'warn', text: '[Palette:palette] save_palettes error:', error: 'read-only' }]);
+  });
+});
+
+describe('fitting the window', () => {
+  const size = (s: Awaited<ReturnType<typeof host>>) => [s.win.width, s.win.height];
+
+  it.each([
+    ['the collector adds 10 and keeps its minimum height', 'pod', { w: 300, h: 150 }, [300, 200], true],
+    ['the pinned palette adds 10', 'pin', { w: 260, h: 90 }, [260, 100], true],
+    ['no taller than the room down to 10 px above the monitor bottom', 'main', { w: 544, h: 2000 }, [544, 970], true],
+    ['wider than the monitor less 20: dropped, not shown', 'main', { w: 1901, h: 500 }, [268, 237], false],
+    ['a zero size is nothing', 'main', { w: 0, h: 500 }, [268, 237], false],
+    ['under 2 px from the current size: only shown', 'pod', { w: 269, h: 226 }, [268, 237], true],
+  ] as const)('%s', async (_n, mode, req, expected, shown) => {
+    const s = await host(mode);
+    s.page.fromPage({ type: 'mirvane-size', ...req });
+    await settle();
+    expect(size(s)).toEqual(expected);
+    expect(s.win.visible).toBe(shown);
+  });
+
+  it('resizes at most every 400 ms, the waiting request 30 ms after', async () => {
+    const s = await host('main');
+    s.page.fromPage({ type: 'mirvane-size', w: 500, h: 400 });
+    await settle();
+    for (const h of [410, 420, 430]) {
+      await vi.advanceTimersByTimeAsync(100);
+      s.page.fromPage({ type: 'mirvane-size', w: 500, h });
+    }
+    await vi.advanceTimersByTimeAsync(129);
+    expect(size(s)).toEqual([500, 400]);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(size(s)).toEqual([500, 430]);
+    expect(s.app.fake.callsOf('plugin:window|set_size')).toHaveLength(2);
+  });
+});
+
+describe('what the page asks for', () => {
+  it.each([
+    ['no key set', '', 'ok', [], 'First set the 🧲 shortcut in Configurator > Utilities.'],
+    ['a chord, sent with the own window label', ' ctrl + shift + x ', 'ok', [{ keys: ['ctrl', 'shift', 'x'], windowLabel: 'recolector' }], null],
+    ['only plus signs: set, but no valid keys', '+ +', 'no valid keys', [{ keys: [], windowLabel: 'recolector' }], 'The shortcut "+ +" is not a valid key'],
+  ])('hunt key: %s', async (_n, key, reply, calls, notice) => {
+    const s = await host('pod', { paletteHuntKey: key });
+    s.app.fake.reply('do_simulate_keys', reply);
+    s.page.fromPage({ type: 'mirvane-magnet' });
+    await settle();
+    expect(s.app.fake.callsOf('do_simulate_keys')).toEqual(calls);
+    expect(s.h.notice).toBe(notice);
+    await vi.advanceTimersByTimeAsync(2600);
+    expect(s.h.notice).toBeNull();
+  });
+
+  it('hunt key: notices in Spanish or Japanese when set so; prog-hunt only with on; failures logged', async () => {
+    const s = await host('pin', { paletteHuntKey: '', language: 'ja' });
+    s.page.fromPage({ type: 'mirvane-prog-hunt', on: false });
+    await settle();
+    expect(s.h.notice).toBeNull();
+    s.page.fromPage({ type: 'mirvane-prog-hunt', on: true });
+    await settle();
+    expect(s.h.notice).toBe('まず設定のユーティリティで🧲のショートカットを設定してください。');
+    s.app.fake.fail('load_config', 'gone');
+    s.page.fromPage({ type: 'mirvane-magnet' });
+    await settle();
+    expect(s.app.log.lines).toEqual([{ level: 'warn', text: '[Palette:orlet] imán falló:', error: 'gone' }]);
+    expect(huntKeyParts('a+')).toEqual(['a']);
+  });
+
+  it('the magnifier runs in the palette and the collector, never in the pinned palette', async () => {
+    const pod = await host('pod');
+    pod.page.fromPage({ type: 'mirvane-lupa', on: true });
+    pod.page.fromPage({ type: 'mirvane-lupa' });
+    await settle();
+    pod.app.fake.deliver('lupa-capture', { hex: '#A0B1C2' });
+    expect(pod.app.fake.callsOf('lupa_start')).toEqual([{ x: 100, y: 100, w: 268, h: 237, once: false, target: 'recolector' }]);
+    expect(pod.app.fake.callsOf('lupa_stop')).toHaveLength(1);
+    expect(pod.page.messages()).toEqual([{ type: 'lupa-capture', hex: '#A0B1C2' }]);
+    pod.app.fake.fail('lupa_start', 'busy');
+    pod.page.fromPage({ type: 'mirvane-lupa', on: true, once: true });
+    await settle();
+    expect(pod.page.messages('mirvane-lupa-fallback')).toHaveLength(1);
+
+    const pin = await host('pin');
+    pin.page.fromPage({ type: 'mirvane-lupa', on: true });
+    await settle();
+    pin.app.fake.deliver('lupa-capture', { hex: '#A0B1C2' });
+    pin.app.fake.deliver('lupa-state', { on: false });
+    expect(pin.app.fake.callsOf('lupa_start')).toEqual([]);
+    expect(pin.page.posted).toEqual([]);
+  });
+
+  it('PNG: proposes paleta.png, logs the outcome; nothing without data', async () => {
+    const s = await host('pin');
+    s.app.fake.reply('save_palette_png', true);
+    s.page.fromPage({ type: 'mirvane-png', dataUrl: 'data:image/png;base64,AA==' });
+    s.page.fromPage({ type: 'mirvane-png', dataUrl: '', name: 'x.png' });
+    s.page.fromPage({ type: 'mirvane-toast', msg: 'copied' });
+    await settle();
+    expect(s.app.fake.callsOf('save_palette_png')).toEqual([{ dataUrl: 'data:image/png;base64,AA==', name: 'paleta.png' }]);
+    s.app.fake.fail('save_palette_png', 'Invalid byte');
+    s.page.fromPage({ type: 'mirvane-png', dataUrl: 'x', name: 'mine.png' });
+    await settle();
+    expect(s.app.log.lines.map((l) => [l.level, l.text, l.error])).toEqual([
+      ['debug', '[Palette:orlet]', 'copied'],
+      ['info', '[Palette:orlet] PNG guardado', undefined],
+      ['warn', '[Palette:orlet] save_palette_png error:', 'Invalid byte'],
+    ]);
+  });
+
+  it('the collector and the pinned palette open from the palette only; a collector asking for the palette writes first', async () => {
+    const pod = await host('pod');
+    const calls: string[] = [];
+    const a = pod.app.store.actions;
+    for (const name of ['openRecolector', 'openOrlet', 'closeRecolector', 'closeOrlet', 'ensurePaletteOpen'] as const) {
+      vi.spyOn(a, name).mockImplementation(async () => void calls.push(name));
+    }
+    pod.page.fromPage({ type: 'mirvane-open-pod' });
+    pod.page.fromPage({ type: 'mirvane-open-pin' });
+    pod.page.fromPage({ type: 'mirvane-save', data: { rev: 9 } });
+    pod.page.fromPage({ type: 'mirvane-close-me', pal: true });
+    await settle();
+    expect(pod.app.fake.callsOf('save_palettes')).toEqual([{ data: { rev: 9 } }]);
+    expect(calls).toEqual(['ensurePaletteOpen', 'closeRecolector']);
+
+    const main = await host('main');
+    const m = main.app.store.actions;
+    for (const name of ['openRecolector', 'openOrlet', 'closeRecolector'] as const) {
+      vi.spyOn(m, name).mockImplementation(async () => void calls.push('main:' + name));
+    }
+    main.page.fromPage({ type: 'mirvane-open-pod' });
+    main.page.fromPage({ type: 'mirvane-open-pin' });
+    main.page.fromPage({ type: 'mirvane-close-me' });
+    await settle();
+    expect(calls.slice(2)).toEqual(['main:openRecolector', 'main:openOrlet']);
+  });
+});

@@ -1,0 +1,369 @@
+// The palette host without its view, in the palette (`palette`, mode main), the collector
+// (`recolector`, pod) and the pinned palette (`orlet`, pin). The page owns the palettes
+// document; the host stores it, keeps the three windows in step by the document's revision
+// `rev`, fits its window to the page, runs the magnifier, saves PNG pictures, opens and closes
+// the collector and the pinned palette, and sends the colour-picker hunt key to the drawing
+// application.
+//
+// Revisions: `highest` is the largest `rev` this window has seen (its own saves included, raised
+// before they are written), so a window never gets its own save back, the others get every newer
+// revision, and a document without a numeric `rev` (revision 0) is never passed on.
+//
+// Threads: the window's script thread. Failures are caught and logged with
+// "[Palette:<label>]" texts; the page hears of one only as "mirvane-lupa-fallback". What still
+// waits to be written is written before the host closes its own window and when its page goes
+// away.
+
+import type { Client } from '../shared/client';
+import type { App } from '../shared/store/useStore';
+import type { Logger } from '../shared/windows/manager';
+import { monitorHolding, roundHalfUp } from '../shared/windows/geometry';
+import { isNoPosition } from '../shared/store/state';
+import { textFor } from '../shared/texts/lookup';
+import {
+  FrameState, LANG, LOAD, PageHost, SaveQueue, THEME, numberField, pageAddress, pageLanguage, readSave,
+  reloadAddress, runMagnifier, stringField, themeAndLanguage, themeOf, type PageLanguage, type PageMessage,
+} from '../shared/pagehost';
+import { PALETTE_MODES, type PaletteMode } from './modes';
+
+export const SHOW_FALLBACK_MS = 2500;
+export const RESIZE_EVERY_MS = 400;
+export const RESIZE_TRAIL_MS = 30;
+export const NOTICE_MS = 2600;
+export const RELOAD_WINDOW_MS = 15000;
+
+// A document's revision: its `rev` when that is a number, else 0.
+export function revisionOf(doc: unknown): number {
+  const rev = (doc as { rev?: unknown } | null)?.rev;
+  return typeof rev === 'number' && Number.isFinite(rev) ? rev : 0;
+}
+
+// The hunt key's parts: split at "+", trimmed, empty parts dropped ("ctrl + shift + x" gives
+// ctrl, shift, x; "+ +" gives none).
+export function huntKeyParts(key: string): string[] {
+  return key.split('+').map((p) => p.trim()).filter((p) => p !== '');
+}
+
+export class PaletteHost {
+  readonly frame = new FrameState();
+  readonly page: PageHost;
+  private readonly saves: SaveQueue;
+  private readonly client: Client;
+  readonly label: string;
+  private readonly tag: string;
+  private readonly info;
+  private language: PageLanguage = 'es';
+  private shown = false;
+  private lastResize: number | undefined;
+  private waitingSize: { w: number; h: number } | undefined;
+  private sizeTimer: ReturnType<typeof setTimeout> | undefined;
+  private highest = 0;
+  private readonly startedAt = Date.now();
+  private reloaded = false;
+  private noticeTimer: ReturnType<typeof setTimeout> | undefined;
+  private showTimer: ReturnType<typeof setTimeout> | undefined;
+  private noticeText: string | null = null;
+  private readonly noticeSubscribers = new Set<() => void>();
+  private readonly stops: Promise<() => void>[] = [];
+  private disposed = false;
+
+  constructor(
+    private readonly app: App,
+    private readonly log: Logger,
+    readonly mode: PaletteMode,
+    messageWindow?: ConstructorParameters<typeof PageHost>[0]['window'],
+  ) {
+    this.client = app.client;
+    this.label = app.client.label() ?? '';
+    this.tag = `[Palette:${this.label}]`;
+    this.info = (log.info ?? log.debug).bind(log);
+    this.saves = new SaveQueue((doc) => this.store(doc));
+    this.page = new PageHost({
+      window: messageWindow,
+      activation: () => ({ type: 'mirvane-activate', mode: this.mode }),
+      onReady: (msg) => void this.answerReady(msg),
+      onMessage: (msg) => void this.handle(msg),
+    });
+  }
+
+  get modeInfo() {
+    return PALETTE_MODES[this.mode];
+  }
+
+  // The notice shown at the window's bottom, or null.
+  get notice(): string | null {
+    return this.noticeText;
+  }
+
+  onNotice(fn: () => void): () => void {
+    this.noticeSubscribers.add(fn);
+    return () => void this.noticeSubscribers.delete(fn);
+  }
+
+  async start(): Promise<void> {
+    const events = this.client.events;
+    this.stops.push(
+      events.listen('config-updated', () => void this.syncTheme()),
+      events.listen('palettes-updated', (doc) => this.sync(doc)),
+      events.listen('window-focus', (p) => {
+        if (p?.focused === true) void this.client.commands.load_palettes().then((d) => this.sync(d), () => this.sync(null));
+        else if (p?.focused === false) this.page.post({ type: 'mirvane-blur' });
+      }),
+    );
+    if (this.modeInfo.magnifier) {
+      this.stops.push(
+        events.listen('lupa-capture', (p) => this.page.post({ type: 'lupa-capture', hex: p?.hex })),
+        events.listen('lupa-state', (p) => this.page.post({ type: 'lupa-state', on: p?.on })),
+      );
+    }
+    this.showTimer = setTimeout(() => void this.showOnce(), SHOW_FALLBACK_MS);
+
+    let path: string | undefined;
+    try {
+      path = await this.client.commands.get_palette_asset();
+    } catch (e) {
+      this.log.error(`${this.tag} asset error:`, e);
+    }
+    const settings = await this.client.commands.load_config().catch(() => null);
+    this.language = pageLanguage(settings?.language);
+    if (this.disposed) return;
+    if (path === undefined) {
+      this.frame.set({ unavailable: true });
+    } else {
+      const { pod, pin } = this.modeInfo;
+      const address = pageAddress(path, { pod, pin, lang: this.language });
+      this.page.load(address);
+      this.frame.set({ address });
+    }
+    try {
+      const again = await this.client.commands.load_config();
+      const saved = again[this.modeInfo.position];
+      if (!isNoPosition(saved)) await this.client.shell.windows.setPosition({ x: saved!.x, y: saved!.y });
+    } catch (e) {
+      this.log.warn(`${this.tag} position error:`, e);
+    }
+  }
+
+  flush(): Promise<void> {
+    return this.saves.flush();
+  }
+
+  // The move handle: the same drag as "mirvane-dragwin".
+  drag(): Promise<void> {
+    return this.dragAndSave();
+  }
+
+  dispose(): void {
+    this.disposed = true;
+    this.page.dispose();
+    this.saves.dispose();
+    for (const t of [this.showTimer, this.sizeTimer, this.noticeTimer]) if (t !== undefined) clearTimeout(t);
+    for (const stop of this.stops) stop.then((u) => u(), () => {});
+  }
+
+  // ---- the handshake's answer, with the mode check ----
+  private async answerReady(msg: PageMessage): Promise<void> {
+    if (msg.mode !== undefined && msg.mode !== this.mode) {
+      this.log.error(`${this.tag} ready con modo ajeno (${String(msg.mode)} ≠ ${this.mode})`);
+      const address = this.page.pageAddress;
+      if (!this.reloaded && Date.now() - this.startedAt < RELOAD_WINDOW_MS && address) {
+        this.reloaded = true;
+        const next = reloadAddress(address);
+        this.page.load(next);
+        this.log.warn(`${this.tag} recarga de arranque (query corrupta, intento único)`);
+        this.frame.set({ address: next });
+      }
+      return;
+    }
+    const doc = await this.client.commands.load_palettes().catch(() => null);
+    this.highest = Math.max(this.highest, revisionOf(doc));
+    this.page.post({ type: LOAD, data: doc ?? null });
+    this.page.post({ type: THEME, theme: themeOf(this.app.store.get()) });
+    this.page.post({ type: LANG, lang: this.language });
+  }
+
+  private async syncTheme(): Promise<void> {
+    try {
+      const settings = await this.client.commands.load_config();
+      for (const m of themeAndLanguage(settings)) this.page.post(m);
+    } catch (e) {
+      this.log.warn(`${this.tag} theme sync error:`, e);
+    }
+  }
+
+  private sync(doc: unknown): void {
+    const rev = revisionOf(doc);
+    if (rev <= this.highest) return;
+    this.highest = rev;
+    this.page.post({ type: 'mirvane-sync', data: doc });
+  }
+
+  private async store(doc: unknown): Promise<void> {
+    this.highest = Math.max(this.highest, revisionOf(doc));
+    await this.client.commands.save_palettes({ data: doc }).catch((e) => this.log.warn(`${this.tag} save_palettes error:`, e));
+  }
+
+  // ---- page messages ----
+  private async handle(msg: PageMessage): Promise<void> {
+    const a = this.app.store.actions;
+    switch (msg.type) {
+      case 'mirvane-save': {
+        const req = readSave(msg, true);
+        if (req) this.saves.push(req.data, req.urgent);
+        return;
+      }
+      case 'mirvane-size':
+        return this.requestSize(msg);
+      case 'mirvane-dragwin':
+        return this.dragAndSave();
+      case 'mirvane-magnet':
+        return this.sendHuntKey();
+      case 'mirvane-prog-hunt':
+        if (msg.on === true) return this.sendHuntKey();
+        return;
+      case 'mirvane-png':
+        return this.savePng(msg);
+      case 'mirvane-toast': {
+        const text = stringField(msg.msg);
+        if (text !== '') this.log.debug(this.tag, text);
+        return;
+      }
+    }
+    if (this.mode === 'main') {
+      if (msg.type === 'mirvane-open-pod') return a.openRecolector();
+      if (msg.type === 'mirvane-open-pin') return a.openOrlet();
+    } else if (msg.type === 'mirvane-close-me') {
+      await this.saves.flush();
+      if (this.mode === 'pin') return a.closeOrlet();
+      if (msg.pal === true) await a.ensurePaletteOpen();
+      return a.closeRecolector();
+    }
+    if (this.modeInfo.magnifier && msg.type === 'mirvane-lupa') {
+      const outcome = await runMagnifier(this.client, this.label, msg.on === true, Boolean(msg.once));
+      if (!outcome.started && 'error' in outcome) {
+        this.log.warn(`${this.tag} lupa_start falló → fallback de la rueda manual:`, outcome.error);
+        this.page.post({ type: 'mirvane-lupa-fallback' });
+      }
+    }
+  }
+
+  // ---- showing and fitting the window ----
+  private async showOnce(): Promise<void> {
+    if (this.shown) return;
+    this.shown = true;
+    if (this.showTimer !== undefined) clearTimeout(this.showTimer);
+    await this.client.shell.windows.show().catch(() => {});
+  }
+
+  private requestSize(msg: PageMessage): void {
+    const w = roundHalfUp(numberField(msg.w, 0));
+    const h = roundHalfUp(numberField(msg.h, 0));
+    if (w === 0 || h === 0) return;
+    const size = { w, h: h + this.modeInfo.addedHeight };
+    const now = Date.now();
+    if (this.lastResize === undefined || now - this.lastResize >= RESIZE_EVERY_MS) {
+      void this.fit(size.w, size.h);
+      return;
+    }
+    this.waitingSize = size;
+    if (this.sizeTimer !== undefined) return;
+    this.sizeTimer = setTimeout(() => {
+      this.sizeTimer = undefined;
+      const next = this.waitingSize;
+      this.waitingSize = undefined;
+      if (next) void this.fit(next.w, next.h);
+    }, this.lastResize + RESIZE_EVERY_MS + RESIZE_TRAIL_MS - now);
+  }
+
+  private async fit(width: number, wanted: number): Promise<void> {
+    const win = this.client.shell.windows;
+    let height = wanted;
+    try {
+      const pos = await win.outerPosition();
+      const m = monitorHolding(await win.availableMonitors(), pos);
+      if (m) {
+        const raw = await win.scaleFactor().catch(() => 1);
+        const s = raw > 0 ? raw : 1;
+        const monitorWidth = m.size.width / s;
+        const fromTop = (pos.y - m.position.y) / s;
+        height = Math.min(height, roundHalfUp(m.size.height / s - fromTop - 10));
+        if (width > monitorWidth - 20) return;
+      }
+    } catch {
+      // Without a monitor the limits do not apply.
+    }
+    height = Math.max(height, this.modeInfo.minHeight);
+    try {
+      const [inner, raw] = await Promise.all([win.innerSize(), win.scaleFactor()]);
+      const s = raw > 0 ? raw : 1;
+      const iw = roundHalfUp(inner.width / s);
+      const ih = roundHalfUp(inner.height / s);
+      if (Math.abs(width - iw) < 2 && Math.abs(height - ih) < 2) {
+        await this.showOnce();
+        return;
+      }
+      this.lastResize = Date.now();
+      await win.setSize({ width, height });
+      await this.showOnce();
+    } catch {
+      // A failed fit is left for the next request.
+    }
+  }
+
+  private async dragAndSave(): Promise<void> {
+    const info = this.modeInfo;
+    try {
+      await this.client.shell.windows.startDragging();
+      const position = await this.app.windows.positionOf();
+      this.app.store.actions[info.setPosition](position);
+      await this.app.store.actions[info.save]();
+    } catch (e) {
+      this.log.warn(`${this.tag} drag save error:`, e);
+    }
+  }
+
+  // ---- the hunt key, the PNG, the notices ----
+  private async sendHuntKey(): Promise<void> {
+    try {
+      const settings = await this.client.commands.load_config();
+      const key = typeof settings.paletteHuntKey === 'string' ? settings.paletteHuntKey.trim() : '';
+      const lang = settings.language === 'es' || settings.language === 'ja' ? settings.language : 'en';
+      if (key === '') {
+        this.showNotice(textFor(lang, 'sistema.huntKeyMissing'));
+        return;
+      }
+      // The calling window is the one hidden and shown again when the key cannot be handed over
+      // directly: the window that asked, not always the palette.
+      const reply = await this.client.commands.do_simulate_keys({ keys: huntKeyParts(key), windowLabel: this.label });
+      if (reply !== 'ok') this.showNotice(textFor(lang, 'sistema.huntKeyInvalid').replace('{key}', key));
+    } catch (e) {
+      this.log.warn(`${this.tag} imán falló:`, e);
+    }
+  }
+
+  private async savePng(msg: PageMessage): Promise<void> {
+    const dataUrl = stringField(msg.dataUrl);
+    if (dataUrl === '') return;
+    const name = stringField(msg.name) || 'paleta.png';
+    try {
+      if (await this.client.commands.save_palette_png({ dataUrl, name })) this.info(`${this.tag} PNG guardado`);
+    } catch (e) {
+      this.log.warn(`${this.tag} save_palette_png error:`, e);
+    }
+  }
+
+  private showNotice(text: string): void {
+    this.noticeText = text;
+    if (this.noticeTimer !== undefined) clearTimeout(this.noticeTimer);
+    this.noticeTimer = setTimeout(() => {
+      this.noticeTimer = undefined;
+      this.noticeText = null;
+      this.emitNotice();
+    }, NOTICE_MS);
+    this.emitNotice();
+  }
+
+  private emitNotice(): void {
+    for (const fn of [...this.noticeSubscribers]) fn();
+  }
+}

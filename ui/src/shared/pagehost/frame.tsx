@@ -1,0 +1,71 @@
+// The views' side of a hosted page: the frame that shows it, the panel shown instead when the
+// page is missing, and the state a host view draws from (the page address, or "unavailable").
+//
+// The frame is sandboxed: the page may run its scripts, keep its own origin (it loads its local
+// files and the host checks that origin), use forms and the shell's alert and confirm boxes, and
+// nothing else: no navigation of the host's window, no popups, no downloads.
+
+import { useEffect, useReducer } from 'preact/hooks';
+import type { PageHost } from './host';
+
+export const PAGE_SANDBOX = 'allow-scripts allow-same-origin allow-forms allow-modals';
+
+export interface FrameView {
+  address: string | null;
+  unavailable: boolean;
+}
+
+// A host's frame state with a subscription for its view.
+export class FrameState {
+  private value: FrameView = { address: null, unavailable: false };
+  private readonly subscribers = new Set<() => void>();
+
+  get(): FrameView {
+    return this.value;
+  }
+
+  set(patch: Partial<FrameView>): void {
+    this.value = { ...this.value, ...patch };
+    for (const fn of [...this.subscribers]) fn();
+  }
+
+  subscribe(fn: () => void): () => void {
+    this.subscribers.add(fn);
+    return () => void this.subscribers.delete(fn);
+  }
+}
+
+export function useFrameState(state: FrameState): FrameView {
+  const [, redraw] = useReducer((n: number) => n + 1, 0);
+  useEffect(() => state.subscribe(() => redraw(0)), [state]);
+  return state.get();
+}
+
+export function PageFrame(props: {
+  host: PageHost;
+  address: string;
+  className: string;
+  title: string;
+  sandbox?: string;
+}) {
+  const { host, address, className, title } = props;
+  return (
+    <iframe
+      class={className}
+      title={title}
+      src={address}
+      sandbox={props.sandbox ?? PAGE_SANDBOX}
+      ref={(el) => host.attach(el)}
+      onLoad={() => host.frameLoaded()}
+    />
+  );
+}
+
+export function PageFallback({ className, symbol, text }: { className: string; symbol: string; text: string }) {
+  return (
+    <div class={className} role="status">
+      <span>{symbol}</span>
+      <span>{text}</span>
+    </div>
+  );
+}

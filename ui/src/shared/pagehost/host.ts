@@ -1,0 +1,146 @@
+// One page in one frame: the host side of the page protocol, without any view. A host view owns
+// one `PageHost` for its life.
+//
+// Addressing. Messages go to the frame's window with the page address's origin as the target
+// origin, and are dropped while there is no frame (or no address). A message event counts only
+// when its source is the frame's window AND its origin is the page address's origin: a frame
+// nested inside the page, another window, or the frame after it navigated away from the page (a
+// link followed inside it, say) is ignored.
+//
+// Handshake. On the frame's load event, unless the page is ready or an activation timer runs,
+// "mirvane-activate" is posted at once and again every 1000 ms until "mirvane-ready" arrives;
+// there is no limit on the attempts. "mirvane-parse" gets one "mirvane-activate" at once, in any
+// state. "mirvane-ready" sets the ready flag, stops the timer and goes to `onReady` (every time:
+// a second ready is answered again). Every other message goes to `onMessage`, whatever the
+// state. `load` (a new page in the same frame) clears the ready flag first.
+//
+// Threads: the window's script thread. Nothing here throws: a failing postMessage is dropped.
+
+import { addressOrigin } from './address';
+import { ACTIVATE, PARSE, READY, asPageMessage, type PageMessage } from './messages';
+
+export const ACTIVATE_EVERY_MS = 1000;
+
+// What the host needs of the frame element (an HTMLIFrameElement in the program).
+export interface PageFrameElement {
+  readonly contentWindow: { postMessage(message: unknown, targetOrigin: string): void } | null;
+}
+
+export interface MessageEventLike {
+  data: unknown;
+  origin: string;
+  source: unknown;
+}
+
+// The host's own window, whose message events carry the page's messages.
+export interface MessageTarget {
+  addEventListener(type: 'message', fn: (e: MessageEventLike) => void): void;
+  removeEventListener(type: 'message', fn: (e: MessageEventLike) => void): void;
+}
+
+export interface PageHostHandlers {
+  onReady(msg: PageMessage): void;
+  onMessage(msg: PageMessage): void;
+}
+
+export interface PageHostOptions extends PageHostHandlers {
+  // The activation message; the palette host adds its `mode`.
+  activation?: () => PageMessage;
+  // Default: the page's global window.
+  window?: MessageTarget;
+}
+
+export class PageHost {
+  private frame: PageFrameElement | null = null;
+  private address: string | null = null;
+  private origin: string | null = null;
+  private isReady = false;
+  private timer: ReturnType<typeof setInterval> | undefined;
+  private readonly target: MessageTarget | undefined;
+  private readonly listener = (e: MessageEventLike) => this.receive(e);
+  private handlers: PageHostHandlers;
+  private readonly activation: () => PageMessage;
+
+  constructor(options: PageHostOptions) {
+    this.handlers = { onReady: options.onReady, onMessage: options.onMessage };
+    this.activation = options.activation ?? (() => ({ type: ACTIVATE }));
+    this.target = options.window ?? (globalThis as unknown as { window?: MessageTarget }).window;
+    this.target?.addEventListener('message', this.listener);
+  }
+
+  get ready(): boolean {
+    return this.isReady;
+  }
+
+  get pageAddress(): string | null {
+    return this.address;
+  }
+
+  // Views whose handlers close over fresh state replace them on each render.
+  setHandlers(handlers: PageHostHandlers): void {
+    this.handlers = handlers;
+  }
+
+  // The frame element, or null once it is gone (a ref callback).
+  attach(frame: PageFrameElement | null): void {
+    this.frame = frame;
+  }
+
+  // The address the frame is given next; clears the ready flag and stops a running activation,
+  // so the handshake runs again for the new page on its load event.
+  load(address: string): void {
+    this.address = address;
+    this.origin = addressOrigin(address);
+    this.isReady = false;
+    this.stopActivation();
+  }
+
+  // The frame's load event.
+  frameLoaded(): void {
+    if (this.isReady || this.timer !== undefined) return;
+    this.post(this.activation());
+    this.timer = setInterval(() => {
+      if (this.isReady) this.stopActivation();
+      else this.post(this.activation());
+    }, ACTIVATE_EVERY_MS);
+  }
+
+  // True when the message went to a frame.
+  post(msg: PageMessage): boolean {
+    const w = this.frame?.contentWindow;
+    if (!w || !this.origin) return false;
+    try {
+      w.postMessage(msg, this.origin);
+      return true;
+    } catch {
+      return false;
+    }
+  }
+
+  dispose(): void {
+    this.stopActivation();
+    this.target?.removeEventListener('message', this.listener);
+    this.frame = null;
+  }
+
+  private stopActivation(): void {
+    if (this.timer !== undefined) clearInterval(this.timer);
+    this.timer = undefined;
+  }
+
+  private receive(e: MessageEventLike): void {
+    const w = this.frame?.contentWindow;
+    if (!w || e.source !== w || !this.origin || e.origin !== this.origin) return;
+    const msg = asPageMessage(e.data);
+    if (!msg) return;
+    if (msg.type === PARSE) {
+      this.post(this.activation());
+    } else if (msg.type === READY) {
+      this.isReady = true;
+      this.stopActivation();
+      this.handlers.onReady(msg);
+    } else {
+      this.handlers.onMessage(msg);
+    }
+  }
+}

@@ -1,0 +1,11 @@
+// The page host protocol, shared by the notes, drawer and palette hosts: page addresses, the
+// messages and their readers, the handshake and addressing (`PageHost`), the debounced store of
+// "mirvane-save" (`SaveQueue`), the sandboxed frame and the fallback panel.
+export * from './address';
+export * from './messages';
+export * from './save';
+export * from './host';
+export * from './frame';
+export * from './themeSync';
+export * from './magnifier';
+export * from './console';

@@ -1,0 +1,197 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { addressOrigin, pageAddress, pageLanguage, reloadAddress } from './address';
+import { PageHost, type MessageEventLike } from './host';
+import { testPage, type TestPage } from './testPage';
+import { asPageMessage, type PageMessage } from './messages';
+import { SaveQueue, readSave } from './save';
+import { themeAndLanguage } from './themeSync';
+
+const ORIGIN = 'asset://localhost';
+const ADDRESS = `${ORIGIN}/opt/mirvane/resources/notepad/index.html?mirvane=1&_t=1`;
+
+const desk = testPage;
+
+function hostOn(d: TestPage, activation?: () => PageMessage) {
+  const ready: PageMessage[] = [];
+  const other: PageMessage[] = [];
+  const host = new PageHost({ window: d.win, activation, onReady: (m) => ready.push(m), onMessage: (m) => other.push(m) });
+  host.load(ADDRESS);
+  host.attach(d.frame);
+  return { host, ready, other };
+}
+
+beforeEach(() => vi.useFakeTimers());
+afterEach(() => vi.useRealTimers());
+
+describe('page address', () => {
+  it.each([
+    ['the drawer: only mirvane and _t', '/opt/m/resources/cajon/index.html', {}, 'asset://localhost/opt/m/resources/cajon/index.html?mirvane=1&_t=42'],
+    ['a pinned note in Japanese', '/opt/m/resources/notepad/index.html', { stik: 'n 1&2', lang: 'ja' as const },
+      'asset://localhost/opt/m/resources/notepad/index.html?mirvane=1&stik=n%201%262&lang=ja&_t=42'],
+    ['the collector', '/opt/m/palette/index.html', { pod: true, lang: 'es' as const }, 'asset://localhost/opt/m/palette/index.html?mirvane=1&pod=1&lang=es&_t=42'],
+    ['the pinned palette', '/opt/m/palette/index.html', { pin: true, lang: 'en' as const }, 'asset://localhost/opt/m/palette/index.html?mirvane=1&pin=1&lang=en&_t=42'],
+    ['backslashes and a space in the path', 'C:\\Program Files\\M\\notepad\\index.html', { lang: 'es' as const },
+      'asset://localhost/C%3A/Program%20Files/M/notepad/index.html?mirvane=1&lang=es&_t=42'],
+  ])('%s', (_name, path, query, expected) => {
+    expect(pageAddress(path, query, 42)).toBe(expected);
+  });
+
+  it('the reload keeps the address and appends _r; the origin is read off the text', () => {
+    expect(reloadAddress('asset://localhost/p?mirvane=1&_t=1', 7)).toBe('asset://localhost/p?mirvane=1&_t=1&_r=7');
+    expect(addressOrigin('asset://localhost/a/b?x=1')).toBe('asset://localhost');
+    expect(addressOrigin('https://Example.org:8080/x')).toBe('https://example.org:8080');
+    expect(addressOrigin('index.html')).toBeNull();
+  });
+
+  it.each([['en', 'en'], ['ja', 'ja'], ['es', 'es'], ['fr', 'es'], ['', 'es'], [undefined, 'es'], [3, 'es']])(
+    'language %s -> %s', (lang, expected) => expect(pageLanguage(lang)).toBe(expected));
+});
+
+describe('handshake', () => {
+  it('activates at load and every 1000 ms until ready, without limit', () => {
+    const d = desk();
+    const { host, ready } = hostOn(d);
+    host.frameLoaded();
+    expect(d.types()).toEqual(['mirvane-activate']);
+    expect(d.posted[0]!.origin).toBe(ORIGIN);
+    vi.advanceTimersByTime(999);
+    expect(d.posted).toHaveLength(1);
+    vi.advanceTimersByTime(1);
+    vi.advanceTimersByTime(58_000);
+    expect(d.posted).toHaveLength(60);
+    host.frameLoaded(); // a second load event while the timer runs starts no second timer
+    vi.advanceTimersByTime(1000);
+    expect(d.posted).toHaveLength(61);
+
+    d.fromPage({ type: 'mirvane-ready' });
+    expect(ready).toHaveLength(1);
+    vi.advanceTimersByTime(5000);
+    expect(d.posted).toHaveLength(61);
+    host.frameLoaded(); // ready: a later load event (the page navigating itself) activates nothing
+    expect(d.posted).toHaveLength(61);
+  });
+
+  it('parse gets exactly one activation in any state; a second ready is answered again', () => {
+    const d = desk();
+    const { host, ready, other } = hostOn(d, () => ({ type: 'mirvane-activate', mode: 'pod' }));
+    d.fromPage({ type: 'mirvane-ready', mode: 'pod' }); // ready without having been activated
+    d.fromPage({ type: 'mirvane-parse' });
+    expect(d.posted.map((p) => p.msg)).toEqual([{ type: 'mirvane-activate', mode: 'pod' }]);
+    d.fromPage({ type: 'mirvane-ready' });
+    expect(ready).toHaveLength(2);
+    expect(other).toEqual([]);
+    expect(host.ready).toBe(true);
+
+    host.load(reloadAddress(ADDRESS, 9)); // a new page in the same frame runs the handshake again
+    expect(host.ready).toBe(false);
+    host.frameLoaded();
+    vi.advanceTimersByTime(1000);
+    expect(d.types().slice(1)).toEqual(['mirvane-activate', 'mirvane-activate']);
+  });
+
+  it('only messages from the page itself count: its frame window and its origin', () => {
+    const d = desk();
+    const { host, ready, other } = hostOn(d);
+    const nested = { postMessage() {} };
+    const ignored: [string, unknown, Partial<MessageEventLike>][] = [
+      ['a frame nested inside the page', { type: 'mirvane-save', data: 1 }, { source: nested }],
+      ['another window', { type: 'mirvane-save', data: 2 }, { source: {} }],
+      ['the frame after it navigated to another origin', { type: 'mirvane-save', data: 3 }, { origin: 'https://example.org' }],
+      ['a data: page in the frame', { type: 'mirvane-ready' }, { origin: 'null' }],
+      ['no type', { data: 4 }, {}],
+      ['a type that is not text', { type: 5 }, {}],
+      ['not an object', 'mirvane-ready', {}],
+      ['an array', ['mirvane-ready'], {}],
+    ];
+    for (const [, data, over] of ignored) d.fromPage(data, over);
+    expect([ready, other, d.posted]).toEqual([[], [], []]);
+
+    d.fromPage({ type: 'mirvane-save', data: 5, immediate: true });
+    expect(other).toEqual([{ type: 'mirvane-save', data: 5, immediate: true }]);
+
+    host.attach(null); // no frame: nothing is posted and nothing is heard
+    expect(host.post({ type: 'mirvane-load', data: null })).toBe(false);
+    d.fromPage({ type: 'mirvane-save', data: 6 });
+    expect(other).toHaveLength(1);
+
+    host.attach(d.frame);
+    host.dispose();
+    expect(d.listening()).toBe(false);
+  });
+
+  it('reads message data as messages only when it is an object with a text type', () => {
+    expect(asPageMessage({ type: 'x', a: 1 })).toEqual({ type: 'x', a: 1 });
+    expect([null, undefined, 3, 'x', [], { type: null }].map(asPageMessage)).toEqual([null, null, null, null, null, null]);
+  });
+});
+
+describe('saving', () => {
+  function queue() {
+    const stored: unknown[] = [];
+    return { stored, q: new SaveQueue((doc) => void stored.push(doc)) };
+  }
+
+  it('two saves 500 ms apart store only the second, 800 ms after it', async () => {
+    const { stored, q } = queue();
+    q.push('first', false);
+    await vi.advanceTimersByTimeAsync(500);
+    q.push('second', false);
+    await vi.advanceTimersByTimeAsync(799);
+    expect(stored).toEqual([]);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(stored).toEqual(['second']);
+    await vi.advanceTimersByTimeAsync(5000);
+    expect(stored).toEqual(['second']);
+  });
+
+  it('an urgent save replaces the waiting one at once; the old delay stores nothing', async () => {
+    const { stored, q } = queue();
+    q.push('old', false);
+    await vi.advanceTimersByTimeAsync(300);
+    q.push('new', true);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(stored).toEqual(['new']);
+    await vi.advanceTimersByTimeAsync(2000);
+    expect(stored).toEqual(['new']);
+  });
+
+  it('flush stores the waiting document now and waits for the stores that run', async () => {
+    let finish!: () => void;
+    const stored: unknown[] = [];
+    const q = new SaveQueue((doc) => {
+      stored.push(doc);
+      return new Promise<void>((r) => (finish = r));
+    });
+    q.push('doc', false);
+    expect(q.hasWaiting).toBe(true);
+    let flushed = false;
+    const f = q.flush().then(() => (flushed = true));
+    await vi.advanceTimersByTimeAsync(0);
+    expect([stored, q.hasWaiting, flushed]).toEqual([['doc'], false, false]);
+    finish();
+    await f;
+    expect(flushed).toBe(true);
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(stored).toEqual(['doc']);
+  });
+
+  it.each([
+    ['no data', { type: 'mirvane-save' }, true, null],
+    ['null is a document', { type: 'mirvane-save', data: null }, true, { data: null, urgent: false }],
+    ['immediate', { type: 'mirvane-save', data: 1, immediate: true }, true, { data: 1, urgent: true }],
+    ['final where the host reads it', { type: 'mirvane-save', data: 1, final: true }, true, { data: 1, urgent: true }],
+    ['final where it does not (the drawer)', { type: 'mirvane-save', data: 1, final: true }, false, { data: 1, urgent: false }],
+    ['a truthy non-boolean is not true', { type: 'mirvane-save', data: 1, immediate: 'yes' }, true, { data: 1, urgent: false }],
+  ])('reading a save: %s', (_name, msg, readsFinal, expected) => {
+    expect(readSave(msg, readsFinal)).toEqual(expected);
+  });
+});
+
+describe('theme and language after a settings change', () => {
+  it.each([
+    [{ theme: 'light', language: 'ja' }, [{ type: 'mirvane-theme', theme: 'light' }, { type: 'mirvane-lang', lang: 'ja' }]],
+    [{ theme: '', language: 'fr' }, []],
+    [{ language: 'es' }, [{ type: 'mirvane-lang', lang: 'es' }]],
+    [null, []],
+  ])('%j', (settings, expected) => expect(themeAndLanguage(settings)).toEqual(expected));
+});
