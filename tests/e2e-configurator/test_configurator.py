@@ -10,6 +10,7 @@ import json
 import os
 import shutil
 import subprocess
+import time
 import unittest
 
 from mirvane_e2e import Mirvane, poll
@@ -80,30 +81,45 @@ def wait_dialog(app, name, exclude=()):
 
 def answer_file_dialog(app, name, path, replace_name=False):
     """Types `path` into a GTK file chooser and accepts it. The chooser takes keys only once its
-    own entry has the focus, a moment after it is mapped, so while it stays open and active the
-    answer is typed again."""
+    own entry has the focus, a moment after it is mapped; an answer that left it open and
+    active for a few seconds (its keys went nowhere) is typed again. Answering again sooner could
+    send the keys to the message box that follows a slow but accepted answer."""
     wid = wait_dialog(app, name)
+    retry_after = 3.0
+    typed_at = [None]
 
     def attempt():
         if wid not in visible_windows(app, name):
             return True
-        if xdo("getactivewindow") == wid:
+        due = typed_at[0] is None or time.monotonic() - typed_at[0] >= retry_after
+        if due and xdo("getactivewindow") == wid:
             # The save dialog's name field holds the proposed name, selected; the open dialog
             # takes a typed location after ctrl+L.
             xdo("key", "--clearmodifiers", "ctrl+a" if replace_name else "ctrl+l")
             xdo("type", "--delay", "4", path)
             xdo("key", "--clearmodifiers", "Return")
+            typed_at[0] = time.monotonic()
         return False
 
-    poll(attempt, interval=0.5, what=f"{name!r} answered with {path}")
+    poll(attempt, interval=0.2, what=f"{name!r} answered with {path}")
 
 
 def close_message(app, owner_title, owner_wid):
-    """Waits for the message box (titled as its window) and presses its OK button."""
+    """Waits for the message box (titled as its window) and presses its OK button, again every
+    few seconds while it stays open and active."""
     own = (str(int(owner_wid, 16)), owner_wid)
     wid = wait_dialog(app, owner_title, exclude=own)
-    xdo("key", "--clearmodifiers", "Return")
-    poll(lambda: wid not in visible_windows(app, owner_title), what="message box closed")
+    pressed_at = [None]
+
+    def attempt():
+        if wid not in visible_windows(app, owner_title):
+            return True
+        if (pressed_at[0] is None or time.monotonic() - pressed_at[0] >= 3.0) and xdo("getactivewindow") == wid:
+            xdo("key", "--clearmodifiers", "Return")
+            pressed_at[0] = time.monotonic()
+        return False
+
+    poll(attempt, interval=0.2, what="message box closed")
 
 
 def js_click(app, label, selector):
