@@ -196,8 +196,16 @@ class Soak:
     # ---- one round -------------------------------------------------------------------------
     def window(self, kind):
         label = f"stikka-{self.n:x}" if kind == "stikka" else kind
-        query = f"stikka&note=n{self.n}" if kind == "stikka" else kind
+        # A pinned note of a note that exists (the documents hold n0 to n19): the host closes a
+        # pinned note whose note is missing.
+        query = f"stikka&note=n{self.n % 20}" if kind == "stikka" else kind
         record = dict(_BASE, **KINDS[kind], label=label, url=f"index.html?window={query}")
+        if kind == "companion":
+            # As the Companion tab does before it opens the window: the companion saves its own
+            # place and size with the flag it loaded, and the dock closes a companion stored hidden.
+            doc = self.call("main", "load_config").get("ok") or {}
+            self.call("main", "save_config", {"config": dict(doc, version=doc.get("version") or 1,
+                                                         companionVisible=True)})
         r = self.call("main", "plugin:webview|create_webview_window", {"options": record})
         if "ok" not in r:
             return None
