@@ -17,6 +17,7 @@ pkg_check_modules(GNOMEDESKTOP IMPORTED_TARGET gnome-desktop-3.0)
 
 if(MIRVANE_TESTS)
   find_package(GTest REQUIRED)
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
 endif()
 if(MIRVANE_BENCH)
   find_package(benchmark REQUIRED)

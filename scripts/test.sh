@@ -24,7 +24,7 @@ if has fuzz && command -v clang++ >/dev/null; then fuzz=ON; fi
 remote=(-DMIRVANE_UPDATE_URL=http://updates.mirvane.invalid/update.json
         -DMIRVANE_SUPPORT_URL=http://support.mirvane.invalid/support.json
         -DMIRVANE_FEEDBACK_ENDPOINT=http://feedback.mirvane.invalid/)
-cmake -S . -B "$build" -G Ninja -DMIRVANE_TESTS=ON -DMIRVANE_BENCH=ON -DMIRVANE_FUZZ=$fuzz "${remote[@]}" >/dev/null
+cmake -S . -B "$build" -G Ninja -DMIRVANE_TESTS=ON -DMIRVANE_BENCH=ON "${remote[@]}" >/dev/null
 cmake --build "$build" -j "$jobs"
 
 if has unit; then

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "manifest/assets.h"
+#include "manifest/front_end/front_end.h"
 #include "shell/portable/local_files.h"
 #include "shell/portable/range.h"
 

@@ -7,10 +7,10 @@
 #include <filesystem>
 
 #include "app/command_table.h"
-#include "app/headless/headless_app.h"
-#include "app/headless/recording_responder.h"
 #include "app/invoke_handler.h"
 #include "json/parse.h"
+#include "shell/testing/fake_app.h"
+#include "shell/testing/recording_responder.h"
 
 using namespace mirvane;
 
@@ -29,19 +29,20 @@ void BM_FindRow(benchmark::State& state) {
 }
 BENCHMARK(BM_FindRow);
 
-shell::InvokeCall make_call(const std::shared_ptr<app::headless::HeadlessApp>& a, const char* cmd,
+shell::InvokeCall make_call(const std::shared_ptr<shell::testing::FakeApp>& a, const char* cmd,
                             std::string args) {
   shell::InvokeCall call;
   call.command = cmd;
   call.args_json = std::move(args);
   call.window_label = "stikka-1";
   call.app = a;
-  call.responder = std::make_shared<app::headless::RecordingResponder>();
+  call.responder = std::make_shared<shell::testing::RecordingResponder>();
   return call;
 }
 
 void BM_TweenStepCall(benchmark::State& state) {
-  auto a = std::make_shared<app::headless::HeadlessApp>(app::headless::Folders{}, 1);
+  auto a = std::make_shared<shell::testing::FakeApp>(shell::testing::FakeApp::MainLoop::pumped);
+  a->keep_journal(false);
   a->add_window("stikka-1");
   for (auto _ : state) {
     benchmark::DoNotOptimize(
@@ -53,8 +54,11 @@ BENCHMARK(BM_TweenStepCall);
 void BM_SavePalettesCall(benchmark::State& state) {
   std::string tmpl = (std::filesystem::temp_directory_path() / "dispatch-bench-XXXXXX").string();
   const std::filesystem::path dir = ::mkdtemp(tmpl.data());
-  auto a = std::make_shared<app::headless::HeadlessApp>(
-      app::headless::Folders{dir / "com.mirvane.app", dir / "cache", dir}, 1);
+  auto a = std::make_shared<shell::testing::FakeApp>(shell::testing::FakeApp::MainLoop::pumped);
+  a->keep_journal(false);
+  a->set_folder(shell::Folder::AppData, dir / "com.mirvane.app");
+  a->set_folder(shell::Folder::LocalData, dir / "cache");
+  a->set_folder(shell::Folder::Resource, dir);
   a->add_window("palette");
   // Ten palettes of twenty colours: a well-used document.
   std::string doc = R"({"data":{"active":0,"palettes":[)";

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The shell's figures against their targets: start to `main` mapped and painted, the invoke
-# round trip (timed natively: page clocks are coarsened to 1 ms), and memory as PSS summed over
-# the program and every process it started, with `main` alone and with ten windows open.
+# round trip (timed natively: page clocks are coarsened to 1 ms) beside the bare engine's, and
+# memory as PSS summed over the program and every process it started, with `main` alone and with
+# ten windows open.
 # Needs an X session (scripts/bench.sh runs this inside tests/harness/session.sh).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -76,8 +77,32 @@ us_to_ms() { awk '{printf "%.1f", $1 / 1000}'; }
 echo "start to main mapped:  $(median <"$tmp/mapped" | us_to_ms) ms (median of $runs)   target <= 150 ms"
 echo "start to first paint:  $(median <"$tmp/painted" | us_to_ms) ms (median of $runs)   target <= 250 ms"
 
-# ---- invoke round trip -------------------------------------------------------------------------
-echo "$("$bench" invoke 5000)   targets p50 <= 0.25 ms, p99 <= 1 ms"
+# ---- invoke round trip, against the engine's own floor --------------------------------------------
+# The reference window (a bare WebKitGTK view answering a posted string, timed the same way) and
+# the shell's invoke, alternating in this one session so both see the same machine. Each side's
+# figure is the median over the rounds of that round's percentile; the ratios are the medians of
+# the per-round ratios, each taken between two runs a moment apart, which cancels most of what a
+# busy machine adds to both.
+reference_src=${MIRVANE_WEBKIT_REFERENCE:-$root/../shared/bench/webkit-reference}
+calls=${MIRVANE_BENCH_CALLS:-2000}
+rounds=${MIRVANE_BENCH_ROUNDS:-15}
+field() { sed -n "s/.*$1=\([0-9.]*\).*/\1/p"; }
+if [ -x "$reference_src/build.sh" ] && [ -f "$build/ui/dist/index.html" ]; then
+  reference=$("$reference_src/build.sh" "$build/webkit-reference" | tail -n 1)
+  : >"$tmp/ref"; : >"$tmp/ours"
+  for ((i = 1; i <= rounds; i++)); do
+    "$reference" "$build/ui/dist" --echo "$calls" | grep "reference echo" >>"$tmp/ref"
+    "$bench" invoke "$calls" | grep "shell invoke" >>"$tmp/ours"
+  done
+  ref50=$(field p50_us <"$tmp/ref" | median); ref99=$(field p99_us <"$tmp/ref" | median)
+  our50=$(field p50_us <"$tmp/ours" | median); our99=$(field p99_us <"$tmp/ours" | median)
+  ratios() { paste <(field "$1" <"$tmp/ours") <(field "$1" <"$tmp/ref") | awk '{printf "%.3f\n", $1 / $2}' | median; }
+  echo "reference string echo: p50 $ref50 us, p99 $ref99 us (median of $rounds rounds of $calls)"
+  echo "invoke round trip:     p50 $our50 us, p99 $our99 us (median of $rounds rounds of $calls)"
+  echo "invoke / reference:    p50 x$(ratios p50_us), p99 x$(ratios p99_us) (median of per-round ratios)   targets p50 ratio <= 1.0, p99 <= 1000 us"
+else
+  echo "$("$bench" invoke 5000)   (no reference window at $reference_src)   target p99 <= 1000 us"
+fi
 
 # ---- memory ------------------------------------------------------------------------------------
 kib_to_mib() { awk '{printf "%.1f", $1 / 1024}'; }

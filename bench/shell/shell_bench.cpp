@@ -1,7 +1,8 @@
 // The shell's benchmarks that need the shell itself (not the program): the invoke round trip,
 // timed natively, and a set of open windows with an animated page for the memory figures.
 //
-//   mirvane_bench_shell invoke [calls]     prints p50/p99 of the round trip in milliseconds
+//   mirvane_bench_shell invoke [calls]     prints p50/p99 of the round trip in microseconds, timed
+//                                          as the reference window times its echo (run.sh)
 //   mirvane_bench_shell windows [count]    opens `count` windows (main included), animates them,
 //                                          prints "ready" and runs until terminated
 #include <algorithm>
@@ -13,7 +14,7 @@
 
 #include <gtk/gtk.h>
 
-#include "manifest/context.h"
+#include "manifest/front_end/front_end.h"
 #include "shell/gtk_shell.h"
 #include "shell/shell.h"
 
@@ -65,11 +66,11 @@ int main(int argc, char** argv) {
       return true;
     }
     if (call.command == "bench_done") {
-      std::vector<double> ms;
+      std::vector<double> us;
       for (std::size_t i = static_cast<std::size_t>(warmup) + 1; i < arrivals.size(); ++i)
-        ms.push_back(std::chrono::duration<double, std::milli>(arrivals[i] - arrivals[i - 1]).count());
-      std::printf("invoke round trip over %zu calls: p50 %.3f ms, p99 %.3f ms\n", ms.size(),
-                  percentile(ms, 0.50), percentile(ms, 0.99));
+        us.push_back(std::chrono::duration<double, std::micro>(arrivals[i] - arrivals[i - 1]).count());
+      std::printf("shell invoke p50_us=%.0f p99_us=%.0f n=%zu\n", percentile(us, 0.50),
+                  percentile(us, 0.99), us.size());
       std::fflush(stdout);
       std::exit(0);
     }

@@ -77,6 +77,13 @@ KINDS = {
 }
 
 
+# The side windows whose visibility the main window keeps in line with the settings.
+RECONCILED = {"companion": "companionVisible", "notepad": "notepadVisible",
+              "palette": "paletteVisible", "recolector": "recolectorVisible",
+              "orlet": "orletVisible"}
+NOTES = 20
+
+
 def write_png(path, width, height, rgb):
     def chunk(kind, data):
         return (struct.pack(">I", len(data)) + kind + data +
@@ -146,6 +153,11 @@ class Soak:
             self.t.events_lost.append(f"{what} in round {self.n}")
         self.app.run(label, "window.__e2eEvents[arguments[0]] = []; return true", event)
 
+    def notes(self):
+        n = self.n
+        return {"notes": [{"id": f"n{i}", "title": f"nota {n}-{i}", "text": "línea\n" * 40,
+                           "pinned": i == 0} for i in range(NOTES)], "round": n}
+
     # ---- set-up ----------------------------------------------------------------------------
     def start(self):
         self.app.start()
@@ -180,6 +192,7 @@ class Soak:
         self.app.listen("main", "palettes-updated")
         self.app.listen("main", "lupa-state")
         self.call("main", "init_volume")
+        self.call("main", "save_notes", {"data": self.notes()})
 
     def stop(self):
         if getattr(self, "player", None):
@@ -194,18 +207,28 @@ class Soak:
         self.app.stop()
 
     # ---- one round -------------------------------------------------------------------------
+    def config(self, open_kind):
+        """This round's settings. The side windows that the main window keeps in line with the
+        settings are marked visible while the round has them open, so its reconciliation on a
+        "config-updated" (which the side windows' own views emit) leaves them alone."""
+        n = self.n
+        config = {"version": 4, "theme": "dark" if n % 2 else "light",
+                  "language": ("es", "en", "ja")[n % 3], "lastVolume": n % 101,
+                  "buttons": [{"id": i, "type": "keyboard", "action": "ctrl+z",
+                               "label": f"botón {n}-{i}", "emoji": "↩️", "color": "#223344",
+                               "innerText": "", "isSlider": False, "isPlayer": False}
+                              for i in range(12)]}
+        for kind, key in RECONCILED.items():
+            config[key] = kind == open_kind
+        return config
+
     def window(self, kind):
         label = f"stikka-{self.n:x}" if kind == "stikka" else kind
-        # A pinned note of a note that exists (the documents hold n0 to n19): the host closes a
-        # pinned note whose note is missing.
-        query = f"stikka&note=n{self.n % 20}" if kind == "stikka" else kind
+        # A pinned note shows a note of the saved document (one it cannot find closes itself).
+        query = f"stikka&note=n{self.n % NOTES}" if kind == "stikka" else kind
+        if kind in RECONCILED:
+            self.call("main", "save_config", {"config": self.config(kind)})
         record = dict(_BASE, **KINDS[kind], label=label, url=f"index.html?window={query}")
-        if kind == "companion":
-            # As the Companion tab does before it opens the window: the companion saves its own
-            # place and size with the flag it loaded, and the dock closes a companion stored hidden.
-            doc = self.call("main", "load_config").get("ok") or {}
-            self.call("main", "save_config", {"config": dict(doc, version=doc.get("version") or 1,
-                                                         companionVisible=True)})
         r = self.call("main", "plugin:webview|create_webview_window", {"options": record})
         if "ok" not in r:
             return None
@@ -230,16 +253,10 @@ class Soak:
                             {"event": "soak-pong", "payload": {"from": label, "n": self.n}}]])
         self.expect("main", "soak-pong", f"soak-pong from {label}")
 
-    def documents(self, label):
+    def documents(self, label, kind):
         n = self.n
-        config = {"version": 4, "theme": "dark" if n % 2 else "light",
-                  "language": ("es", "en", "ja")[n % 3], "lastVolume": n % 101,
-                  "buttons": [{"id": i, "type": "keyboard", "action": "ctrl+z",
-                               "label": f"botón {n}-{i}", "emoji": "↩️", "color": "#223344",
-                               "innerText": "", "isSlider": False, "isPlayer": False}
-                              for i in range(12)]}
-        notes = {"notes": [{"id": f"n{i}", "title": f"nota {n}-{i}", "text": "línea\n" * 40,
-                            "pinned": i == 0} for i in range(20)], "round": n}
+        config = self.config(kind)
+        notes = self.notes()
         palettes = {"palettes": [{"name": f"paleta {n}-{i}",
                                   "colors": [f"#{(n * 7 + i * 13 + c) % 0xFFFFFF:06X}"
                                              for c in range(24)]} for i in range(6)],
@@ -303,7 +320,7 @@ class Soak:
             label = self.window(kind)
             if label:
                 self.events(label)
-                self.documents(label)
+                self.documents(label, kind)
                 self.desktop(label)
                 self.close(label)
             self.n += 1

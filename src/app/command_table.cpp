@@ -3,11 +3,10 @@
 // Adding a command: include its body's header and add one line to kRows,
 //   row<&area::body>("command_name", Mode::main, Text{"url"}, App{"appHandle"}),
 // with its arguments in the order the view's call lists them, as kinds from dispatch_adapters.h
-// (Text, TextList, OptText, U32, I32, F64, Flag, AnyJson, Record<T, reader>, App, Window); the
-// body takes their value types in the same order (App converts to shell::AppHandle& or to
-// shell::AppPtr) and returns a value, a Result<T>, Result<void>
-// or PlainText. A reply type that is a record needs a Reply<T> specialisation (see the one for
-// AppConfig below). Link the body's library in dispatch.cmake. Order in the list does not
+// (Text, TextList, OptText, U32, I32, F64, Flag, AnyJson, RecordArg<T, read_..._arg>, App,
+// Window); the body takes their value types in the same order (App converts to
+// shell::AppHandle& or to shell::AppPtr) and returns a value, a Result<T>, Result<void> or
+// PlainText. A reply type that is a record names its writer in reply_of below. Link the body's library in dispatch.cmake. Order in the list does not
 // matter: the table is sorted at compile time. Only a command whose real body exists gets a row;
 // a name without a row is answered by the shell as not found.
 #include "app/command_table.h"
@@ -30,36 +29,25 @@
 
 namespace mirvane::app {
 
+// What each record a command answers with is written by.
 template <>
-struct Reply<records::AppConfig> {
-  static std::string write(const records::AppConfig& c) { return records::reply_app_config(c); }
-};
-
+inline constexpr ReplyWriter<records::AppConfig> reply_of<records::AppConfig> =
+    &records::reply_app_config;
 template <>
-struct Reply<records::UpdateInfo> {
-  static std::string write(const records::UpdateInfo& u) { return records::reply_update_info(u); }
-};
+inline constexpr ReplyWriter<records::UpdateInfo> reply_of<records::UpdateInfo> =
+    &records::reply_update_info;
 template <>
-struct Reply<records::SupportState> {
-  static std::string write(const records::SupportState& s) { return records::reply_support_state(s); }
-};
+inline constexpr ReplyWriter<records::SupportState> reply_of<records::SupportState> =
+    &records::reply_support_state;
 template <>
-struct Reply<records::CompanionImportResult> {
-  static std::string write(const records::CompanionImportResult& r) {
-    return records::reply_companion_import_result(r);
-  }
-};
-
+inline constexpr ReplyWriter<records::CompanionImportResult>
+    reply_of<records::CompanionImportResult> = &records::reply_companion_import_result;
 template <>
-struct Reply<records::MediaInfo> {
-  static std::string write(const records::MediaInfo& m) { return records::reply_media_info(m); }
-};
+inline constexpr ReplyWriter<records::MediaInfo> reply_of<records::MediaInfo> =
+    &records::reply_media_info;
 template <>
-struct Reply<std::vector<records::ClipboardFileEntry>> {
-  static std::string write(const std::vector<records::ClipboardFileEntry>& entries) {
-    return records::reply_clipboard_file_entries(entries);
-  }
-};
+inline constexpr ReplyWriter<std::vector<records::ClipboardFileEntry>>
+    reply_of<std::vector<records::ClipboardFileEntry>> = &records::reply_clipboard_file_entries;
 
 namespace {
 
@@ -76,8 +64,8 @@ namespace cb = desktop::clipboard::system;
 namespace vol = desktop::volume;
 namespace md = desktop::media;
 
-using Config = Record<records::AppConfig, &records::app_config_from_value>;
-using Feedback = Record<records::FeedbackPayload, &records::feedback_payload_from_value>;
+using Config = RecordArg<records::AppConfig, &records::read_config_arg>;
+using Feedback = RecordArg<records::FeedbackPayload, &records::read_payload_arg>;
 
 Result<void> stik_tween_step(CallingWindow win, double x, double y, double w, double h) {
   return wn::stik_tween_step(*win.app, win.label, x, y, w, h);

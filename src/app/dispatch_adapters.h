@@ -8,10 +8,11 @@
 // answers. The body's parameters must take the kinds' value types in the row's order; that is
 // checked at compile time.
 //
-// Rejection texts: a kind read from the JSON fails with
+// Rejection texts: a kind read from the JSON fails with json::invalid_args,
 //   "invalid args `" + key + "` for command `" + name + "`: " + cause
-// where cause is the bytes-payload text, the missing-key text or the value reader's text. The
-// calling window kind fails with "current webview is not a WebviewWindow", unwrapped.
+// where cause is the bytes-payload text, the missing-key text or the value reader's text (for a
+// record, its own argument operation's text, which has the same form). The calling window kind
+// fails with "current webview is not a WebviewWindow", unwrapped.
 //
 // Threads: run_row runs on whichever thread the mode chose (the main thread, a task, or for
 // main_worker the main thread with the body on a joined worker). It answers through the call's
@@ -24,13 +25,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <tuple>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "common/result.h"
+#include "common/thread.h"
 #include "json/parse.h"
 #include "json/value.h"
 #include "json/value_read.h"
@@ -61,8 +62,11 @@ class ArgSource {
   std::string_view command() const { return command_; }
   shell::InvokeCall& call() { return call_; }
 
-  // The member `key`, nullptr when absent (or when the arguments are not an object). Error: the
-  // full rejection text for the bytes payload or arguments that are not JSON.
+  // The whole arguments value, for reading the argument `key`. Error: the full rejection text,
+  // naming `key`, for the bytes payload or arguments that are not JSON.
+  Result<const json::Value*> arguments(std::string_view key);
+  // The member `key`, nullptr when absent (or when the arguments are not an object). Errors as
+  // arguments().
   Result<const json::Value*> lookup(std::string_view key);
   // The member `key`, which must be present. Error: the full rejection text.
   Result<const json::Value*> require(std::string_view key);
@@ -149,12 +153,16 @@ struct AnyJson : KeyedKind {
     return **v;
   }
 };
-// A record read from the argument's value by the record's value reader, whose text is the cause.
-template <typename T, Result<T> (*Reader)(const json::Value&)>
-struct Record : KeyedKind {
+// A record read by its own argument operation (records::read_config_arg, read_payload_arg),
+// which finds the member under the key it is named for and words the whole rejection itself;
+// the row's key must be that one.
+template <typename T, Result<T> (*ReadArg)(const json::Value& args, std::string_view command)>
+struct RecordArg : KeyedKind {
   using type = T;
   static Result<type> read(ArgSource& s, std::string_view k) {
-    return detail::read_required<T, Reader>(s, k);
+    auto args = s.arguments(k);
+    if (!args) return make_error(args.error());
+    return ReadArg(**args, s.command());
   }
 };
 // The application handle as a body takes it: `shell::AppHandle&` for the call's duration, or
@@ -186,10 +194,21 @@ struct PlainText {
   std::string text;
 };
 
-// Reply<T>::write(value) -> the JSON text of a value. Specialise it for a record type beside the
-// row that answers it (records answer in their compact form).
+// Reply<T>::write(value) -> the JSON text of a value.
 template <typename T>
 struct Reply;
+
+// Records answer in their compact form, through their named reply operation. command_table.cpp
+// names it for each record a command answers with: reply_of<T> = &records::reply_...
+template <typename T>
+using ReplyWriter = std::string (*)(const T&);
+template <typename T>
+inline constexpr ReplyWriter<T> reply_of = nullptr;
+template <typename T>
+  requires(reply_of<T> != nullptr)
+struct Reply<T> {
+  static std::string write(const T& v) { return reply_of<T>(v); }
+};
 
 template <>
 struct Reply<bool> {
@@ -209,11 +228,7 @@ struct Reply<double> {
 };
 template <>
 struct Reply<std::string> {
-  static std::string write(const std::string& s) {
-    std::string out;
-    json::append_string(out, s);
-    return out;
-  }
+  static std::string write(const std::string& s) { return json::quote(s); }
 };
 template <>
 struct Reply<PlainText> {
@@ -228,12 +243,11 @@ struct Reply<std::optional<std::string>> {
 template <>
 struct Reply<std::vector<std::string>> {
   static std::string write(const std::vector<std::string>& list) {
-    std::string out = "[";
-    for (std::size_t i = 0; i < list.size(); ++i) {
-      if (i) out += ',';
-      json::append_string(out, list[i]);
-    }
-    out += ']';
+    std::string out;
+    json::Writer w(out, json::Layout::compact);
+    w.begin_array();
+    for (const auto& s : list) w.string(s);
+    w.end_array();
     return out;
   }
 };
@@ -296,30 +310,24 @@ void run_row_impl(std::string_view name, const std::array<std::string_view, kMax
   auto invoke = [&]() -> decltype(auto) { return Body(std::move(*std::get<I>(args))...); };
 
   if (mode == Mode::main_worker) {
-    if constexpr (std::is_void_v<R>) {
-      bool panicked = false;
-      std::thread worker([&] {
-        try {
+    // The worker's own outcome: the body's value (or nothing), or none when it escaped.
+    using Out = std::conditional_t<std::is_void_v<R>, bool, R>;
+    std::optional<Out> out;
+    auto ran = run_on_thread({}, [&] {
+      try {
+        if constexpr (std::is_void_v<R>) {
           invoke();
-        } catch (...) {
-          panicked = true;
-        }
-      });
-      worker.join();
-      if (panicked) call.responder->reject("Thread panicked");
-      else call.responder->resolve("null");
-    } else {
-      std::optional<R> out;
-      std::thread worker([&] {
-        try {
+          out.emplace(true);
+        } else {
           out.emplace(invoke());
-        } catch (...) {
         }
-      });
-      worker.join();
-      if (!out) call.responder->reject("Thread panicked");
-      else answer(*call.responder, std::move(*out));
-    }
+      } catch (...) {
+      }
+    });
+    if (!ran) call.responder->reject(ran.error());
+    else if (!out) call.responder->reject("Thread panicked");
+    else if constexpr (std::is_void_v<R>) call.responder->resolve("null");
+    else answer(*call.responder, std::move(*out));
     return;
   }
   if constexpr (std::is_void_v<R>) {

@@ -7,14 +7,15 @@
 #include <stdexcept>
 
 #include "app/command_table.h"
-#include "app/headless/headless_app.h"
-#include "app/headless/recording_responder.h"
 #include "app/invoke_handler.h"
+#include "shell/testing/fake_app.h"
+#include "shell/testing/recording_responder.h"
 
 using namespace mirvane;
 using namespace mirvane::app;
-using headless::HeadlessApp;
-using headless::RecordingResponder;
+using shell::testing::Answer;
+using shell::testing::FakeApp;
+using shell::testing::RecordingResponder;
 
 namespace {
 
@@ -56,7 +57,7 @@ constexpr auto kTestRows = sorted_rows(std::array{
 });
 
 struct Fixture : testing::Test {
-  std::shared_ptr<HeadlessApp> app = std::make_shared<HeadlessApp>(headless::Folders{}, 2);
+  std::shared_ptr<FakeApp> app = std::make_shared<FakeApp>(FakeApp::MainLoop::pumped);
   Fixture() { app->add_window("main"); }
 
   std::shared_ptr<RecordingResponder> start(std::string_view name, std::optional<std::string> args,
@@ -75,12 +76,12 @@ struct Fixture : testing::Test {
     return responder;
   }
 
-  headless::Answer call(std::string_view name, std::optional<std::string> args, bool from_window = true) {
+  Answer call(std::string_view name, std::optional<std::string> args, bool from_window = true) {
     auto r = start(name, std::move(args), from_window);
     auto a = r->wait_until(std::chrono::steady_clock::now() + std::chrono::seconds(10));
     EXPECT_TRUE(a.has_value()) << name;
     EXPECT_EQ(r->times_answered(), 1) << name;
-    return a.value_or(headless::Answer{false, "<no answer>"});
+    return a.value_or(Answer{false, "<no answer>"});
   }
 };
 
@@ -218,7 +219,7 @@ TEST(CommandTable, UnknownNamesAreLeftToTheShellUntouched) {
   call.command = "Load_config";
   call.args_json = "{}";
   call.window_label = "main";
-  call.app = std::make_shared<HeadlessApp>(headless::Folders{}, 1);
+  call.app = std::make_shared<FakeApp>();
   call.responder = responder;
   EXPECT_FALSE(app_invoke_handler(std::move(call)));
   EXPECT_EQ(responder->times_answered(), 0);

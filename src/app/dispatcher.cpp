@@ -3,11 +3,8 @@
 
 namespace mirvane::app {
 
-Result<const json::Value*> ArgSource::lookup(std::string_view key) {
-  if (!call_.args_json) {
-    return make_error(rejection(key, "command " + std::string(command_) + " expected a value for key " +
-                                         std::string(key) + " but the IPC call used a bytes payload"));
-  }
+Result<const json::Value*> ArgSource::arguments(std::string_view key) {
+  if (!call_.args_json) return make_error(rejection(key, json::bytes_payload(command_, key)));
   if (!parsed_) {
     parsed_ = true;
     auto v = json::parse(*call_.args_json);
@@ -15,27 +12,24 @@ Result<const json::Value*> ArgSource::lookup(std::string_view key) {
     else parse_error_ = v.error();
   }
   if (!value_) return make_error(rejection(key, parse_error_));
-  return value_->find(key);  // nullptr for a value that is not an object
+  return &*value_;
+}
+
+Result<const json::Value*> ArgSource::lookup(std::string_view key) {
+  auto args = arguments(key);
+  if (!args) return args;
+  return (*args)->find(key);  // nullptr for a value that is not an object
 }
 
 Result<const json::Value*> ArgSource::require(std::string_view key) {
   auto v = lookup(key);
   if (!v) return v;
-  if (*v == nullptr) {
-    return make_error(rejection(key, "command " + std::string(command_) + " missing required key " +
-                                         std::string(key)));
-  }
+  if (*v == nullptr) return make_error(rejection(key, json::missing_key(command_, key)));
   return v;
 }
 
 std::string ArgSource::rejection(std::string_view key, std::string_view cause) const {
-  std::string t = "invalid args `";
-  t += key;
-  t += "` for command `";
-  t += command_;
-  t += "`: ";
-  t += cause;
-  return t;
+  return json::invalid_args(key, command_, cause);
 }
 
 const CommandRow* find_row(std::span<const CommandRow> sorted, std::string_view name) {

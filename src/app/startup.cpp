@@ -1,13 +1,10 @@
 #include "app/startup.h"
 
-#include <pthread.h>
-
-#include <cstring>
 #include <exception>
-#include <iostream>
-#include <memory>
+#include <ostream>
 
 #include "app/invoke_handler.h"
+#include "common/thread.h"
 #include "desktop/input/commands.h"
 #include "desktop/topmost/start.h"
 #include "desktop/x11/error_trap.h"
@@ -17,30 +14,8 @@ namespace mirvane::app {
 
 namespace {
 
-Result<void> run_on_pthread(std::size_t stack_bytes, std::function<void()> job) {
-  pthread_attr_t attr;
-  if (int e = pthread_attr_init(&attr); e != 0) return make_error(std::strerror(e));
-  if (int e = pthread_attr_setstacksize(&attr, stack_bytes); e != 0) {
-    pthread_attr_destroy(&attr);
-    return make_error(std::strerror(e));
-  }
-  auto* owned = new std::function<void()>(std::move(job));
-  pthread_t thread;
-  int e = pthread_create(
-      &thread, &attr,
-      [](void* p) -> void* {
-        std::unique_ptr<std::function<void()>> fn(static_cast<std::function<void()>*>(p));
-        (*fn)();
-        return nullptr;
-      },
-      owned);
-  pthread_attr_destroy(&attr);
-  if (e != 0) {
-    delete owned;
-    return make_error(std::strerror(e));
-  }
-  pthread_join(thread, nullptr);
-  return {};
+Result<void> run_on_sized_thread(std::size_t stack_bytes, std::function<void()> job) {
+  return run_on_thread({.stack_bytes = stack_bytes}, std::move(job));
 }
 
 Result<int> run_gtk_shell(manifest::AppContext context) {
@@ -58,8 +33,8 @@ Result<int> run_gtk_shell(manifest::AppContext context) {
 
 }  // namespace
 
-StartupSteps default_startup_steps() {
-  return StartupSteps{&run_on_pthread, &manifest::generated_context, &run_gtk_shell};
+StartupSteps default_startup_steps(std::function<manifest::AppContext()> build_context) {
+  return StartupSteps{&run_on_sized_thread, std::move(build_context), &run_gtk_shell};
 }
 
 int run_with(const StartupSteps& steps, std::ostream& err) {
@@ -87,8 +62,6 @@ int run_with(const StartupSteps& steps, std::ostream& err) {
   }
   return *ran;
 }
-
-int run() { return run_with(default_startup_steps(), std::cerr); }
 
 Result<void> app_setup_hook(const shell::AppPtr& app) {
   if (app->has_window("main")) {

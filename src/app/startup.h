@@ -3,7 +3,7 @@
 // stack, joined before the shell starts) and hands the main thread to the shell's event loop.
 //
 // Main thread. `run` answers the process's exit code: the shell's (0 when the last window is
-// gone) or 101 after a start-up failure, with its line on standard error.
+// gone) or kStartupFailure (101) after a start-up failure, with its line on standard error.
 #pragma once
 
 #include <functional>
@@ -12,12 +12,12 @@
 #include <string>
 
 #include "common/result.h"
+#include "common/thread.h"  // kStartupFailure
 #include "manifest/context.h"
 #include "shell/app.h"
 
 namespace mirvane::app {
 
-inline constexpr int kStartupFailure = 101;
 inline constexpr std::size_t kContextStackBytes = 8u * 1024 * 1024;
 
 // The steps of `run` that touch the world, so the failure paths can be tested.
@@ -31,13 +31,14 @@ struct StartupSteps {
   std::function<Result<int>(manifest::AppContext)> run_shell;
 };
 
-// The real steps: a pthread with the given stack, generated_context, the GTK shell.
-StartupSteps default_startup_steps();
+// The real steps: a thread with the given stack, `build_context`, the GTK shell.
+StartupSteps default_startup_steps(std::function<manifest::AppContext()> build_context);
 
 // The start-up sequence over `steps`; writes failure lines to `err`.
 int run_with(const StartupSteps& steps, std::ostream& err);
 
-// run_with(default_startup_steps(), std::cerr).
+// run_with(default_startup_steps(generated_context), std::cerr). Defined in run.cpp, which only
+// the program compiles: that is where the embedded front end comes in.
 int run();
 
 // Called once by the shell on the main thread after `main` exists. Always succeeds.

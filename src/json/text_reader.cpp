@@ -427,6 +427,13 @@ void TextReader::skip_value() {
   }
 }
 
+std::string_view TextReader::skip_value_text() {
+  peek_value();
+  const std::size_t start = pos_;
+  skip_value();
+  return text_.substr(start, pos_ - start);
+}
+
 void TextReader::finish() {
   if (skip_ws()) fail_at_next("trailing characters");
 }

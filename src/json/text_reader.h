@@ -73,6 +73,9 @@ class TextReader {
 
   // Skips one well-formed value of any kind and any depth (no nesting limit: no recursion).
   void skip_value();
+  // Skips one value as skip_value() does and answers its text as written, from its first byte
+  // to its last (a view into the input).
+  std::string_view skip_value_text();
 
   // Whitespace to the end of the text, else "trailing characters".
   void finish();

@@ -110,11 +110,12 @@ TEST(JsonReader, NestingIsLimitedInsteadOfExhaustingTheStack) {
 
 TEST(TextReader, SkipsAnyWellFormedValueWithoutDepthLimit) {
   std::string text = "[" + std::string(5000, '[') + "{\"k\":[1,\"x\",null,true,{}]}" +
-                     std::string(5000, ']') + ", 7]";
+                     std::string(5000, ']') + " , 7]";
   TextReader r(text);
   r.begin_array();
   ASSERT_TRUE(r.next_element());
-  r.skip_value();
+  // The skipped value's text is exactly what was written, without the whitespace around it.
+  EXPECT_EQ(r.skip_value_text(), text.substr(1, text.size() - 6));
   ASSERT_TRUE(r.next_element());
   EXPECT_EQ(r.read_number().u, 7u);
   EXPECT_FALSE(r.next_element());

@@ -51,6 +51,41 @@ std::string describe(const Value& v) {
   return {};
 }
 
+std::string invalid_args(std::string_view key, std::string_view command, std::string_view cause) {
+  std::string t = "invalid args `";
+  t += key;
+  t += "` for command `";
+  t += command;
+  t += "`: ";
+  t += cause;
+  return t;
+}
+
+std::string invalid_args(std::string_view command, std::string_view cause) {
+  std::string t = "invalid args for command `";
+  t += command;
+  t += "`: ";
+  t += cause;
+  return t;
+}
+
+std::string missing_key(std::string_view command, std::string_view key) {
+  std::string t = "command ";
+  t += command;
+  t += " missing required key ";
+  t += key;
+  return t;
+}
+
+std::string bytes_payload(std::string_view command, std::string_view key) {
+  std::string t = "command ";
+  t += command;
+  t += " expected a value for key ";
+  t += key;
+  t += " but the IPC call used a bytes payload";
+  return t;
+}
+
 std::string invalid_type(std::string_view found, std::string_view expected) {
   std::string s = "invalid type: ";
   s += found;

@@ -23,6 +23,17 @@ namespace mirvane::json {
 // quotes with quotes, backslashes and control characters escaped), "sequence", "map".
 std::string describe(const Value& v);
 
+// The dispatcher's rejection of one argument, the one builder of that text:
+//   "invalid args `" + key + "` for command `" + command + "`: " + cause
+std::string invalid_args(std::string_view key, std::string_view command, std::string_view cause);
+// The same for the arguments as a whole (the shell's bridge, when they are not one JSON value):
+//   "invalid args for command `" + command + "`: " + cause
+std::string invalid_args(std::string_view command, std::string_view cause);
+// The causes for an argument that is not there: "command <command> missing required key <key>",
+// and "command <command> expected a value for key <key> but the IPC call used a bytes payload".
+std::string missing_key(std::string_view command, std::string_view key);
+std::string bytes_payload(std::string_view command, std::string_view key);
+
 // "invalid type: " + found + ", expected " + expected; and its invalid-value sibling.
 std::string invalid_type(std::string_view found, std::string_view expected);
 std::string invalid_value(std::string_view found, std::string_view expected);

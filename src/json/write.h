@@ -30,8 +30,12 @@ std::string write(const Value& v, Layout layout);
 void append_real(std::string& out, double d);
 std::string format_real(double d);
 
-// A JSON string with the escaping above, quotes included.
+// A JSON string with the escaping above, quotes included: the one quoting of the program (every
+// text the shell, the runner and the replies write goes through it). Script engines accept
+// U+2028 and U+2029 inside string literals (JSON is part of the language since ES2019), so a
+// quoted text is also a valid script literal.
 void append_string(std::string& out, std::string_view s);
+std::string quote(std::string_view s);
 
 // Streaming writer: the caller emits tokens in document order and the writer places commas,
 // colons, line breaks and indentation. The caller guarantees well-formed use (a key before each

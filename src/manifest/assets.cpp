@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cctype>
 
-#include "manifest/generated.h"
 
 namespace mirvane::manifest {
 namespace {
@@ -91,11 +90,6 @@ Result<ServedAsset> AssetTable::serve(std::string_view request) const {
   }
   return ServedAsset{std::string(asset->path), std::string(content_type_for(asset->path)),
                      std::move(bytes)};
-}
-
-const AssetTable& embedded_assets() {
-  static const AssetTable table{generated::asset_entries()};
-  return table;
 }
 
 }  // namespace mirvane::manifest

@@ -1,5 +1,6 @@
-// The embedded front end: a fixed table from request path to Brotli-compressed bytes, generated at
-// build time from the Vite output, plus the lookup the app scheme answers with.
+// The table of embedded front-end files: request path to Brotli-compressed bytes, and the lookup
+// the app scheme answers with. The program's own table is generated at build time from the Vite
+// output (front_end/front_end.h); tests build small ones.
 //
 // Lookup rules: the query ("?...") and fragment ("#...") of a request play no part; a path the
 // table does not hold (including "/") is answered with "/index.html". The content type follows
@@ -52,8 +53,5 @@ class AssetTable {
 // The content type for a path by its extension (case-insensitive); "application/octet-stream"
 // for an unknown one. Text types carry "; charset=utf-8".
 std::string_view content_type_for(std::string_view path);
-
-// The table built from ui/dist (static).
-const AssetTable& embedded_assets();
 
 }  // namespace mirvane::manifest

@@ -8,57 +8,74 @@
 namespace mirvane::manifest {
 namespace {
 
-const AssetTable& table() { return embedded_assets(); }
-
-std::string index_bytes() {
-  auto r = table().serve("/index.html");
-  EXPECT_TRUE(r.ok());
-  return r.ok() ? r->bytes : std::string();
-}
-
-TEST(EmbeddedAssets, IndexIsThePageWithRootAndTheBuiltScriptAndStylesheet) {
-  const std::string html = index_bytes();
-  EXPECT_NE(html.find("<html lang=\"en\">"), std::string::npos);
-  EXPECT_NE(html.find("<div id=\"root\"></div>"), std::string::npos);
-  // Every asset the page names is in the table (the build embedded what Vite wrote).
-  for (const auto& entry : table().entries()) {
-    if (entry.path == "/index.html" || !entry.path.starts_with("/assets/")) continue;
-    EXPECT_NE(html.find(std::string(entry.path)), std::string::npos) << entry.path;
+// A table as the generator writes one: each entry Brotli-compressed, with its size.
+class SmallTable {
+ public:
+  explicit SmallTable(std::initializer_list<std::pair<const char*, std::string>> files) {
+    for (const auto& [path, text] : files) {
+      std::vector<std::uint8_t> packed(BrotliEncoderMaxCompressedSize(text.size()));
+      size_t n = packed.size();
+      EXPECT_TRUE(BrotliEncoderCompress(5, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_TEXT, text.size(),
+                                        reinterpret_cast<const std::uint8_t*>(text.data()), &n,
+                                        packed.data()));
+      packed.resize(n);
+      packed_.push_back(std::move(packed));
+      texts_.emplace_back(text);
+      paths_.emplace_back(path);
+    }
+    for (std::size_t i = 0; i < paths_.size(); ++i)
+      entries_.push_back(Asset{paths_[i], packed_[i], texts_[i].size()});
   }
+  AssetTable table() const { return AssetTable{entries_}; }
+
+ private:
+  std::vector<std::string> paths_, texts_;
+  std::vector<std::vector<std::uint8_t>> packed_;
+  std::vector<Asset> entries_;
+};
+
+const std::string kPage = "<!doctype html><html lang=\"en\"><div id=\"root\"></div></html>";
+
+const SmallTable& front_end() {
+  static const SmallTable t{{"/assets/index-a1.js", "console.log(1)"},
+                            {"/index.html", kPage},
+                            {"/assets/index-b2.css", "body{}"},
+                            {"/logo.svg", "<svg/>"}};
+  return t;
 }
 
-TEST(EmbeddedAssets, UnknownPathsAndTheRootFallBackToIndexAndTheQueryIsIgnored) {
-  const std::string html = index_bytes();
+TEST(AssetTable, UnknownPathsAndTheRootFallBackToIndexAndTheQueryIsIgnored) {
+  const AssetTable table = front_end().table();
   for (const char* request : {"/", "/nope.js", "/assets/missing.css", "/index.html?window=configurator",
                               "/?window=palette&cat=extras", "/index.html#frag", ""}) {
-    auto r = table().serve(request);
+    auto r = table.serve(request);
     ASSERT_TRUE(r.ok()) << request;
     EXPECT_EQ(r->path, "/index.html") << request;
     EXPECT_EQ(r->content_type, "text/html; charset=utf-8") << request;
-    EXPECT_EQ(r->bytes, html) << request;
+    EXPECT_EQ(r->bytes, kPage) << request;
   }
 }
 
-TEST(EmbeddedAssets, EveryEntryDecompressesToItsSizeWithTheTypeOfItsExtension) {
-  bool saw_js = false, saw_css = false;
-  for (const auto& entry : table().entries()) {
-    const std::string with_query = std::string(entry.path) + "?v=1";
-    auto r = table().serve(with_query);
-    ASSERT_TRUE(r.ok()) << entry.path;
-    EXPECT_EQ(r->path, entry.path);
-    EXPECT_EQ(r->bytes.size(), entry.size);
-    EXPECT_LT(entry.brotli.size(), entry.size + 16);
-    if (entry.path.ends_with(".js")) {
-      saw_js = true;
-      EXPECT_EQ(r->content_type, "text/javascript; charset=utf-8");
-    }
-    if (entry.path.ends_with(".css")) {
-      saw_css = true;
-      EXPECT_EQ(r->content_type, "text/css; charset=utf-8");
-    }
+TEST(AssetTable, EveryEntryDecompressesToItsSizeWithTheTypeOfItsExtension) {
+  const AssetTable table = front_end().table();
+  struct Case {
+    const char* request;
+    const char* path;
+    const char* type;
+    const char* bytes;
+  };
+  for (const auto& c : std::initializer_list<Case>{
+           {"/assets/index-a1.js?v=1", "/assets/index-a1.js", "text/javascript; charset=utf-8",
+            "console.log(1)"},
+           {"/assets/index-b2.css", "/assets/index-b2.css", "text/css; charset=utf-8", "body{}"},
+           {"/logo.svg#x", "/logo.svg", "image/svg+xml", "<svg/>"},
+       }) {
+    auto r = table.serve(c.request);
+    ASSERT_TRUE(r.ok()) << c.request;
+    EXPECT_EQ(r->path, c.path);
+    EXPECT_EQ(r->content_type, c.type);
+    EXPECT_EQ(r->bytes, c.bytes);
   }
-  EXPECT_TRUE(saw_js);
-  EXPECT_TRUE(saw_css);
 }
 
 TEST(ContentType, ByExtensionCaseInsensitively) {

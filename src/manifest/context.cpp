@@ -1,7 +1,5 @@
 #include "manifest/context.h"
 
-#include "manifest/generated.h"
-
 namespace mirvane::manifest {
 namespace {
 
@@ -44,9 +42,9 @@ WindowRecord main_window() {
 
 }  // namespace
 
-AppContext generated_context() {
-  AppContext ctx;
-  auto& id = ctx.manifest.identity;
+Manifest application_manifest() {
+  Manifest m;
+  auto& id = m.identity;
   id.product_name = kProductName;
   id.version = "1.3.0";
   id.semver = Version{1, 3, 0};
@@ -55,9 +53,9 @@ AppContext generated_context() {
   id.authors = kProductName;
   id.package_name = "brantover";
 
-  ctx.manifest.windows.push_back(main_window());
+  m.windows.push_back(main_window());
 
-  auto& sec = ctx.manifest.security;
+  auto& sec = m.security;
   sec.content_security_policy.reset();
   sec.freeze_prototype = false;
   sec.isolation_layer = false;
@@ -66,16 +64,11 @@ AppContext generated_context() {
   // Only the folders the views show files from: serving any path would let a page (or a
   // remote page it frames) read every file the user can.
   sec.local_file_roots = {
-      {shell::Folder::Resource, ""},
-      {shell::Folder::AppData, "companion"},
-      {shell::Folder::LocalData, "cajon/thumbs"},
+      {BaseFolder::Resource, ""},
+      {BaseFolder::AppData, "companion"},
+      {BaseFolder::LocalData, "cajon/thumbs"},
   };
-
-  ctx.permissions = &permission_set();
-  ctx.assets = &embedded_assets();
-  ctx.default_icon = WindowIcon{generated::kIconWidth, generated::kIconHeight,
-                                generated::icon_rgba()};
-  return ctx;
+  return m;
 }
 
 }  // namespace mirvane::manifest

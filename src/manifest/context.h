@@ -1,12 +1,12 @@
 // The application context: everything the shell is run with, built from data compiled into the
 // program (nothing is read from files): the manifest (identity, the one declared window `main`,
 // the security settings), the permission set for the shell's facility commands, the embedded
-// front-end files and the default window icon.
+// front-end files and the default window icon. `generated_context` (front_end/front_end.h)
+// assembles the program's; this header holds the types and the parts that need no front end.
 //
-// Threads: `generated_context` is called once, on the context-creation thread; the value it
-// returns is moved to the main thread and only read afterwards. It has no failure of its own.
-// The permission set, asset table and icon it points at are static data that live for the whole
-// process.
+// Threads: the context is built once, on the context-creation thread; it is moved to the main
+// thread and only read afterwards. The permission set, asset table and icon it points at are
+// static data that live for the whole process.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +17,6 @@
 
 #include "manifest/assets.h"
 #include "manifest/permissions.h"
-#include "shell/app.h"
 
 namespace mirvane::manifest {
 
@@ -82,10 +81,13 @@ struct WindowRecord {
       window_classname, parent;
 };
 
+// The path resolver's folders, as the manifest names them (the shell maps them to its own).
+enum class BaseFolder { AppData, LocalData, Resource };
+
 // A folder the local-file scheme may serve from: a base folder of the path resolver and a
 // relative part below it (empty: the base itself).
 struct LocalFileRoot {
-  shell::Folder base;
+  BaseFolder base;
   std::string below;
 };
 
@@ -120,7 +122,7 @@ struct AppContext {
   WindowIcon default_icon;
 };
 
-// Builds the context from compiled-in data. No failure of its own.
-AppContext generated_context();
+// The manifest: identity, the one window `main`, the security settings. No failure of its own.
+Manifest application_manifest();
 
 }  // namespace mirvane::manifest

@@ -7,12 +7,13 @@
 namespace mirvane::manifest {
 namespace {
 
-TEST(GeneratedContext, DeclaresMainAsTheOnlyStartUpWindow) {
-  const AppContext ctx = generated_context();
-  EXPECT_EQ(ctx.manifest.identity.version, "1.3.0");
-  EXPECT_EQ(ctx.manifest.identity.identifier, "com.mirvane.app");
-  ASSERT_EQ(ctx.manifest.windows.size(), 1u);
-  const WindowRecord& w = ctx.manifest.windows.front();
+TEST(ApplicationManifest, DeclaresMainAsTheOnlyStartUpWindow) {
+  const Manifest m = application_manifest();
+  EXPECT_EQ(m.identity.product_name, "Mirvane");
+  EXPECT_EQ(m.identity.version, "1.3.0");
+  EXPECT_EQ(m.identity.identifier, "com.mirvane.app");
+  ASSERT_EQ(m.windows.size(), 1u);
+  const WindowRecord& w = m.windows.front();
   EXPECT_EQ(w.label, "main");
   EXPECT_TRUE(w.create);
   EXPECT_EQ(w.url, "index.html");
@@ -21,20 +22,6 @@ TEST(GeneratedContext, DeclaresMainAsTheOnlyStartUpWindow) {
   EXPECT_TRUE(w.center && w.transparent && w.always_on_top && w.skip_taskbar && w.focus);
   EXPECT_FALSE(w.decorations || w.resizable || w.shadow || w.zoom_hotkeys_enabled);
   EXPECT_FALSE(w.x.has_value() || w.y.has_value());
-  ASSERT_NE(ctx.permissions, nullptr);
-  ASSERT_NE(ctx.assets, nullptr);
-  EXPECT_NE(ctx.assets->find("/index.html"), nullptr);
-}
-
-TEST(GeneratedContext, DefaultIconIsThe32PixelRgbaImageFromTheIconSet) {
-  const AppContext ctx = generated_context();
-  EXPECT_EQ(ctx.default_icon.width, 32);
-  EXPECT_EQ(ctx.default_icon.height, 32);
-  ASSERT_EQ(ctx.default_icon.rgba.size(), 4096u);
-  // The logo has transparent corners and an opaque middle.
-  const auto alpha = [&](int x, int y) { return ctx.default_icon.rgba[(y * 32 + x) * 4 + 3]; };
-  EXPECT_EQ(alpha(0, 0), 0);
-  EXPECT_EQ(alpha(16, 16), 255);
 }
 
 }  // namespace

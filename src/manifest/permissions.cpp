@@ -174,17 +174,27 @@ constexpr std::string_view kOpenerUrls[] = {"mailto:*"sv, "tel:*"sv, "http://*"s
 
 const PermissionSet kPermissionSet{kTable};
 
-// Component-wise glob: "**" matches any number of components (none included), other components
-// match one component with glob_match.
+bool hidden(std::string_view component) { return !component.empty() && component.front() == '.'; }
+
+// One component against one pattern component. A leading dot is matched only by a dot the
+// pattern spells: no wildcard stands for it.
+bool component_matches(std::string_view pattern, std::string_view component) {
+  if (hidden(component) && !hidden(pattern)) return false;
+  return glob_match(pattern, component);
+}
+
+// Component-wise glob: "**" matches any number of components (none included) that are not
+// hidden, other components match one component with component_matches.
 bool components_match(std::span<const std::string> pattern, std::span<const std::string> path) {
   if (pattern.empty()) return path.empty();
   if (pattern.front() == "**") {
     for (std::size_t skip = 0; skip <= path.size(); ++skip) {
       if (components_match(pattern.subspan(1), path.subspan(skip))) return true;
+      if (skip < path.size() && hidden(path[skip])) return false;
     }
     return false;
   }
-  if (path.empty() || !glob_match(pattern.front(), path.front())) return false;
+  if (path.empty() || !component_matches(pattern.front(), path.front())) return false;
   return components_match(pattern.subspan(1), path.subspan(1));
 }
 
@@ -225,12 +235,16 @@ bool pattern_allows(const PathPattern& pattern, const PathVariables& vars,
   if (rel.empty()) return false;
   const std::string rel_text = rel.generic_string();
   if (rel_text == "." || rel_text == ".." || rel_text.starts_with("../")) return false;
-  const auto want = split_components(pattern.below);
-  const auto have = split_components(rel_text);
-  return components_match(want, have);
+  return path_glob_match(pattern.below, rel_text);
 }
 
 }  // namespace
+
+bool path_glob_match(std::string_view pattern, std::string_view path) {
+  const auto want = split_components(pattern);
+  const auto have = split_components(path);
+  return components_match(want, have);
+}
 
 std::string acl_refusal(std::string_view key) {
   std::string out = "Command ";

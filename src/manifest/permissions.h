@@ -69,6 +69,13 @@ std::string acl_refusal(std::string_view key);
 // `?` one character; everything else matches itself.
 bool glob_match(std::string_view pattern, std::string_view text);
 
+// Path glob of the file-access scopes, matched component by component ("/" separates them):
+// "**" matches any number of whole components (none included), `*` and `?` match within one
+// component as in glob_match. No wildcard matches a component that begins with "." unless the
+// pattern spells that dot itself (".*", ".config/*"), so hidden files and folders (~/.bashrc,
+// ~/.ssh, ~/.config/autostart, our own data under ~/.local) are outside "$HOME/**/*".
+bool path_glob_match(std::string_view pattern, std::string_view path);
+
 // The folders the file-access path variables stand for. Empty: that variable is not known and
 // its patterns match nothing.
 struct PathVariables {
@@ -78,9 +85,10 @@ struct PathVariables {
 };
 
 // File access: allowed when the path matches an allowed pattern of the command scopes in
-// `allowed` (the facility-wide file scope is empty) and no denied one. The path must be
-// absolute; it is normalised and its existing part resolved through symbolic links before it is
-// matched, so ".." or a link cannot lead out of an allowed folder. Error: "forbidden path: " +
+// `allowed` (the facility-wide file scope is empty) and no denied one, by path_glob_match below
+// the variable's folder. The path must be absolute; it is normalised and its existing part
+// resolved through symbolic links before it is matched, so ".." or a link cannot lead out of an
+// allowed folder or into a hidden one. Error: "forbidden path: " +
 // the path as given.
 Result<void> check_fs_path(const Allowed& allowed, const PathVariables& vars,
                            const std::filesystem::path& path);

@@ -81,6 +81,44 @@ TEST(GlobMatch, StarAndQuestionMark) {
   EXPECT_TRUE(glob_match("*", ""));
 }
 
+TEST(PathGlob, WildcardsNeverStandForALeadingDot) {
+  struct Case {
+    const char* pattern;
+    const char* path;
+    bool matches;
+  };
+  const Case cases[] = {
+      // What the user-file scopes allow: any depth, any name, dots inside names included.
+      {"**/*", "top.txt", true},
+      {"**/*", "Documents/deep/note.txt", true},
+      {"**/*", "a.b/v1.2/x.tar.gz", true},
+      {"**/*", "trailing.", true},
+      {"**/*", "", false},
+      // Hidden files and folders, at any depth.
+      {"**/*", ".bashrc", false},
+      {"**/*", ".ssh/id_ed25519", false},
+      {"**/*", ".config/autostart/evil.desktop", false},
+      {"**/*", "Documents/.hidden/x.txt", false},
+      {"**/*", "Documents/deep/.env", false},
+      {"**/*", "..", false},
+      {"*", ".profile", false},
+      {"?profile", ".profile", false},
+      {"*rc", ".bashrc", false},
+      {"*/*", "a/.b", false},
+      // A dot the pattern spells itself is matched, and only where it spells it.
+      {".*", ".bashrc", true},
+      {".bashrc", ".bashrc", true},
+      {".config/**/*", ".config/autostart/x.desktop", true},
+      {".config/**/*", ".config/.hidden/x", false},
+      {"**/.git/*", "src/.git/config", true},
+      {"*.txt", "notes.txt", true},
+      {"*.txt", ".notes.txt", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(path_glob_match(c.pattern, c.path), c.matches) << c.pattern << " " << c.path;
+  }
+}
+
 class FileScope : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -90,6 +128,13 @@ class FileScope : public ::testing::Test {
     fs::create_directories(base_ / "home" / "Downloads");
     fs::create_directories(base_ / "home2");
     fs::create_directories(base_ / "elsewhere");
+    fs::create_directories(base_ / "home" / ".ssh");
+    fs::create_directories(base_ / "home" / ".config" / "autostart");
+    fs::create_directories(base_ / "home" / "Documents" / ".git");
+    touch(base_ / "home" / ".bashrc");
+    touch(base_ / "home" / ".ssh" / "id_ed25519");
+    touch(base_ / "home" / "Documents" / ".git" / "config");
+    fs::create_directory_symlink(base_ / "home" / ".ssh", base_ / "home" / "keys");
     touch(base_ / "home" / "Documents" / "deep" / "note.txt");
     touch(base_ / "home" / "top.txt");
     touch(base_ / "home2" / "sibling.txt");
@@ -110,6 +155,7 @@ TEST_F(FileScope, FilesUnderHomeAreAllowedByTheUserFileScopes) {
       base_ / "home" / "Documents" / "deep" / "note.txt",
       base_ / "home" / "top.txt",
       base_ / "home" / "Documents" / "not-yet-written.txt",  // write_text_file creates files
+      base_ / "home" / "Documents" / "v1.2" / "a.b.txt",     // dots inside names
   };
   for (const auto& p : allowed) EXPECT_TRUE(check_fs_path(scoped, vars_, p).ok()) << p;
   EXPECT_TRUE(check_fs_path(Allowed{{2}}, vars_, allowed[0]).ok());
@@ -124,6 +170,14 @@ TEST_F(FileScope, PathsThatLeadOutOfHomeAreForbidden) {
       base_ / "home2" / "sibling.txt",                       // same-prefix sibling
       base_ / "home",                                        // the folder itself
       "relative/top.txt",
+      // Hidden files and folders: shell start-up files, keys, what runs at login.
+      base_ / "home" / ".bashrc",
+      base_ / "home" / ".ssh" / "id_ed25519",
+      base_ / "home" / ".config" / "autostart" / "evil.desktop",
+      base_ / "home" / ".profile",
+      base_ / "home" / "Documents" / ".git" / "config",
+      base_ / "home" / "keys" / "id_ed25519",                // a visible link into one
+      base_ / "home" / "Documents" / ".." / ".bashrc",
   };
   for (const auto& p : refused) {
     auto r = check_fs_path(scoped, vars_, p);

@@ -25,10 +25,6 @@ std::string write_app_config(const AppConfig& c) {
   return codec::write(c, json::Layout::indented);
 }
 std::string reply_app_config(const AppConfig& c) { return codec::write(c, json::Layout::compact); }
-Result<std::string> reply_app_config(const Result<AppConfig>& outcome) {
-  if (!outcome) return make_error(outcome.error());
-  return reply_app_config(outcome.value());
-}
 
 Result<AppConfig> read_config_arg(const json::Value& args, std::string_view command) {
   return codec::read_arg<AppConfig>(args, "config", command, &app_config_from_value);

@@ -85,8 +85,6 @@ Result<AppConfig> app_config_from_value(const json::Value& v);
 std::string write_app_config(const AppConfig& c);
 // Compact text, the reply of load_config and import_config.
 std::string reply_app_config(const AppConfig& c);
-// The reply of a handler's outcome: the compact text, or the handler's error text unchanged.
-Result<std::string> reply_app_config(const Result<AppConfig>& outcome);
 
 // The argument `config` of `command` (save_config, export_config) from the call's parsed
 // arguments. On failure the whole rejection text: "invalid args `config` for command `" +

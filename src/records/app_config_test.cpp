@@ -340,12 +340,5 @@ TEST(ConfigArgument, RejectionsNameTheArgumentAndTheCommand) {
   }
 }
 
-TEST(AppConfigReply, PassesAHandlerErrorThrough) {
-  Result<AppConfig> failed = make_error("unknown path");
-  EXPECT_EQ(reply_app_config(failed).error(), "unknown path");
-  Result<AppConfig> ok = minimal(1, "", "");
-  EXPECT_EQ(*reply_app_config(ok), reply_app_config(ok.value()));
-}
-
 }  // namespace
 }  // namespace mirvane::records

@@ -443,21 +443,10 @@ std::string write(const T& rec, json::Layout layout) {
 template <class R>
 Result<R> read_arg(const json::Value& args, std::string_view key, std::string_view command,
                    Result<R> (*read)(const json::Value&)) {
-  auto wrap = [&](std::string_view cause) {
-    std::string t = "invalid args `";
-    t += key;
-    t += "` for command `";
-    t += command;
-    t += "`: ";
-    t += cause;
-    return make_error(std::move(t));
-  };
   const json::Value* v = args.find(key);
-  if (v == nullptr) {
-    return wrap("command " + std::string(command) + " missing required key " + std::string(key));
-  }
+  if (v == nullptr) return make_error(json::invalid_args(key, command, json::missing_key(command, key)));
   Result<R> r = read(*v);
-  if (!r) return wrap(r.error());
+  if (!r) return make_error(json::invalid_args(key, command, r.error()));
   return r;
 }
 

@@ -1,8 +1,8 @@
 // AppHandle: the running application as the back end's command bodies and background services
 // see it — folders, windows by label, events, dialogs, the opener, the main loop and the task
 // runtime. It is the seam between the application core / desktop integration and the webview
-// shell: the GTK/WebKitGTK shell implements it for the program, a headless stand-in implements it
-// for the command runner and the tests.
+// shell: the GTK/WebKitGTK shell implements it for the program, the test double
+// (testing/fake_app.h) for the command runner and the tests. Both answer the texts below.
 //
 // Threads: every method may be called from any thread. Window and event operations are carried
 // out on the main thread; called from another thread they are marshalled there in call order
@@ -56,7 +56,7 @@ class AppHandle {
  public:
   virtual ~AppHandle() = default;
 
-  // The folder's absolute path, or the error "unknown path" when it cannot be resolved.
+  // The folder's absolute path, or the error kUnknownPath when it cannot be resolved.
   // Does not create it.
   virtual Result<std::filesystem::path> folder(Folder which) const = 0;
 
@@ -67,7 +67,8 @@ class AppHandle {
   virtual void emit_to(std::string_view label, std::string_view event,
                        std::string payload_json) = 0;
 
-  // Windows by label (webview windows only).
+  // Windows by label (webview windows only). A label without a window answers
+  // window_not_found(label).
   virtual bool has_window(std::string_view label) = 0;
   virtual std::vector<WindowInfo> windows() = 0;  // a snapshot, safe from any thread
   virtual Result<void> focus_window(std::string_view label) = 0;
@@ -79,7 +80,7 @@ class AppHandle {
   virtual Result<void> request_close(std::string_view label) = 0;
   // Moves and sizes the toplevel in physical pixels in one step, without activating it or
   // changing its stacking. Values are passed as given: the caller clamps them to what X accepts.
-  // An X error is trapped and answered as an error (it never ends the program).
+  // An X error is trapped and answered as x_error_moving (it never ends the program).
   virtual Result<void> move_resize_physical(std::string_view label, int x, int y, int w,
                                             int h) = 0;
 
@@ -103,5 +104,21 @@ class AppHandle {
 };
 
 using AppPtr = std::shared_ptr<AppHandle>;
+
+// What every AppHandle answers, word for word.
+// A folder that cannot be resolved.
+inline constexpr std::string_view kUnknownPath = "unknown path";
+// A window operation on a label that has no window.
+inline std::string window_not_found(std::string_view label) {
+  return "window not found: " + std::string(label);
+}
+// A window that has no X window yet (not realized).
+inline std::string no_native_handle(std::string_view label) {
+  return "window has no native handle: " + std::string(label);
+}
+// A move the X server refused, with its error code (2, BadValue, for a size it cannot take).
+inline std::string x_error_moving(int code, std::string_view label) {
+  return "X error " + std::to_string(code) + " moving " + std::string(label);
+}
 
 }  // namespace mirvane::shell

@@ -1,13 +1,14 @@
-// The invoke bridge's native side: checks each message (key, origin), answers through the
-// message's reply, and hands the call to a facility or to the application's handler.
+// The invoke bridge's native side: reads each message's envelope (envelope.h), checks it (key,
+// origin), answers through the message's reply, and hands the call to a facility or to the
+// application's handler.
 #include <cstdio>
 
+#include "json/parse.h"
+#include "json/value_read.h"
+#include "shell/envelope.h"
 #include "shell/gtk_shell.h"
-#include "shell/invoke_key.h"
 
 namespace mirvane::shell {
-
-namespace {
 
 // Answers one bridge call. The reply is "r" + JSON text or "e" + error text (see bridge_script).
 class BridgeResponder : public Responder, public std::enable_shared_from_this<BridgeResponder> {
@@ -28,7 +29,7 @@ class BridgeResponder : public Responder, public std::enable_shared_from_this<Br
       g_object_unref(js);
     };
     auto shell = shell_.lock();
-    if (shell && !shell->on_main_thread()) shell->queue().post(release);
+    if (shell && !shell->on_main_thread()) shell->queue_.post(release);
     else release();
   }
 
@@ -43,7 +44,7 @@ class BridgeResponder : public Responder, public std::enable_shared_from_this<Br
     if (shell->on_main_thread()) {
       answer(*shell, text);
     } else {
-      shell->queue().post([self = shared_from_this(), shell, text = std::move(text)] {
+      shell->queue_.post([self = shared_from_this(), shell, text = std::move(text)] {
         self->answer(*shell, text);
       });
     }
@@ -68,6 +69,8 @@ class BridgeResponder : public Responder, public std::enable_shared_from_this<Br
   std::atomic<bool> done_{false};
 };
 
+namespace {
+
 void refuse(WebKitScriptMessageReply* reply, const char* text) {
   webkit_script_message_reply_return_error_message(reply, text);
 }
@@ -78,13 +81,12 @@ gboolean GtkShell::on_script_message(WebKitUserContentManager*, JSCValue* value,
                                      WebKitScriptMessageReply* reply, gpointer data) {
   auto* w = static_cast<WebWindow*>(data);
   GtkShell* self = w->shell;
-  JsValue msg(JSC_VALUE(g_object_ref(value)));
-  if (!jsc_value_is_object(value)) {
-    refuse(reply, "invalid invoke message");
+  auto env = read_envelope(value);
+  if (!env) {
+    refuse(reply, env.error().c_str());
     return TRUE;
   }
-  auto key = arg_string(msg, "key");
-  if (!key || !*key || !keys_equal(**key, self->key_)) {
+  if (!envelope_key_matches(*env, self->key_)) {
     refuse(reply, "invalid invoke key");
     return TRUE;
   }
@@ -94,13 +96,11 @@ gboolean GtkShell::on_script_message(WebKitUserContentManager*, JSCValue* value,
     refuse(reply, "invoke from a foreign origin");
     return TRUE;
   }
-  auto cmd = arg_string(msg, "cmd");
-  if (!cmd || !*cmd || (*cmd)->empty()) {
+  if (!env->cmd || env->cmd->empty()) {
     refuse(reply, "invalid invoke command");
     return TRUE;
   }
-  std::string command = std::move(**cmd);
-  JsValue args = msg.member("args");
+  std::string command = std::move(*env->cmd);
   auto responder = std::make_shared<BridgeResponder>(self->weak_from_this(), w->label, w->serial,
                                                      reply, jsc_value_get_context(value));
 
@@ -111,15 +111,20 @@ gboolean GtkShell::on_script_message(WebKitUserContentManager*, JSCValue* value,
       responder->reject(allowed.error());
       return TRUE;
     }
-    self->route_facility(FacilityCall{w, command, std::move(args), responder,
-                                      std::move(allowed->scopes)});
+    std::string text = env->args ? std::move(*env->args) : std::string("null");
+    auto args = json::parse(text);
+    if (!args) {
+      responder->reject(json::invalid_args(command, args.error()));
+      return TRUE;
+    }
+    route_facility(*self, FacilityCall{w, command, std::move(args).value(), std::move(text),
+                                       responder, std::move(allowed->scopes)});
     return TRUE;
   }
 
   InvokeCall call;
   call.command = command;
-  bool raw = args && (jsc_value_is_typed_array(args.get()) || jsc_value_is_array_buffer(args.get()));
-  if (!raw) call.args_json = to_json(args);
+  call.args_json = env->args ? std::move(*env->args) : std::string("null");
   call.window_label = w->label;
   call.from_webview_window = true;
   call.app = self->shared_from_this();

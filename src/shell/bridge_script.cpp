@@ -1,22 +1,68 @@
 #include "shell/bridge_script.h"
 
-#include "shell/json_text.h"
+#include "json/write.h"
 
 namespace mirvane::shell {
 
 namespace {
 
-// Replies are "r" + JSON text of the value, or "e" + the error text.
+// Each call goes out as one JSON text (envelope.h); replies are "r" + the JSON text of the value,
+// or "e" + the error text. The page may replace globals later, so what the calls rely on is
+// taken now.
 constexpr std::string_view kCore = R"JS(
   const handler = window.webkit.messageHandlers.mirvane;
   const post = handler.postMessage.bind(handler);
+  const stringify = JSON.stringify;
+  const parse = JSON.parse;
+  const keysOf = Object.keys;
   const decode = (s) => {
     if (typeof s !== "string" || s.length === 0) throw "invalid reply";
-    if (s[0] === "r") return JSON.parse(s.slice(1));
+    if (s[0] === "r") return parse(s.slice(1));
     throw s.slice(1);
   };
-  const invoke = (cmd, args) =>
-    post({ key, cmd: String(cmd), args: args === undefined ? {} : args }).then(decode);
+  // Past some 20,000 levels of objects JSON.stringify grows slow (hundreds of milliseconds) on
+  // its way to giving up on the engine's stack, so deeper arguments are refused before it runs.
+  // The shell's JSON reader takes 128 levels at most, so nothing usable is lost. A value met again
+  // on its own path is a cycle: it is left for JSON.stringify to name.
+  const maxDepth = 20000;
+  const tooDeep = (root) => {
+    const exit = {};
+    const onPath = new Set();
+    const stack = [root];
+    let depth = 0;
+    while (stack.length > 0) {
+      const v = stack.pop();
+      if (v === exit) {
+        onPath.delete(stack.pop());
+        --depth;
+        continue;
+      }
+      if (typeof v !== "object" || v === null || onPath.has(v)) continue;
+      if (++depth > maxDepth) return true;
+      onPath.add(v);
+      stack.push(v, exit);
+      for (const k of keysOf(v)) {
+        const child = v[k];
+        if (typeof child === "object" && child !== null) stack.push(child);
+      }
+    }
+    return false;
+  };
+  // What JSON.stringify refuses (a cycle, a BigInt, nesting too deep) rejects the call here,
+  // naming the command; what it maps (NaN and Infinity to null, functions and undefined members
+  // left out) goes out as JSON has it.
+  const invoke = (cmd, args) => {
+    cmd = String(cmd);
+    if (args === undefined) args = {};
+    let message;
+    try {
+      if (tooDeep(args)) throw new Error("nested deeper than " + maxDepth + " levels");
+      message = stringify({ key, cmd, args });
+    } catch (e) {
+      return Promise.reject("invalid args for command `" + cmd + "`: " + String(e && e.message || e));
+    }
+    return post(message).then(decode);
+  };
 
   const listeners = new Map();  // event name -> Map(id -> fn)
   let nextId = 1;
@@ -44,7 +90,7 @@ constexpr std::string_view kCore = R"JS(
   const deliver = (event, payloadText) => {
     const set = listeners.get(event);
     if (!set) return;
-    const payload = payloadText === undefined ? null : JSON.parse(payloadText);
+    const payload = payloadText === undefined ? null : parse(payloadText);
     for (const fn of [...set.values()]) {
       try { fn({ event, payload }); } catch (e) { console.error(e); }
     }
@@ -100,9 +146,9 @@ constexpr std::string_view kShellLinks = R"JS(
 std::string bridge_script(std::string_view key, std::string_view label,
                           const std::vector<LinkHandling>& links) {
   std::string s = "(() => {\n  \"use strict\";\n  const key = ";
-  s += json_quote(key);
+  s += json::quote(key);
   s += ";\n  const label = ";
-  s += json_quote(label);
+  s += json::quote(label);
   s += ";\n";
   s += kCore;
   for (LinkHandling l : links) s += l == LinkHandling::Opener ? kOpenerLinks : kShellLinks;

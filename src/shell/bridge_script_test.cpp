@@ -12,11 +12,12 @@ namespace {
 
 constexpr const char* kStubs = R"JS(
   var window = globalThis;
-  var sent = [];
+  var posted = [];  // what reached the handler, as it was posted
+  var sent = [];    // the same, read back
   var replies = [];
-  var clicks = [];
   window.webkit = { messageHandlers: { mirvane: { postMessage(m) {
-    sent.push(JSON.parse(JSON.stringify(m)));
+    posted.push(m);
+    sent.push(JSON.parse(m));
     return Promise.resolve(replies.shift());
   } } } };
   var handlers = { body: [], document: [] };
@@ -89,10 +90,47 @@ TEST_F(Bridge, CallsCarryTheKeyAndRepliesSettleAsValuesOrErrorTexts) {
             "{\"key\":\"" + key + "\",\"cmd\":\"odd\",\"args\":{}}]");
   EXPECT_EQ(run("JSON.stringify(out)"),
             R"({"size":"400x200","err":"Command nope not found","nul":null,"odd":"invalid reply"})");
+  // Each call is posted as one text.
+  EXPECT_EQ(run("posted.every(m => typeof m === 'string')"), "true");
   // The page cannot swap the bridge object, and the key is not reachable from it.
   EXPECT_EQ(run("window.__MIRVANE__ = 1; typeof window.__MIRVANE__"), "object");
   EXPECT_EQ(run("JSON.stringify(Object.keys(window.__MIRVANE__).sort())"),
             R"(["emit","emitTo","invoke","label","listen","unlisten"])");
+}
+
+TEST_F(Bridge, ArgumentsGoOutAsJsonHasThemOrTheCallIsRefusedAtOnce) {
+  run(bridge_script("k", "main", {}));
+  run(R"JS(
+    var out = {};
+    var settle = (name) => (p) => p.then(v => out[name] = "ok " + JSON.stringify(v),
+                                         e => out[name] = "refused " + e);
+    for (let i = 0; i < 9; ++i) replies.push('rnull');
+    var cyclic = { a: 1 }; cyclic.self = cyclic;
+    settle("fn")(__MIRVANE__.invoke("save_notes", { data: { f: () => 1, n: 1 } }));
+    settle("mapped")(__MIRVANE__.invoke("save_notes", { data: { a: NaN, b: Infinity, c: undefined, d: [undefined] } }));
+    settle("cyclic")(__MIRVANE__.invoke("save_notes", { data: cyclic }));
+    settle("bigint")(__MIRVANE__.invoke("save_notes", { data: { n: 10n } }));
+    settle("throws")(__MIRVANE__.invoke("save_notes", { data: { toJSON() { throw new Error("nope"); } } }));
+    settle("whole")(__MIRVANE__.invoke("save_notes", () => 1));
+    var deep = (n) => { let a = []; for (let i = 1; i < n; i++) a = [a]; return { data: a }; };
+    settle("deepest")(__MIRVANE__.invoke("save_notes", deep(19999)));
+    settle("deeper")(__MIRVANE__.invoke("save_notes", deep(20000)));
+    var shared = { s: 1 };
+    settle("shared")(__MIRVANE__.invoke("save_notes", { data: [shared, shared] }));
+  )JS");
+  EXPECT_EQ(run("out.fn"), "ok null");
+  EXPECT_EQ(run("out.cyclic"),
+            "refused invalid args for command `save_notes`: JSON.stringify cannot serialize cyclic structures.");
+  EXPECT_EQ(run("out.bigint"),
+            "refused invalid args for command `save_notes`: JSON.stringify cannot serialize BigInt.");
+  EXPECT_EQ(run("out.throws"), "refused invalid args for command `save_notes`: nope");
+  EXPECT_EQ(run("out.deeper"), "refused invalid args for command `save_notes`: nested deeper than 20000 levels");
+  // Only the calls that could be written went out, as JSON writes them.
+  EXPECT_EQ(run("posted.length"), "5");
+  EXPECT_EQ(run("posted.every(m => typeof m === 'string')"), "true");
+  EXPECT_EQ(run("JSON.stringify([sent[0].args, sent[1].args, 'args' in sent[2], sent[4].args])"),
+            R"([{"data":{"n":1}},{"data":{"a":null,"b":null,"d":[null]}},false,{"data":[{"s":1},{"s":1}]}])");
+  EXPECT_EQ(run("sent[3].args.data.length"), "1");
 }
 
 TEST_F(Bridge, ListenersRegisterOncePerEventAndReceiveDeliveries) {

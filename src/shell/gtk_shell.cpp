@@ -1,14 +1,14 @@
+// GtkShell: its windows (made from records, one concern per step), their views, event delivery
+// and the signal handlers of windows and views.
 #include "shell/gtk_shell.h"
 
+#include <algorithm>
 
-#include <cstdio>
-#include <future>
-#include <thread>
-
+#include "json/write.h"
 #include "shell/bridge_script.h"
 #include "shell/compat.h"
 #include "shell/facilities/dialogs.h"
-#include "shell/json_text.h"
+#include "shell/portable/geometry.h"
 
 // Last: Xlib's macros clash with names in the headers above.
 #include <gdk/gdkx.h>
@@ -23,6 +23,15 @@ std::string page_uri(const std::string& url) {
   std::string path = url;
   while (!path.empty() && path.front() == '/') path.erase(0, 1);
   return std::string(kAppOrigin) + "/" + path;
+}
+
+Folder folder_of(manifest::BaseFolder base) {
+  switch (base) {
+    case manifest::BaseFolder::AppData: return Folder::AppData;
+    case manifest::BaseFolder::LocalData: return Folder::LocalData;
+    case manifest::BaseFolder::Resource: break;
+  }
+  return Folder::Resource;
 }
 
 }  // namespace
@@ -54,16 +63,20 @@ GtkShell::~GtkShell() {
   if (web_context_) g_object_unref(web_context_);
 }
 
-bool GtkShell::facility_registered(Facility f) const {
+bool GtkShell::has_facility(Facility f) const {
   for (Facility g : facilities_)
     if (g == f) return true;
   return false;
 }
 
+const manifest::Identity& GtkShell::identity() const { return context_.manifest.identity; }
+
+const Opener& GtkShell::opener() const { return opener_; }
+
 Result<void> GtkShell::start() {
   std::vector<std::filesystem::path> roots;
   for (const auto& root : context_.manifest.security.local_file_roots) {
-    auto base = folder(root.base);
+    auto base = folder(folder_of(root.base));
     if (!base) continue;
     roots.push_back(root.below.empty() ? *base : *base / root.below);
   }
@@ -108,7 +121,7 @@ Result<std::filesystem::path> GtkShell::folder(Folder which) const {
 Result<Autostart> GtkShell::autostart() const {
   auto dir = resolve_autostart_folder(env_);
   if (!dir) return make_error(dir.error());
-  if (!env_.program) return make_error("unknown path");
+  if (!env_.program) return make_error(std::string(kUnknownPath));
   return Autostart(*dir, context_.manifest.identity.product_name, *env_.program);
 }
 
@@ -124,16 +137,133 @@ WebWindow* GtkShell::find(std::string_view label, std::uint64_t serial) {
   return w && w->serial == serial ? w : nullptr;
 }
 
+std::vector<std::string> GtkShell::labels() {
+  std::vector<std::string> out;
+  for (const auto& info : windows()) out.push_back(info.label);
+  return out;
+}
+
+namespace {
+
+// What the window is called and how X-level tools (and the tests) tell it apart: WM_WINDOW_ROLE
+// carries the label.
+void apply_identity(GtkWindow* window, const manifest::WindowRecord& rec) {
+  gtk_window_set_title(window, rec.title.c_str());
+  gtk_widget_set_name(GTK_WIDGET(window), rec.label.c_str());
+  gtk_window_set_role(window, rec.label.c_str());
+}
+
+// A transparent window needs an RGBA visual to be see-through under a compositor.
+void apply_look(GtkWindow* window, const manifest::WindowRecord& rec) {
+  if (rec.transparent) {
+    GdkScreen* screen = gtk_widget_get_screen(GTK_WIDGET(window));
+    if (GdkVisual* rgba = gdk_screen_get_rgba_visual(screen))
+      gtk_widget_set_visual(GTK_WIDGET(window), rgba);
+    gtk_widget_set_app_paintable(GTK_WIDGET(window), TRUE);
+  }
+  gtk_window_set_decorated(window, rec.decorations);
+}
+
+void apply_size(GtkWindow* window, const manifest::WindowRecord& rec) {
+  const int width = round_half_up(rec.width);
+  const int height = round_half_up(rec.height);
+  if (rec.resizable) {
+    gtk_window_set_default_size(window, width, height);
+  } else {
+    // A GTK window that the user cannot resize takes its request as its size.
+    gtk_widget_set_size_request(GTK_WIDGET(window), width, height);
+  }
+  gtk_window_set_resizable(window, rec.resizable);
+  if (!rec.min_width && !rec.min_height && !rec.max_width && !rec.max_height) return;
+  GdkGeometry geo{};
+  int mask = 0;
+  if (rec.min_width || rec.min_height) {
+    geo.min_width = static_cast<int>(rec.min_width.value_or(1));
+    geo.min_height = static_cast<int>(rec.min_height.value_or(1));
+    mask |= GDK_HINT_MIN_SIZE;
+  }
+  if (rec.max_width || rec.max_height) {
+    geo.max_width = static_cast<int>(rec.max_width.value_or(G_MAXSHORT));
+    geo.max_height = static_cast<int>(rec.max_height.value_or(G_MAXSHORT));
+    mask |= GDK_HINT_MAX_SIZE;
+  }
+  gtk_window_set_geometry_hints(window, nullptr, &geo, static_cast<GdkWindowHints>(mask));
+}
+
+// How the window manager treats it: stacking, taskbar, focus, closing, workspaces.
+void apply_behaviour(GtkWindow* window, const manifest::WindowRecord& rec) {
+  gtk_window_set_keep_above(window, rec.always_on_top);
+  gtk_window_set_keep_below(window, rec.always_on_bottom);
+  gtk_window_set_skip_taskbar_hint(window, rec.skip_taskbar);
+  gtk_window_set_accept_focus(window, rec.focusable);
+  gtk_window_set_focus_on_map(window, rec.focus && rec.focusable);
+  gtk_window_set_deletable(window, rec.closable);
+  if (rec.visible_on_all_workspaces) gtk_window_stick(window);
+}
+
+void apply_placement(GtkWindow* window, const manifest::WindowRecord& rec) {
+  if (rec.x && rec.y) {
+    gtk_window_move(window, static_cast<int>(*rec.x), static_cast<int>(*rec.y));
+  } else if (rec.center) {
+    gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+  }
+  if (rec.fullscreen) gtk_window_fullscreen(window);
+  if (rec.maximized) gtk_window_maximize(window);
+}
+
+void apply_icon(GtkWindow* window, const manifest::WindowIcon& icon) {
+  const auto pixels = static_cast<std::size_t>(icon.width) * static_cast<std::size_t>(icon.height);
+  if (icon.width <= 0 || icon.rgba.size() < pixels * 4) return;
+  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(icon.rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8,
+                                               icon.width, icon.height, icon.width * 4, nullptr,
+                                               nullptr);
+  gtk_window_set_icon(window, pixbuf);
+  g_object_unref(pixbuf);
+}
+
+// Once realized: the window manager's functions the record takes away (with GDK_FUNC_ALL set,
+// the other bits name the functions to remove).
+void restrict_wm_functions(GtkWindow* window, const manifest::WindowRecord& rec) {
+  GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(window));
+  if (!gw) return;
+  int functions = GDK_FUNC_ALL;
+  if (!rec.maximizable || !rec.resizable) functions |= GDK_FUNC_MAXIMIZE;
+  if (!rec.minimizable) functions |= GDK_FUNC_MINIMIZE;
+  if (!rec.closable) functions |= GDK_FUNC_CLOSE;
+  if (functions != GDK_FUNC_ALL)
+    gdk_window_set_functions(gw, static_cast<GdkWMFunction>(functions));
+}
+
+std::string created_notice(std::string_view label) {
+  return reply_text([&](json::Writer& w) {
+    w.begin_object();
+    w.key("label");
+    w.string(label);
+    w.end_object();
+  });
+}
+
+std::string failed_notice(std::string_view label, std::string_view error) {
+  return reply_text([&](json::Writer& w) {
+    w.begin_object();
+    w.key("label");
+    w.string(label);
+    w.key("error");
+    w.string(error);
+    w.end_object();
+  });
+}
+
+}  // namespace
+
 Result<WebWindow*> GtkShell::create_window(const manifest::WindowRecord& rec, WebWindow* creator) {
-  auto notify_failed = [&](const std::string& error) {
-    if (creator)
-      emit_now(creator->label, "window-create-failed",
-               "{\"label\":" + json_quote(rec.label) + ",\"error\":" + json_quote(error) + "}");
+  auto refuse = [&](const std::string& error) {
+    if (creator) emit_now(creator->label, "window-create-failed", failed_notice(rec.label, error));
     return make_error(error);
   };
-  if (rec.label.empty()) return notify_failed("missing window label");
+  if (rec.label.empty()) return refuse("missing window label");
   if (find(rec.label))
-    return notify_failed("a window with the label \"" + rec.label + "\" already exists");
+    return refuse("a window with the label \"" + rec.label + "\" already exists");
 
   auto owned = std::make_unique<WebWindow>();
   WebWindow* w = owned.get();
@@ -141,107 +271,47 @@ Result<WebWindow*> GtkShell::create_window(const manifest::WindowRecord& rec, We
   w->label = rec.label;
   w->serial = next_serial_++;
   w->record = rec;
-  w->resizable = rec.resizable;
-
-  GtkWidget* win = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  w->window = GTK_WINDOW(win);
-  gtk_window_set_title(w->window, rec.title.c_str());
-  gtk_widget_set_name(win, rec.label.c_str());
-  // WM_WINDOW_ROLE carries the label, so X-level tools (and the tests) can tell windows apart.
-  gtk_window_set_role(w->window, rec.label.c_str());
-  if (rec.transparent) {
-    GdkScreen* screen = gtk_widget_get_screen(win);
-    if (GdkVisual* rgba = gdk_screen_get_rgba_visual(screen)) gtk_widget_set_visual(win, rgba);
-    gtk_widget_set_app_paintable(win, TRUE);
-  }
-  const int width = static_cast<int>(rec.width + 0.5);
-  const int height = static_cast<int>(rec.height + 0.5);
-  if (rec.resizable) {
-    gtk_window_set_default_size(w->window, width, height);
-  } else {
-    // A GTK window that the user cannot resize takes its request as its size.
-    gtk_widget_set_size_request(win, width, height);
-  }
-  gtk_window_set_resizable(w->window, rec.resizable);
-  if (rec.min_width || rec.min_height || rec.max_width || rec.max_height) {
-    GdkGeometry geo{};
-    int mask = 0;
-    if (rec.min_width || rec.min_height) {
-      geo.min_width = static_cast<int>(rec.min_width.value_or(1));
-      geo.min_height = static_cast<int>(rec.min_height.value_or(1));
-      mask |= GDK_HINT_MIN_SIZE;
-    }
-    if (rec.max_width || rec.max_height) {
-      geo.max_width = static_cast<int>(rec.max_width.value_or(G_MAXSHORT));
-      geo.max_height = static_cast<int>(rec.max_height.value_or(G_MAXSHORT));
-      mask |= GDK_HINT_MAX_SIZE;
-    }
-    gtk_window_set_geometry_hints(w->window, nullptr, &geo, static_cast<GdkWindowHints>(mask));
-  }
-  gtk_window_set_decorated(w->window, rec.decorations);
-  gtk_window_set_keep_above(w->window, rec.always_on_top);
-  gtk_window_set_keep_below(w->window, rec.always_on_bottom);
-  gtk_window_set_skip_taskbar_hint(w->window, rec.skip_taskbar);
-  gtk_window_set_accept_focus(w->window, rec.focusable);
-  gtk_window_set_focus_on_map(w->window, rec.focus && rec.focusable);
-  gtk_window_set_deletable(w->window, rec.closable);
-  if (rec.visible_on_all_workspaces) gtk_window_stick(w->window);
-  if (rec.x && rec.y) {
-    gtk_window_move(w->window, static_cast<int>(*rec.x), static_cast<int>(*rec.y));
-  } else if (rec.center) {
-    gtk_window_set_position(w->window, GTK_WIN_POS_CENTER);
-  }
-  if (rec.fullscreen) gtk_window_fullscreen(w->window);
-  if (rec.maximized) gtk_window_maximize(w->window);
-  if (context_.default_icon.width > 0 && context_.default_icon.rgba.size() >=
-          static_cast<std::size_t>(context_.default_icon.width * context_.default_icon.height * 4)) {
-    GdkPixbuf* icon = gdk_pixbuf_new_from_data(
-        context_.default_icon.rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, context_.default_icon.width,
-        context_.default_icon.height, context_.default_icon.width * 4, nullptr, nullptr);
-    gtk_window_set_icon(w->window, icon);
-    g_object_unref(icon);
-  }
+  w->window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  apply_identity(w->window, rec);
+  apply_look(w->window, rec);
+  apply_size(w->window, rec);
+  apply_behaviour(w->window, rec);
+  apply_placement(w->window, rec);
+  apply_icon(w->window, context_.default_icon);
   windows_.emplace(rec.label, std::move(owned));
   hub_.add_window(rec.label);
 
-  gtk_widget_realize(win);
-  if (GdkWindow* gw = gtk_widget_get_window(win)) {
-    int functions = GDK_FUNC_ALL;
-    if (!rec.maximizable || !rec.resizable) functions |= GDK_FUNC_MAXIMIZE;
-    if (!rec.minimizable) functions |= GDK_FUNC_MINIMIZE;
-    if (!rec.closable) functions |= GDK_FUNC_CLOSE;
-    // With GDK_FUNC_ALL set, the other bits name the functions to take away.
-    if (functions != GDK_FUNC_ALL) gdk_window_set_functions(gw, static_cast<GdkWMFunction>(functions));
-  }
-  if (rec.visible) gtk_widget_show(win);
-
+  gtk_widget_realize(GTK_WIDGET(w->window));
+  restrict_wm_functions(w->window, rec);
+  if (rec.visible) gtk_widget_show(GTK_WIDGET(w->window));
   attach_window_signals(w);
-  // The view comes once the window is mapped (or at once for a hidden one): starting the web
-  // engine is the slow part of a window, and the window, transparent until its page paints,
-  // need not wait for it. A window manager that never maps it still gets the view soon.
-  if (rec.visible) {
-    struct Pending {
-      GtkShell* shell;
-      std::string label;
-      std::uint64_t serial;
-    };
-    g_timeout_add_full(
-        G_PRIORITY_DEFAULT, 300,
-        [](gpointer data) -> gboolean {
-          auto* p = static_cast<Pending*>(data);
-          if (WebWindow* pw = p->shell->find(p->label, p->serial); pw && !pw->view)
-            p->shell->attach_view(pw);
-          return G_SOURCE_REMOVE;
-        },
-        new Pending{this, rec.label, w->serial},
-        [](gpointer data) { delete static_cast<Pending*>(data); });
-  } else {
-    attach_view(w);
-  }
+  attach_view_when_shown(w);
   refresh_snapshot();
 
-  if (creator) emit_now(creator->label, "window-created", "{\"label\":" + json_quote(rec.label) + "}");
+  if (creator) emit_now(creator->label, "window-created", created_notice(rec.label));
   return w;
+}
+
+// The view comes once the window is mapped (or at once for a hidden one): starting the web
+// engine is the slow part of a window, and the window, transparent until its page paints, need
+// not wait for it. A window manager that never maps it still gets the view soon.
+void GtkShell::attach_view_when_shown(WebWindow* w) {
+  if (!w->record.visible) return attach_view(w);
+  struct Pending {
+    GtkShell* shell;
+    std::string label;
+    std::uint64_t serial;
+  };
+  g_timeout_add_full(
+      G_PRIORITY_DEFAULT, 300,
+      [](gpointer data) -> gboolean {
+        auto* p = static_cast<Pending*>(data);
+        if (WebWindow* pw = p->shell->find(p->label, p->serial); pw && !pw->view)
+          p->shell->attach_view(pw);
+        return G_SOURCE_REMOVE;
+      },
+      new Pending{this, w->label, w->serial},
+      [](gpointer data) { delete static_cast<Pending*>(data); });
 }
 
 void GtkShell::attach_view(WebWindow* w) {
@@ -331,8 +401,8 @@ void GtkShell::refresh_snapshot() {
 void GtkShell::deliver(const EventDelivery& d) {
   WebWindow* w = find(d.label);
   if (!w || !w->view) return;
-  std::string script = "window.__mirvaneDeliver&&window.__mirvaneDeliver(" + json_quote(d.event) +
-                       "," + json_quote(d.payload_json) + ")";
+  std::string script = "window.__mirvaneDeliver&&window.__mirvaneDeliver(" +
+                       json::quote(d.event) + "," + json::quote(d.payload_json) + ")";
   webkit_web_view_evaluate_javascript(w->view, script.c_str(), static_cast<gssize>(script.size()),
                                       nullptr, nullptr, nullptr, nullptr, nullptr);
 }
@@ -362,7 +432,7 @@ void GtkShell::run_script(std::string_view label, std::string script) {
       webkit_web_view_evaluate_javascript(w->view, script.c_str(), -1, nullptr, nullptr, nullptr,
                                           nullptr, nullptr);
     } else {
-      w->pending_scripts.push_back(script);
+      w->hooks.pending_scripts.push_back(script);
     }
   });
 }
@@ -371,15 +441,15 @@ void GtkShell::page_load_changed(WebWindow* w, WebKitLoadEvent event) {
   if (event == WEBKIT_LOAD_STARTED) {
     hub_.page_started(w->label);
   } else if (event == WEBKIT_LOAD_FINISHED) {
-    w->finished_once = true;
+    w->hooks.page_loaded = true;
     std::string label = w->label;
     std::uint64_t serial = w->serial;
     for (const auto& d : hub_.page_finished(label)) {
       if (!find(label, serial)) return;
       deliver(d);
     }
-    auto scripts = std::move(w->pending_scripts);
-    w->pending_scripts.clear();
+    auto scripts = std::move(w->hooks.pending_scripts);
+    w->hooks.pending_scripts.clear();
     for (const auto& s : scripts)
       webkit_web_view_evaluate_javascript(w->view, s.c_str(), -1, nullptr, nullptr, nullptr,
                                           nullptr, nullptr);
@@ -388,175 +458,175 @@ void GtkShell::page_load_changed(WebWindow* w, WebKitLoadEvent event) {
 
 // ---- signals ---------------------------------------------------------------------------------
 
-namespace {
-
-void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-  auto* w = static_cast<WebWindow*>(data);
-  w->shell->page_load_changed(w, event);
-}
-
-void on_view_close(WebKitWebView*, gpointer data) {
-  auto* w = static_cast<WebWindow*>(data);
-  gtk_widget_destroy(GTK_WIDGET(w->window));
-}
-
-gboolean on_button_press(GtkWidget*, GdkEventButton* ev, gpointer data) {
-  auto* w = static_cast<WebWindow*>(data);
-  if (ev->type == GDK_BUTTON_PRESS) {
-    w->has_press = true;
-    w->press_button = ev->button;
-    w->press_x = static_cast<gint>(ev->x_root);
-    w->press_y = static_cast<gint>(ev->y_root);
-    w->press_time = ev->time;
+// The GTK and WebKit signal handlers of a window; each gets its WebWindow as data.
+struct ShellSignals {
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    auto* w = static_cast<WebWindow*>(data);
+    w->shell->page_load_changed(w, event);
   }
-  return FALSE;
-}
 
-gboolean on_focus_change(GtkWidget*, GdkEventFocus* ev, gpointer data) {
-  auto* w = static_cast<WebWindow*>(data);
-  w->shell->emit_now(std::string_view(w->label), "window-focus",
-                     ev->in ? "{\"focused\":true}" : "{\"focused\":false}");
-  return FALSE;
-}
-
-gboolean on_key_press(GtkWidget*, GdkEventKey* ev, gpointer data) {
-  auto* w = static_cast<WebWindow*>(data);
-  if (!w->view || !w->record.zoom_hotkeys_enabled || !(ev->state & GDK_CONTROL_MASK)) return FALSE;
-  double zoom = webkit_web_view_get_zoom_level(w->view);
-  switch (ev->keyval) {
-    case GDK_KEY_plus:
-    case GDK_KEY_equal:
-    case GDK_KEY_KP_Add: zoom = std::min(zoom * 1.1, 5.0); break;
-    case GDK_KEY_minus:
-    case GDK_KEY_KP_Subtract: zoom = std::max(zoom / 1.1, 0.2); break;
-    case GDK_KEY_0:
-    case GDK_KEY_KP_0: zoom = 1.0; break;
-    default: return FALSE;
+  static void on_view_close(WebKitWebView*, gpointer data) {
+    auto* w = static_cast<WebWindow*>(data);
+    gtk_widget_destroy(GTK_WIDGET(w->window));
   }
-  webkit_web_view_set_zoom_level(w->view, zoom);
-  return TRUE;
-}
 
-gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
-  auto* w = static_cast<WebWindow*>(data);
-  if (!w->shell->facility_registered(Facility::Dialogs)) return FALSE;
-  auto type = webkit_script_dialog_get_dialog_type(dialog);
-  if (type != WEBKIT_SCRIPT_DIALOG_ALERT && type != WEBKIT_SCRIPT_DIALOG_CONFIRM) return FALSE;
-  webkit_script_dialog_ref(dialog);
-  std::string title = w->record.title;
-  std::string message = webkit_script_dialog_get_message(dialog);
-  if (type == WEBKIT_SCRIPT_DIALOG_ALERT) {
-    show_message(w->window, title, message, MessageKind::Info, [dialog] {
-      webkit_script_dialog_close(dialog);
-      webkit_script_dialog_unref(dialog);
-    });
-  } else {
-    show_confirm(w->window, title, message, [dialog](bool ok) {
-      webkit_script_dialog_confirm_set_confirmed(dialog, ok);
-      webkit_script_dialog_close(dialog);
-      webkit_script_dialog_unref(dialog);
-    });
-  }
-  return TRUE;
-}
-
-// Files dropped on a window with drag-and-drop enabled become notices with their paths; the page
-// does not see them as an HTML drop.
-gboolean on_drag_motion(GtkWidget*, GdkDragContext*, gint, gint, guint, gpointer data) {
-  auto* w = static_cast<WebWindow*>(data);
-  if (!w->hovering) {
-    w->hovering = true;
-    w->shell->emit_now(std::string_view(w->label), "window-file-hover", "{}");
-  }
-  return FALSE;
-}
-
-void on_drag_leave(GtkWidget*, GdkDragContext*, guint, gpointer data) {
-  auto* w = static_cast<WebWindow*>(data);
-  // GTK sends a leave right before a drop too; the drop handler clears the flag first.
-  if (w->hovering && !w->drop_pending) {
-    w->hovering = false;
-    w->shell->emit_now(std::string_view(w->label), "window-file-cancel", "{}");
-  }
-}
-
-gboolean on_drag_drop(GtkWidget* widget, GdkDragContext* ctx, gint, gint, guint time,
-                      gpointer data) {
-  auto* w = static_cast<WebWindow*>(data);
-  GdkAtom uris = gdk_atom_intern_static_string("text/uri-list");
-  bool has_uris = false;
-  for (GList* t = gdk_drag_context_list_targets(ctx); t; t = t->next)
-    if (GDK_POINTER_TO_ATOM(t->data) == uris) has_uris = true;
-  if (!has_uris) return FALSE;
-  w->drop_pending = true;
-  gtk_drag_get_data(widget, ctx, uris, time);
-  g_signal_stop_emission_by_name(widget, "drag-drop");
-  return TRUE;
-}
-
-void on_drag_data(GtkWidget* widget, GdkDragContext* ctx, gint, gint, GtkSelectionData* sel,
-                  guint, guint time, gpointer data) {
-  auto* w = static_cast<WebWindow*>(data);
-  if (!w->drop_pending) return;
-  w->drop_pending = false;
-  w->hovering = false;
-  std::string payload = "{\"paths\":[";
-  bool first = true;
-  if (gchar** list = gtk_selection_data_get_uris(sel)) {
-    for (gchar** u = list; *u; ++u) {
-      gchar* path = g_filename_from_uri(*u, nullptr, nullptr);
-      if (!path) continue;
-      if (!first) payload += ",";
-      payload += json_quote(path);
-      first = false;
-      g_free(path);
+  static gboolean on_button_press(GtkWidget*, GdkEventButton* ev, gpointer data) {
+    auto* w = static_cast<WebWindow*>(data);
+    if (ev->type == GDK_BUTTON_PRESS) {
+      w->press = PressState{true, ev->button, static_cast<gint>(ev->x_root),
+                            static_cast<gint>(ev->y_root), ev->time};
     }
-    g_strfreev(list);
+    return FALSE;
   }
-  payload += "]}";
-  gtk_drag_finish(ctx, TRUE, FALSE, time);
-  g_signal_stop_emission_by_name(widget, "drag-data-received");
-  w->shell->emit_now(std::string_view(w->label), "window-file-drop", payload);
-}
 
-void on_window_destroy(GtkWidget*, gpointer data) {
-  auto* w = static_cast<WebWindow*>(data);
-  w->shell->window_destroyed(w);
-}
+  static gboolean on_focus_change(GtkWidget*, GdkEventFocus* ev, gpointer data) {
+    auto* w = static_cast<WebWindow*>(data);
+    w->shell->emit_now(std::string_view(w->label), "window-focus",
+                       ev->in ? "{\"focused\":true}" : "{\"focused\":false}");
+    return FALSE;
+  }
 
-gboolean on_map_event(GtkWidget*, GdkEvent*, gpointer data) {
-  auto* w = static_cast<WebWindow*>(data);
-  w->shell->window_mapped(w);
-  return FALSE;
-}
+  static gboolean on_key_press(GtkWidget*, GdkEventKey* ev, gpointer data) {
+    auto* w = static_cast<WebWindow*>(data);
+    if (!w->view || !w->record.zoom_hotkeys_enabled || !(ev->state & GDK_CONTROL_MASK))
+      return FALSE;
+    double zoom = webkit_web_view_get_zoom_level(w->view);
+    switch (ev->keyval) {
+      case GDK_KEY_plus:
+      case GDK_KEY_equal:
+      case GDK_KEY_KP_Add: zoom = std::min(zoom * 1.1, 5.0); break;
+      case GDK_KEY_minus:
+      case GDK_KEY_KP_Subtract: zoom = std::max(zoom / 1.1, 0.2); break;
+      case GDK_KEY_0:
+      case GDK_KEY_KP_0: zoom = 1.0; break;
+      default: return FALSE;
+    }
+    webkit_web_view_set_zoom_level(w->view, zoom);
+    return TRUE;
+  }
 
-gboolean on_view_draw(GtkWidget*, cairo_t*, gpointer data) {
-  auto* w = static_cast<WebWindow*>(data);
-  w->shell->view_drawn(w);
-  return FALSE;
-}
+  static gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
+    auto* w = static_cast<WebWindow*>(data);
+    if (!w->shell->has_facility(Facility::Dialogs)) return FALSE;
+    auto type = webkit_script_dialog_get_dialog_type(dialog);
+    if (type != WEBKIT_SCRIPT_DIALOG_ALERT && type != WEBKIT_SCRIPT_DIALOG_CONFIRM) return FALSE;
+    webkit_script_dialog_ref(dialog);
+    std::string title = w->record.title;
+    std::string message = webkit_script_dialog_get_message(dialog);
+    if (type == WEBKIT_SCRIPT_DIALOG_ALERT) {
+      show_message(w->window, title, message, MessageKind::Info, [dialog] {
+        webkit_script_dialog_close(dialog);
+        webkit_script_dialog_unref(dialog);
+      });
+    } else {
+      show_confirm(w->window, title, message, [dialog](bool ok) {
+        webkit_script_dialog_confirm_set_confirmed(dialog, ok);
+        webkit_script_dialog_close(dialog);
+        webkit_script_dialog_unref(dialog);
+      });
+    }
+    return TRUE;
+  }
 
-}  // namespace
+  // Files dropped on a window with drag-and-drop enabled become notices with their paths; the page
+  // does not see them as an HTML drop.
+  static gboolean on_drag_motion(GtkWidget*, GdkDragContext*, gint, gint, guint, gpointer data) {
+    auto* w = static_cast<WebWindow*>(data);
+    if (!w->drag.hovering) {
+      w->drag.hovering = true;
+      w->shell->emit_now(std::string_view(w->label), "window-file-hover", "{}");
+    }
+    return FALSE;
+  }
+
+  static void on_drag_leave(GtkWidget*, GdkDragContext*, guint, gpointer data) {
+    auto* w = static_cast<WebWindow*>(data);
+    // GTK sends a leave right before a drop too; the drop handler clears the flag first.
+    if (w->drag.hovering && !w->drag.drop_pending) {
+      w->drag.hovering = false;
+      w->shell->emit_now(std::string_view(w->label), "window-file-cancel", "{}");
+    }
+  }
+
+  static gboolean on_drag_drop(GtkWidget* widget, GdkDragContext* ctx, gint, gint, guint time,
+                               gpointer data) {
+    auto* w = static_cast<WebWindow*>(data);
+    GdkAtom uris = gdk_atom_intern_static_string("text/uri-list");
+    bool has_uris = false;
+    for (GList* t = gdk_drag_context_list_targets(ctx); t; t = t->next)
+      if (GDK_POINTER_TO_ATOM(t->data) == uris) has_uris = true;
+    if (!has_uris) return FALSE;
+    w->drag.drop_pending = true;
+    gtk_drag_get_data(widget, ctx, uris, time);
+    g_signal_stop_emission_by_name(widget, "drag-drop");
+    return TRUE;
+  }
+
+  static void on_drag_data(GtkWidget* widget, GdkDragContext* ctx, gint, gint,
+                           GtkSelectionData* sel, guint, guint time, gpointer data) {
+    auto* w = static_cast<WebWindow*>(data);
+    if (!w->drag.drop_pending) return;
+    w->drag.drop_pending = false;
+    w->drag.hovering = false;
+    std::string payload = reply_text([&](json::Writer& j) {
+      j.begin_object();
+      j.key("paths");
+      j.begin_array();
+      if (gchar** list = gtk_selection_data_get_uris(sel)) {
+        for (gchar** u = list; *u; ++u) {
+          gchar* path = g_filename_from_uri(*u, nullptr, nullptr);
+          if (!path) continue;
+          j.string(path);
+          g_free(path);
+        }
+        g_strfreev(list);
+      }
+      j.end_array();
+      j.end_object();
+    });
+    gtk_drag_finish(ctx, TRUE, FALSE, time);
+    g_signal_stop_emission_by_name(widget, "drag-data-received");
+    w->shell->emit_now(std::string_view(w->label), "window-file-drop", payload);
+  }
+
+  static void on_window_destroy(GtkWidget*, gpointer data) {
+    auto* w = static_cast<WebWindow*>(data);
+    w->shell->window_destroyed(w);
+  }
+
+  static gboolean on_map_event(GtkWidget*, GdkEvent*, gpointer data) {
+    auto* w = static_cast<WebWindow*>(data);
+    w->shell->window_mapped(w);
+    return FALSE;
+  }
+
+  static gboolean on_view_draw(GtkWidget*, cairo_t*, gpointer data) {
+    auto* w = static_cast<WebWindow*>(data);
+    w->shell->view_drawn(w);
+    return FALSE;
+  }
+
+};
 
 void GtkShell::attach_window_signals(WebWindow* w) {
-  g_signal_connect(w->window, "focus-in-event", G_CALLBACK(on_focus_change), w);
-  g_signal_connect(w->window, "focus-out-event", G_CALLBACK(on_focus_change), w);
-  g_signal_connect(w->window, "key-press-event", G_CALLBACK(on_key_press), w);
-  g_signal_connect(w->window, "map-event", G_CALLBACK(on_map_event), w);
-  g_signal_connect(w->window, "destroy", G_CALLBACK(on_window_destroy), w);
+  g_signal_connect(w->window, "focus-in-event", G_CALLBACK(&ShellSignals::on_focus_change), w);
+  g_signal_connect(w->window, "focus-out-event", G_CALLBACK(&ShellSignals::on_focus_change), w);
+  g_signal_connect(w->window, "key-press-event", G_CALLBACK(&ShellSignals::on_key_press), w);
+  g_signal_connect(w->window, "map-event", G_CALLBACK(&ShellSignals::on_map_event), w);
+  g_signal_connect(w->window, "destroy", G_CALLBACK(&ShellSignals::on_window_destroy), w);
 }
 
 void GtkShell::attach_view_signals(WebWindow* w) {
-  g_signal_connect(w->view, "load-changed", G_CALLBACK(on_load_changed), w);
-  g_signal_connect(w->view, "close", G_CALLBACK(on_view_close), w);
-  g_signal_connect(w->view, "button-press-event", G_CALLBACK(on_button_press), w);
-  g_signal_connect(w->view, "script-dialog", G_CALLBACK(on_script_dialog), w);
-  g_signal_connect_after(w->view, "draw", G_CALLBACK(on_view_draw), w);
+  g_signal_connect(w->view, "load-changed", G_CALLBACK(&ShellSignals::on_load_changed), w);
+  g_signal_connect(w->view, "close", G_CALLBACK(&ShellSignals::on_view_close), w);
+  g_signal_connect(w->view, "button-press-event", G_CALLBACK(&ShellSignals::on_button_press), w);
+  g_signal_connect(w->view, "script-dialog", G_CALLBACK(&ShellSignals::on_script_dialog), w);
+  g_signal_connect_after(w->view, "draw", G_CALLBACK(&ShellSignals::on_view_draw), w);
   if (w->record.drag_drop_enabled) {
-    g_signal_connect(w->view, "drag-motion", G_CALLBACK(on_drag_motion), w);
-    g_signal_connect(w->view, "drag-leave", G_CALLBACK(on_drag_leave), w);
-    g_signal_connect(w->view, "drag-drop", G_CALLBACK(on_drag_drop), w);
-    g_signal_connect(w->view, "drag-data-received", G_CALLBACK(on_drag_data), w);
+    g_signal_connect(w->view, "drag-motion", G_CALLBACK(&ShellSignals::on_drag_motion), w);
+    g_signal_connect(w->view, "drag-leave", G_CALLBACK(&ShellSignals::on_drag_leave), w);
+    g_signal_connect(w->view, "drag-drop", G_CALLBACK(&ShellSignals::on_drag_drop), w);
+    g_signal_connect(w->view, "drag-data-received", G_CALLBACK(&ShellSignals::on_drag_data), w);
   }
 }
 

@@ -1,6 +1,11 @@
 // GtkShell: the running webview shell, the program's AppHandle. Internal to src/shell; the
 // program builds it through ShellBuilder (shell.h).
 //
+// Its public surface is the AppHandle, plus what the builder and the shell's benchmark need to
+// start it and open windows. The facility calls reach the rest through FacilityHost
+// (facility_host.h), which it implements privately; its signal handlers, the bridge, the
+// schemes and the automation hooks are its own members or friends in its own sources.
+//
 // Main thread owns every GTK/WebKit object here. AppHandle methods called from other threads
 // are posted through the one MainQueue (FIFO) and, when they answer a value, wait for it.
 // Windows are kept by label; a window's `serial` tells a closed window from a newer one with the
@@ -10,7 +15,6 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -22,10 +26,9 @@
 #include "manifest/context.h"
 #include "shell/app.h"
 #include "shell/event_hub.h"
-#include "shell/facilities/autostart.h"
 #include "shell/facilities/opener.h"
+#include "shell/facility_host.h"
 #include "shell/invoke.h"
-#include "shell/jsc_args.h"
 #include "shell/main_queue.h"
 #include "shell/portable/folders.h"
 #include "shell/portable/local_files.h"
@@ -34,48 +37,20 @@
 
 namespace mirvane::shell {
 
-class GtkShell;
-
-struct WebWindow {
-  GtkShell* shell = nullptr;
-  std::string label;
-  std::uint64_t serial = 0;
-  GtkWindow* window = nullptr;
-  WebKitWebView* view = nullptr;  // null until the main loop's next turn after creation
-  manifest::WindowRecord record;
-  bool resizable = true;
-  // The last button press on the view, which a move started by the page continues.
-  bool has_press = false;
-  guint press_button = 0;
-  gint press_x = 0, press_y = 0;
-  guint32 press_time = 0;
-  bool drop_pending = false;
-  bool hovering = false;
-  std::vector<std::string> pending_scripts;  // test hooks: run when the page has loaded
-  bool finished_once = false;
-  bool traced_map = false;
-  bool traced_paint = false;
-};
-
-// A call as the facilities see it.
-struct FacilityCall {
-  WebWindow* caller;
-  std::string key;
-  JsValue args;
-  std::shared_ptr<Responder> responder;
-  std::vector<int> scopes;
-};
-
-class GtkShell : public AppHandle, public std::enable_shared_from_this<GtkShell> {
+class GtkShell final : public AppHandle,
+                       private FacilityHost,
+                       public std::enable_shared_from_this<GtkShell> {
  public:
   GtkShell(manifest::AppContext context, std::vector<Facility> facilities, InvokeHandler handler,
            EngineOptions engine, std::string key);
   ~GtkShell() override;
 
-  // Main thread. Sets up the web context and schemes.
+  // Main thread. Sets up the web context and schemes. Error: why the engine cannot start.
   Result<void> start();
   // Main thread. Creates a window from a record; `creator` gets the notices (may be null).
-  Result<WebWindow*> create_window(const manifest::WindowRecord& record, WebWindow* creator);
+  // Error: the record's label is missing or in use ("a window with the label ... exists").
+  Result<WebWindow*> create_window(const manifest::WindowRecord& record,
+                                   WebWindow* creator) override;
 
   // AppHandle
   Result<std::filesystem::path> folder(Folder which) const override;
@@ -103,48 +78,49 @@ class GtkShell : public AppHandle, public std::enable_shared_from_this<GtkShell>
   // Test builds: runs `script` in the window's page once it has loaded (benchmarks).
   void run_script(std::string_view label, std::string script);
 
-  // Main thread.
-  WebWindow* find(std::string_view label);
-  WebWindow* find(std::string_view label, std::uint64_t serial);
-  void deliver(const EventDelivery& d);
+ private:
+  friend struct ShellSignals;     // gtk_shell.cpp: the GTK and WebKit signal handlers
+  friend struct Automation;       // automation.cpp
+  friend class BridgeResponder;   // bridge.cpp: answers a call on the main thread
+
+  // FacilityHost (main thread)
+  WebWindow* find(std::string_view label) override;
+  std::vector<std::string> labels() override;
+  void show(WebWindow* w, bool activate) override;
+  void hide(WebWindow* w) override;
+  void start_dragging(WebWindow* w, std::shared_ptr<Responder> done) override;
   void emit_now(std::optional<std::string_view> target, std::string_view event,
-                std::string_view payload);
-  bool facility_registered(Facility f) const;
-  const manifest::AppContext& context() const { return context_; }
-  MainQueue& queue() { return queue_; }
-  EventHub& hub() { return hub_; }
-  const Opener& opener() const { return opener_; }
-  Result<Autostart> autostart() const;
+                std::string_view payload) override;
+  void listen(std::string_view label, std::string_view event) override;
+  void unlisten(std::string_view label, std::string_view event) override;
+  bool has_facility(Facility f) const override;
+  const manifest::Identity& identity() const override;
+  const Opener& opener() const override;
+  Result<Autostart> autostart() const override;
 
-  // Bridge (bridge.cpp) and facilities (facility_calls.cpp).
-  static gboolean on_script_message(WebKitUserContentManager* ucm, JSCValue* value,
-                                    WebKitScriptMessageReply* reply, gpointer window);
-  void route_facility(FacilityCall call);
+  WebWindow* find(std::string_view label, std::uint64_t serial);
+  template <typename T>
+  T on_main_wait(std::function<T()> fn);
+  void deliver(const EventDelivery& d);
+  void refresh_snapshot();
 
-  // Window operations shared by the facilities and AppHandle (main thread).
-  Result<void> do_focus(WebWindow* w);
-  Result<void> do_show(WebWindow* w, bool activate);
-  void start_dragging(WebWindow* w, std::shared_ptr<Responder> done);
-
-  // Gives a window its view and starts loading its page (main thread).
+  // Windows (gtk_shell.cpp): made in steps, each step one concern.
   void attach_view(WebWindow* w);
-  // Signal handlers' entries (main thread).
+  void attach_view_when_shown(WebWindow* w);
+  void attach_window_signals(WebWindow* w);
+  void attach_view_signals(WebWindow* w);
   void window_destroyed(WebWindow* w);
   void window_mapped(WebWindow* w);
   void view_drawn(WebWindow* w);
-  void refresh_snapshot();
   void page_load_changed(WebWindow* w, WebKitLoadEvent event);
 
- private:
-  template <typename T>
-  T on_main_wait(std::function<T()> fn);
-  void attach_window_signals(WebWindow* w);
-  void attach_view_signals(WebWindow* w);
-  void setup_schemes();
-  void setup_automation();
-
+  // The bridge (bridge.cpp), the schemes (schemes.cpp), automation (automation.cpp).
+  static gboolean on_script_message(WebKitUserContentManager* ucm, JSCValue* value,
+                                    WebKitScriptMessageReply* reply, gpointer window);
   static void on_app_scheme(WebKitURISchemeRequest* request, gpointer self);
   static void on_file_scheme(WebKitURISchemeRequest* request, gpointer self);
+  void setup_schemes();
+  void setup_automation();
 
   manifest::AppContext context_;
   std::vector<Facility> facilities_;

@@ -18,9 +18,7 @@ namespace mirvane::shell {
 
 namespace {
 
-Error no_window(std::string_view label) {
-  return make_error("window not found: " + std::string(label));
-}
+Error no_window(std::string_view label) { return make_error(window_not_found(label)); }
 
 #ifdef MIRVANE_TEST_HOOKS
 // Start-up figures for the benchmarks: wall-clock nanoseconds on standard error.
@@ -62,15 +60,15 @@ void GtkShell::window_mapped(WebWindow* w) {
     });
   }
 #ifdef MIRVANE_TEST_HOOKS
-  if (!w->traced_map && trace_startup()) trace("mapped", w->label);
+  if (!w->hooks.traced_map && trace_startup()) trace("mapped", w->label);
 #endif
-  w->traced_map = true;
+  w->hooks.traced_map = true;
 }
 
 void GtkShell::view_drawn(WebWindow* w) {
 #ifdef MIRVANE_TEST_HOOKS
-  if (w->finished_once && !w->traced_paint && trace_startup()) {
-    w->traced_paint = true;
+  if (w->hooks.page_loaded && !w->hooks.traced_paint && trace_startup()) {
+    w->hooks.traced_paint = true;
     trace("painted", w->label);
   }
 #endif
@@ -92,21 +90,28 @@ std::vector<WindowInfo> GtkShell::windows() {
   return snapshot_;
 }
 
-Result<void> GtkShell::do_focus(WebWindow* w) {
-  if (!gtk_widget_get_visible(GTK_WIDGET(w->window))) gtk_widget_show(GTK_WIDGET(w->window));
-  gtk_window_present_with_time(w->window, server_time(w->window));
+void GtkShell::show(WebWindow* w, bool activate) {
+  if (activate) {
+    if (!gtk_widget_get_visible(GTK_WIDGET(w->window))) gtk_widget_show(GTK_WIDGET(w->window));
+    gtk_window_present_with_time(w->window, server_time(w->window));
+  } else {
+    const gboolean focus_on_map = gtk_window_get_focus_on_map(w->window);
+    gtk_window_set_focus_on_map(w->window, FALSE);
+    gtk_widget_show(GTK_WIDGET(w->window));
+    gtk_window_set_focus_on_map(w->window, focus_on_map);
+  }
   refresh_snapshot();
-  return {};
 }
 
-Result<void> GtkShell::do_show(WebWindow* w, bool activate) {
-  if (activate) return do_focus(w);
-  gboolean focus_on_map = gtk_window_get_focus_on_map(w->window);
-  gtk_window_set_focus_on_map(w->window, FALSE);
-  gtk_widget_show(GTK_WIDGET(w->window));
-  gtk_window_set_focus_on_map(w->window, focus_on_map);
+void GtkShell::hide(WebWindow* w) {
+  gtk_widget_hide(GTK_WIDGET(w->window));
   refresh_snapshot();
-  return {};
+}
+
+void GtkShell::listen(std::string_view label, std::string_view event) { hub_.listen(label, event); }
+
+void GtkShell::unlisten(std::string_view label, std::string_view event) {
+  hub_.unlisten(label, event);
 }
 
 Result<void> GtkShell::focus_window(std::string_view label) {
@@ -114,7 +119,8 @@ Result<void> GtkShell::focus_window(std::string_view label) {
   return on_main_wait<Result<void>>([this, l]() -> Result<void> {
     WebWindow* w = find(l);
     if (!w) return no_window(l);
-    return do_focus(w);
+    show(w, true);
+    return {};
   });
 }
 
@@ -123,7 +129,8 @@ Result<void> GtkShell::show_window(std::string_view label, bool activate) {
   return on_main_wait<Result<void>>([this, l, activate]() -> Result<void> {
     WebWindow* w = find(l);
     if (!w) return no_window(l);
-    return do_show(w, activate);
+    show(w, activate);
+    return {};
   });
 }
 
@@ -132,8 +139,7 @@ Result<void> GtkShell::hide_window(std::string_view label) {
   return on_main_wait<Result<void>>([this, l]() -> Result<void> {
     WebWindow* w = find(l);
     if (!w) return no_window(l);
-    gtk_widget_hide(GTK_WIDGET(w->window));
-    refresh_snapshot();
+    hide(w);
     return {};
   });
 }
@@ -174,9 +180,9 @@ Result<void> GtkShell::move_resize_physical(std::string_view label, int x, int y
     WebWindow* win = find(l);
     if (!win) return no_window(l);
     GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(win->window));
-    if (!gw || !GDK_IS_X11_WINDOW(gw)) return make_error("window has no native handle: " + l);
+    if (!gw || !GDK_IS_X11_WINDOW(gw)) return make_error(no_native_handle(l));
     GdkDisplay* display = gdk_window_get_display(gw);
-    if (!win->resizable) {
+    if (!win->record.resizable) {
       // A window the user cannot resize has its size fixed in its size hints (and in GTK's
       // request): the window manager would refuse any other size, and GTK would size it back.
       const int s = std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(win->window)));
@@ -191,7 +197,7 @@ Result<void> GtkShell::move_resize_physical(std::string_view label, int x, int y
     XMoveResizeWindow(GDK_DISPLAY_XDISPLAY(display), gdk_x11_window_get_xid(gw), x, y,
                       static_cast<unsigned>(std::max(w, 1)), static_cast<unsigned>(std::max(h, 1)));
     int code = gdk_x11_display_error_trap_pop(display);
-    if (code != 0) return make_error("X error " + std::to_string(code) + " moving " + l);
+    if (code != 0) return make_error(x_error_moving(code, l));
     return {};
   });
 }
@@ -244,12 +250,12 @@ void GtkShell::start_dragging(WebWindow* w, std::shared_ptr<Responder> done) {
     gdk_window_get_device_position(gw, pointer, nullptr, nullptr, &mask);
     return (mask & (GDK_BUTTON1_MASK | GDK_BUTTON2_MASK | GDK_BUTTON3_MASK)) != 0;
   };
-  if (!w->has_press || !button_down()) {
+  if (!w->press.pressed || !button_down()) {
     done->resolve("null");
     return;
   }
-  gtk_window_begin_move_drag(w->window, static_cast<gint>(w->press_button), w->press_x, w->press_y,
-                             w->press_time);
+  gtk_window_begin_move_drag(w->window, static_cast<gint>(w->press.button), w->press.x_root,
+                             w->press.y_root, w->press.time);
   struct Poll {
     std::function<bool()> down;
     std::shared_ptr<Responder> done;

@@ -6,11 +6,34 @@
 #include <future>
 #include <thread>
 
+#include <brotli/encode.h>
+
 #include "manifest/context.h"
 #include "shell/shell.h"
 
 namespace mirvane::shell {
 namespace {
+
+// The program's manifest and permission set with a one-page front end: these tests are about
+// the shell, not about what the front end draws.
+manifest::AppContext test_context() {
+  static const std::string page = "<!doctype html><title>test</title>";
+  static const std::vector<std::uint8_t> packed = [] {
+    std::vector<std::uint8_t> out(BrotliEncoderMaxCompressedSize(page.size()));
+    size_t n = out.size();
+    BrotliEncoderCompress(5, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_TEXT, page.size(),
+                          reinterpret_cast<const std::uint8_t*>(page.data()), &n, out.data());
+    out.resize(n);
+    return out;
+  }();
+  static const manifest::Asset entries[] = {{"/index.html", packed, page.size()}};
+  static const manifest::AssetTable table{entries};
+  manifest::AppContext ctx;
+  ctx.manifest = manifest::application_manifest();
+  ctx.permissions = &manifest::permission_set();
+  ctx.assets = &table;
+  return ctx;
+}
 
 TEST(GtkShell, TaskThreadsUseTheHandleAndTheLoopEndsWithTheLastWindow) {
   std::promise<void> checked;
@@ -48,7 +71,7 @@ TEST(GtkShell, TaskThreadsUseTheHandleAndTheLoopEndsWithTheLastWindow) {
     });
     return {};
   });
-  auto ran = builder.run(manifest::generated_context());
+  auto ran = builder.run(test_context());
   ASSERT_TRUE(ran.ok()) << ran.error();
   EXPECT_EQ(*ran, 0);
   EXPECT_TRUE(hook_on_main);

@@ -26,7 +26,9 @@ class Responder {
 
 struct InvokeCall {
   std::string command;
-  // The arguments as JSON text; nullopt when the call carried a raw bytes payload.
+  // The arguments as JSON text; nullopt when the call carried a raw bytes payload (only the
+  // command runner makes such calls: no command takes bytes, and the bridge has no form for
+  // them, see envelope.h).
   std::optional<std::string> args_json;
   std::string window_label;        // label of the calling webview's window
   bool from_webview_window = true; // false when the calling window carries no webview of its own label

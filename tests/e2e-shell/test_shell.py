@@ -1,6 +1,8 @@
 """The webview shell on the real program, driven through WebKitWebDriver."""
 
 import os
+import re
+import subprocess
 import unittest
 import urllib.parse
 
@@ -33,6 +35,13 @@ fetch(url, range ? { headers: { Range: range } } : {}).then(
   (e) => done({ failed: String(e) }));
 """
 
+_FETCH_TEXT = """
+const [path, done] = arguments;
+fetch(path).then(
+  async (r) => done({status: r.status, type: r.headers.get("content-type"), body: await r.text()}),
+  (e) => done({failed: String(e)}));
+"""
+
 _FORGED = """
 const [key, done] = arguments;
 window.webkit.messageHandlers.mirvane.postMessage({ key, cmd: "plugin:window|scale_factor", args: {} })
@@ -58,6 +67,40 @@ class Shell(ProgramTestCase):
         self.assertLessEqual(abs(x - (int(root["Width"]) - 400) // 2), 1)
         self.assertLessEqual(abs(y - (int(root["Height"]) - 200) // 2), 1)
         self.assertEqual(xprop(wid, "WM_NAME").split("=", 1)[1].strip(), '"Mirvane"')
+
+    def test_the_app_origin_serves_the_embedded_front_end(self):
+        page = self.app.run_async("main", _FETCH_TEXT, "/index.html")
+        self.assertEqual((page["status"], page["type"]), (200, "text/html; charset=utf-8"))
+        self.assertIn('<html lang="en">', page["body"])
+        self.assertIn('<div id="root"></div>', page["body"])
+        # Unknown paths and the root fall back to the page; the query plays no part.
+        for path in ("/", "/nope.js", "/assets/missing.css", "/index.html?window=configurator",
+                     "/?window=palette&cat=extras"):
+            with self.subTest(path=path):
+                self.assertEqual(self.app.run_async("main", _FETCH_TEXT, path), page)
+        # Every file the page names was embedded, and answers with the type of its extension.
+        named = re.findall(r'(?:src|href)="(/assets/[^"]+)"', page["body"])
+        self.assertTrue(any(n.endswith(".js") for n in named), named)
+        self.assertTrue(any(n.endswith(".css") for n in named), named)
+        types = {".js": "text/javascript; charset=utf-8", ".css": "text/css; charset=utf-8"}
+        for path in named:
+            with self.subTest(path=path):
+                got = self.app.run_async("main", _FETCH_TEXT, path)
+                self.assertEqual((got["status"], got["type"]),
+                                 (200, types[os.path.splitext(path)[1]]))
+                self.assertTrue(got["body"])
+
+    def test_windows_carry_the_32_pixel_icon_made_from_the_icon_set(self):
+        values = subprocess.run(
+            ["xprop", "-id", self.app.x_window("main"), "-notype", "32c", "_NET_WM_ICON"],
+            capture_output=True, text=True, timeout=10).stdout
+        pixels = [int(v) for v in values.split("=", 1)[1].split(",")]
+        self.assertEqual(pixels[:2], [32, 32])
+        argb = pixels[2:2 + 32 * 32]
+        self.assertEqual(len(argb), 32 * 32)
+        # The logo has transparent corners and an opaque middle.
+        self.assertEqual(argb[0] >> 24, 0)
+        self.assertEqual(argb[16 * 32 + 16] >> 24, 255)
 
     def test_invoke_round_trip_and_rejections(self):
         self.assertEqual(self.app.invoke("main", "plugin:window|scale_factor"), {"ok": 1})

@@ -247,6 +247,15 @@ class Mirvane:
             except WebDriverError:
                 pass  # the script closed its window
 
+    def close(self, label):
+        """Closes the window's page as the session would (its view asks to close), whatever the
+        window is doing; the window goes with it."""
+        handle = self._handle(label)
+        self._switch(handle)
+        self._request("DELETE", self._s("/window"))
+        self._current = None
+        self._handles.pop(label, None)
+
     def invoke(self, label, command, args=None):
         """A bridge call from that window: {"ok": value} or {"error": text}."""
         return self.run_async(label, _INVOKE, command, args if args is not None else {})

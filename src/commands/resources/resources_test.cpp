@@ -4,13 +4,12 @@
 
 #include <fstream>
 
-#include "app/headless/headless_app.h"
+#include "shell/testing/fake_app.h"
 
 namespace fs = std::filesystem;
 using namespace mirvane;
 using namespace mirvane::commands::resources;
-using app::headless::Folders;
-using app::headless::HeadlessApp;
+using shell::testing::FakeApp;
 
 namespace {
 
@@ -28,7 +27,11 @@ void touch(const fs::path& p) {
   std::ofstream(p) << "<html></html>";
 }
 
-HeadlessApp app_with_resources(const fs::path& resource) { return HeadlessApp(Folders{{}, {}, resource}, 1); }
+std::unique_ptr<FakeApp> app_with_resources(const fs::path& resource) {
+  auto app = std::make_unique<FakeApp>(FakeApp::MainLoop::pumped);
+  app->set_folder(shell::Folder::Resource, resource);
+  return app;
+}
 
 }  // namespace
 
@@ -49,7 +52,8 @@ TEST(StripVerbatimPrefix, RemovesOnlyALeadingExtendedLengthPrefix) {
 
 TEST(ResourcePages, TheInstalledLayoutComesFirst) {
   TempDir t;
-  auto app = app_with_resources(t.dir);
+  auto owned = app_with_resources(t.dir);
+  FakeApp& app = *owned;
   touch(t.dir / "resources" / "notepad" / "index.html");
   touch(t.dir / "notepad" / "index.html");
   touch(t.dir / "cajon" / "index.html");
@@ -62,7 +66,8 @@ TEST(ResourcePages, TheInstalledLayoutComesFirst) {
 
 TEST(ResourcePages, EachPageNamesItselfWhenMissing) {
   TempDir t;
-  auto app = app_with_resources(t.dir);
+  auto owned = app_with_resources(t.dir);
+  FakeApp& app = *owned;
   struct Case { Result<std::string> (*cmd)(shell::AppHandle&); const char* text; };
   const Case cases[] = {
       {&get_cajon_asset, "Cajon asset not found"},
@@ -77,7 +82,7 @@ TEST(ResourcePages, EachPageNamesItselfWhenMissing) {
   }
   EXPECT_TRUE(fs::is_empty(t.dir)) << "a lookup creates nothing";
 
-  HeadlessApp unresolved(Folders{}, 1);
+  FakeApp unresolved(FakeApp::MainLoop::pumped);
   auto r = get_cajon_asset(unresolved);
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error(), "unknown path");
@@ -87,7 +92,8 @@ TEST(ResourcePages, APathThatIsNotUtf8IsAnsweredWithReplacementCharacters) {
   TempDir t;
   const fs::path odd = t.dir / "caf\xE9";
   touch(odd / "resources" / "apagado" / "index.html");
-  auto app = app_with_resources(odd);
+  auto owned = app_with_resources(odd);
+  FakeApp& app = *owned;
   EXPECT_EQ(*get_apagado_asset(app), t.dir.string() + "/caf\xEF\xBF\xBD/resources/apagado/index.html");
 }
 

@@ -5,15 +5,14 @@
 #include <cerrno>
 #include <fstream>
 
-#include "app/headless/headless_app.h"
 #include "commands/fsutil/fsutil.h"
 #include "json/parse.h"
+#include "shell/testing/fake_app.h"
 
 namespace fs = std::filesystem;
 using namespace mirvane;
 using namespace mirvane::commands::storage;
-using app::headless::Folders;
-using app::headless::HeadlessApp;
+using shell::testing::FakeApp;
 using records::AppConfig;
 using records::ButtonConfig;
 
@@ -40,8 +39,11 @@ void spit(const fs::path& p, std::string_view bytes) {
 struct Storage : testing::Test {
   TempDir tmp;
   fs::path data = tmp.dir / "data" / "com.mirvane.app";
-  HeadlessApp app{Folders{data, tmp.dir / "cache", tmp.dir}, 1};
+  FakeApp app{FakeApp::MainLoop::pumped};
   Storage() {
+    app.set_folder(shell::Folder::AppData, data);
+    app.set_folder(shell::Folder::LocalData, tmp.dir / "cache");
+    app.set_folder(shell::Folder::Resource, tmp.dir);
     app.add_window("main");
     app.add_window("palette");
   }
@@ -143,7 +145,7 @@ TEST_F(Storage, SaveAnswersTheCauseWhenTheFolderCannotBeMade) {
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error(), "Not a directory (os error 20)");
 
-  HeadlessApp unresolved(Folders{}, 1);
+  FakeApp unresolved(FakeApp::MainLoop::pumped);
   EXPECT_EQ(save_config(sample_config(), unresolved).error(), "unknown path");
   EXPECT_EQ(load_config(unresolved).error(), "unknown path");
 }
@@ -248,9 +250,9 @@ TEST_F(Storage, PalettesRoundTripInByteOrderAndReachEveryWindow) {
             "{\n  \"a\": {\n    \"hex\": \"#FFE0C0\",\n    \"name\": \"Piel\"\n  },\n  \"b\": [\n    1,\n    2.5\n  ]\n}");
   auto events = app.take_events();
   ASSERT_EQ(events.size(), 1u);
-  EXPECT_EQ(events[0].name, "palettes-updated");
-  EXPECT_FALSE(events[0].to.has_value()) << "every window";
-  EXPECT_EQ(events[0].payload_json, R"({"a":{"hex":"#FFE0C0","name":"Piel"},"b":[1,2.5]})");
+  EXPECT_EQ(events[0].event, "palettes-updated");
+  EXPECT_TRUE(events[0].label.empty()) << "every window";
+  EXPECT_EQ(events[0].payload, R"({"a":{"hex":"#FFE0C0","name":"Piel"},"b":[1,2.5]})");
   EXPECT_EQ(*load_palettes(app), *doc);
 
   ASSERT_TRUE(save_palettes(app, json::Value()).ok());

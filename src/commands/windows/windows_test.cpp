@@ -6,22 +6,22 @@
 #include <limits>
 #include <thread>
 
-#include "app/headless/headless_app.h"
+#include "shell/testing/fake_app.h"
 
 using namespace mirvane;
 using namespace mirvane::commands::windows;
-using app::headless::HeadlessApp;
-using app::headless::Opened;
+using shell::testing::FakeApp;
+using shell::testing::Opened;
 
 namespace {
 
-std::shared_ptr<HeadlessApp> make_app() {
-  auto app = std::make_shared<HeadlessApp>(app::headless::Folders{}, 1);
+std::shared_ptr<FakeApp> make_app() {
+  auto app = std::make_shared<FakeApp>(FakeApp::MainLoop::pumped);
   app->add_window("main");
   return app;
 }
 
-std::vector<std::string> opened_urls(HeadlessApp& app) {
+std::vector<std::string> opened_urls(FakeApp& app) {
   std::vector<std::string> out;
   for (auto& o : app.take_opened()) out.push_back((o.kind == Opened::Url ? "url " : "path ") + o.target);
   return out;
@@ -136,12 +136,12 @@ TEST(TweenStep, MovesTheWindowOrAnswersWhyNot) {
   ASSERT_TRUE(g);
   EXPECT_EQ((std::array{g->x, g->y, g->w, g->h}), (std::array{11, -11, 199, 32767}));
 
-  // A zero size would be a fatal X error without the clamp; the stand-in refuses it like X.
+  // A zero size would be a fatal X error without the clamp; the double refuses it like X.
   ASSERT_TRUE(stik_tween_step(*app, "stikka-1", 0, 0, 0, 0).ok());
 
   auto gone = stik_tween_step(*app, "stikka-2", 1, 1, 10, 10);
   ASSERT_FALSE(gone.ok());
-  EXPECT_EQ(gone.error(), "window not found");
+  EXPECT_EQ(gone.error(), "window not found: stikka-2");
 
   app->set_moves_fail(true);
   auto failed = stik_tween_step(*app, "stikka-1", 1, 1, 10, 10);

@@ -2,10 +2,7 @@
 
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <system_error>
-#include <thread>
+#include "common/thread.h"
 
 namespace mirvane::desktop::input {
 
@@ -20,12 +17,7 @@ void on_foreground_event(WindowId window, std::uint32_t owner_pid) {
 
 void start_tracker_once(std::function<void()> body) {
   if (foreground_tracker_started.exchange(true)) return;
-  try {
-    std::thread(std::move(body)).detach();
-  } catch (const std::system_error&) {
-    std::fputs("failed to spawn thread\n", stderr);
-    std::abort();
-  }
+  if (!start_detached_thread({}, std::move(body))) stop_at_startup("failed to spawn thread");
 }
 
 }  // namespace mirvane::desktop::input

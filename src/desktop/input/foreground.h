@@ -23,9 +23,10 @@ extern std::atomic<bool> foreground_tracker_started;
 void on_foreground_event(WindowId window, std::uint32_t owner_pid);
 
 // Runs `body` on a new detached thread on the first call in the process; every later call does
-// nothing. A thread that cannot be created stops the program with "failed to spawn thread":
-// the flag is set by then, so no later call would try again, and key delivery would silently
-// lose its direct path for the rest of the run.
+// nothing. A thread that cannot be created stops the program with "failed to spawn thread" and
+// the start-up failure code, like every start-up step (common/thread.h): the flag is set by
+// then, so no later call would try again, and key delivery would silently lose its direct path
+// for the rest of the run.
 void start_tracker_once(std::function<void()> body);
 
 }  // namespace mirvane::desktop::input

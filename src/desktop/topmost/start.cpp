@@ -1,16 +1,12 @@
 #include "desktop/topmost/start.h"
 
-#include <pthread.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <memory>
 #include <string>
 #include <thread>
 
+#include "common/thread.h"
 #include "desktop/topmost/suspension.h"
 #include "desktop/topmost/watchdog.h"
 #include "desktop/topmost/x11/x11_stacking.h"
@@ -19,14 +15,6 @@ namespace mirvane::desktop {
 namespace {
 
 std::atomic<bool> topmost_watchdog_started{false};
-
-// The exit code of every other start-up failure of the program.
-constexpr int kStartupFailure = 101;
-
-const std::string kThreadName = "topmost-watchdog";
-// Linux keeps 15 bytes of a thread's name and refuses longer ones outright, so the name is
-// cut to "topmost-watchdo" (what ps and /proc show).
-constexpr std::size_t kThreadNameMax = 15;
 
 }  // namespace
 
@@ -43,29 +31,11 @@ void topmost_watchdog_main(shell::AppPtr app) {
 
 void start_topmost_watchdog(shell::AppPtr app) {
   if (topmost_watchdog_started.exchange(true)) return;
-  auto* owned = new shell::AppPtr(std::move(app));
-  pthread_t thread;
-  const int e = pthread_create(
-      &thread, nullptr,
-      [](void* p) -> void* {
-        pthread_setname_np(pthread_self(), kThreadName.substr(0, kThreadNameMax).c_str());
-        shell::AppPtr handle = std::move(*static_cast<shell::AppPtr*>(p));
-        delete static_cast<shell::AppPtr*>(p);
-        topmost_watchdog_main(std::move(handle));
-      },
-      owned);
-  if (e != 0) {
-    delete owned;
-    std::string msg = "topmost: no se pudo crear el hilo del watchdog: ";
-    msg += std::strerror(e);
-    msg += '\n';
-    std::fputs(msg.c_str(), stderr);
-    std::fflush(stderr);
-    // Other threads (the toolkit's, the tracker's) are running: leave without running exit
-    // handlers under them.
-    std::_Exit(kStartupFailure);
-  }
-  pthread_detach(thread);
+  // ps and /proc show it as "topmost-watchdo": Linux keeps 15 bytes of a name.
+  auto started = start_detached_thread({.name = "topmost-watchdog"},
+                                       [app = std::move(app)] { topmost_watchdog_main(app); });
+  if (!started)
+    stop_at_startup("topmost: no se pudo crear el hilo del watchdog: " + started.error());
 }
 
 }  // namespace mirvane::desktop

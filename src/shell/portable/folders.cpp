@@ -31,7 +31,7 @@ std::optional<fs::path> base_folder(const std::optional<std::string>& xdg,
   return std::nullopt;
 }
 
-Error unknown() { return make_error("unknown path"); }
+Error unknown() { return make_error(std::string(kUnknownPath)); }
 
 // Where the installed data folder lies from the program's folder: "../share/mirvane" with the
 // usual install folders (the build passes its own, see cmake/Install.cmake).

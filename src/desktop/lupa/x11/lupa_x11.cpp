@@ -1,24 +1,11 @@
-#include <pthread.h>
-
-#include <system_error>
-#include <thread>
-
+#include "common/thread.h"
 #include "desktop/lupa/lupa.h"
 #include "desktop/lupa/x11/x11_lupa.h"
 
 namespace mirvane::desktop::lupa {
 
 Result<void> x11::launch_lupa_thread(std::function<void()> body) {
-  try {
-    std::thread thread([body = std::move(body)] {
-      pthread_setname_np(pthread_self(), "lupa");
-      body();
-    });
-    thread.detach();  // nothing ever waits for a session
-  } catch (const std::system_error& e) {
-    return make_error(e.code().message());
-  }
-  return {};
+  return start_detached_thread({.name = "lupa"}, std::move(body));  // nobody waits for a session
 }
 
 LupaShared& lupa_shared() {

@@ -1,5 +1,6 @@
-// mirvane-invoke: runs the real dispatcher and command bodies against the headless stand-in of
-// the shell. A test tool, never installed with the program.
+// mirvane-invoke: runs the real dispatcher and command bodies against the shell's test double
+// (shell/testing/fake_app.h), with a main loop this program turns. A test tool, never installed
+// with the program. With a display present the bodies drive the real desktop executors.
 //
 // Standard input: one request per line, {"cmd": NAME, "args": ARGS, "label": LABEL}; "label" is
 // the calling window (default "main"); "args" defaults to {}; "bytes": true sends a raw bytes
@@ -20,22 +21,23 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "app/headless/headless_app.h"
-#include "app/headless/recording_responder.h"
 #include "app/invoke_handler.h"
 #include "commands/fsutil/fsutil.h"
 #include "json/parse.h"
 #include "json/write.h"
+#include "shell/testing/fake_app.h"
+#include "shell/testing/recording_responder.h"
 
 namespace {
 
 using namespace mirvane;
-using app::headless::HeadlessApp;
+using shell::testing::FakeApp;
 
 int g_fail_rename_errno = 0;
 
@@ -46,31 +48,26 @@ int crash_before_rename(const std::filesystem::path&, const std::filesystem::pat
   return 0;
 }
 
-std::string json_quoted(std::string_view s) {
-  std::string out;
-  json::append_string(out, s);
-  return out;
-}
-
 void print_line(const std::string& line) {
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fputc('\n', stdout);
   std::fflush(stdout);
 }
 
-void print_events(HeadlessApp& app) {
+void print_events(FakeApp& app) {
   for (const auto& e : app.take_events()) {
-    print_line("{\"event\":" + json_quoted(e.name) + ",\"to\":" + (e.to ? json_quoted(*e.to) : "null") +
-               ",\"payload\":" + e.payload_json + "}");
+    print_line("{\"event\":" + json::quote(e.event) +
+               ",\"to\":" + (e.label.empty() ? "null" : json::quote(e.label)) +
+               ",\"payload\":" + e.payload + "}");
   }
 }
 
-void flush_opened(HeadlessApp& app, const char* log) {
+void flush_opened(FakeApp& app, const char* log) {
   auto opened = app.take_opened();
   if (!log || opened.empty()) return;
   if (FILE* f = std::fopen(log, "a")) {
     for (const auto& o : opened) {
-      std::string line = (o.kind == app::headless::Opened::Url ? "url " : "path ") + o.target + "\n";
+      std::string line = (o.kind == shell::testing::Opened::Url ? "url " : "path ") + o.target + "\n";
       std::fwrite(line.data(), 1, line.size(), f);
     }
     std::fclose(f);
@@ -85,9 +82,26 @@ int usage(const char* what) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  auto app = std::make_shared<HeadlessApp>(app::headless::folders_from_environment());
+  auto app = std::make_shared<FakeApp>(FakeApp::MainLoop::pumped);
+  app->set_folders_from_environment();
+  app->keep_journal(false);
   app->add_window("main");
   const char* open_log = nullptr;
+  // Dialogs answer what the options scripted, in order; with nothing left they cancel.
+  std::deque<std::optional<std::vector<std::filesystem::path>>> open_answers;
+  std::deque<std::optional<std::filesystem::path>> save_answers;
+  app->on_open_dialog([&open_answers](const shell::DialogOptions&) {
+    if (open_answers.empty()) return std::optional<std::vector<std::filesystem::path>>();
+    auto a = std::move(open_answers.front());
+    open_answers.pop_front();
+    return a;
+  });
+  app->on_save_dialog([&save_answers](const shell::DialogOptions&) {
+    if (save_answers.empty()) return std::optional<std::filesystem::path>();
+    auto a = std::move(save_answers.front());
+    save_answers.pop_front();
+    return a;
+  });
 
   for (int i = 1; i < argc; ++i) {
     std::string_view a = argv[i];
@@ -108,13 +122,13 @@ int main(int argc, char** argv) {
     } else if (a == "--save-dialog") {
       const char* v = next();
       if (!v) return usage("--save-dialog needs a path or -");
-      if (std::strcmp(v, "-") == 0) app->script_save_dialog(std::nullopt);
-      else app->script_save_dialog(std::filesystem::path(v));
+      if (std::strcmp(v, "-") == 0) save_answers.emplace_back(std::nullopt);
+      else save_answers.emplace_back(std::filesystem::path(v));
     } else if (a == "--open-dialog") {
       const char* v = next();
       if (!v) return usage("--open-dialog needs paths or -");
       if (std::strcmp(v, "-") == 0) {
-        app->script_open_dialog(std::nullopt);
+        open_answers.emplace_back(std::nullopt);
       } else {
         std::vector<std::filesystem::path> paths;
         std::string_view rest = v;
@@ -123,7 +137,7 @@ int main(int argc, char** argv) {
           paths.emplace_back(std::string(rest.substr(0, c)));
           rest = c == std::string_view::npos ? std::string_view() : rest.substr(c + 1);
         }
-        app->script_open_dialog(std::move(paths));
+        open_answers.emplace_back(std::move(paths));
       }
     } else if (a == "--fail-rename") {
       const char* v = next();
@@ -142,7 +156,7 @@ int main(int argc, char** argv) {
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
     auto request = json::parse(line);
     if (!request || !request->is_object()) {
-      print_line("{\"err\":" + json_quoted("mirvane-invoke: bad request: " +
+      print_line("{\"err\":" + json::quote("mirvane-invoke: bad request: " +
                                       (request ? std::string("not an object") : request.error())) + "}");
       continue;
     }
@@ -151,11 +165,11 @@ int main(int argc, char** argv) {
     const json::Value* label = request->find("label");
     const json::Value* bytes = request->find("bytes");
     if (!cmd || !cmd->is_string() || (label && !label->is_string())) {
-      print_line("{\"err\":" + json_quoted("mirvane-invoke: bad request: needs \"cmd\" (and a text \"label\")") + "}");
+      print_line("{\"err\":" + json::quote("mirvane-invoke: bad request: needs \"cmd\" (and a text \"label\")") + "}");
       continue;
     }
 
-    auto responder = std::make_shared<app::headless::RecordingResponder>();
+    auto responder = std::make_shared<shell::testing::RecordingResponder>();
     shell::InvokeCall call;
     call.command = cmd->as_string();
     if (!(bytes && bytes->is_bool() && bytes->as_bool()))
@@ -167,12 +181,12 @@ int main(int argc, char** argv) {
     const std::string name = call.command;
 
     if (!app::app_invoke_handler(std::move(call))) {
-      print_line("{\"err\":" + json_quoted("Command " + name + " not found") + "}");
+      print_line("{\"err\":" + json::quote("Command " + name + " not found") + "}");
       continue;
     }
     // Keep the main loop turning while a task works, as the shell would.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    std::optional<app::headless::Answer> answer;
+    std::optional<shell::testing::Answer> answer;
     for (;;) {
       app->pump_main();
       answer = responder->wait_until(std::chrono::steady_clock::now() + std::chrono::milliseconds(20));
@@ -181,9 +195,9 @@ int main(int argc, char** argv) {
     app->pump_main();
     flush_opened(*app, open_log);
     print_events(*app);
-    if (!answer) print_line("{\"err\":" + json_quoted("mirvane-invoke: no answer for " + name) + "}");
+    if (!answer) print_line("{\"err\":" + json::quote("mirvane-invoke: no answer for " + name) + "}");
     else if (answer->ok) print_line("{\"ok\":" + answer->text + "}");
-    else print_line("{\"err\":" + json_quoted(answer->text) + "}");
+    else print_line("{\"err\":" + json::quote(answer->text) + "}");
   }
   return 0;
 }

@@ -1,10 +1,7 @@
 """The real dispatcher and table, end to end through the command runner."""
-import os
-import sys
 import unittest
 
-sys.path.insert(0, os.path.dirname(__file__))
-from invoke_client import Sandbox  # noqa: E402
+from invoke_client import Sandbox
 
 CONFIG = {
     "version": 2, "theme": "dark", "language": "es", "isFirstRun": False, "configured": True,

@@ -1,5 +1,5 @@
-// What the build generates from ui/dist and icons/32x32.png (embed/embed_front_end.cpp writes
-// the definitions). Static data; internal to the manifest library.
+// What the build generates from ui/dist and icons/32x32.png (embed_front_end.cpp writes the
+// definitions). Static data; internal to the front-end library.
 #pragma once
 
 #include <cstdint>

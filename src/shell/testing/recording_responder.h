@@ -11,14 +11,14 @@
 
 #include "shell/invoke.h"
 
-namespace mirvane::app::headless {
+namespace mirvane::shell::testing {
 
 struct Answer {
   bool ok = false;
   std::string text;  // ok: the JSON text of the value; else the error text
 };
 
-class RecordingResponder final : public shell::Responder {
+class RecordingResponder final : public Responder {
  public:
   void resolve(std::string json_text) override { settle(true, std::move(json_text)); }
   void reject(std::string error_text) override { settle(false, std::move(error_text)); }
@@ -55,4 +55,4 @@ class RecordingResponder final : public shell::Responder {
   int count_ = 0;
 };
 
-}  // namespace mirvane::app::headless
+}  // namespace mirvane::shell::testing

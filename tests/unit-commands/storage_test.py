@@ -3,11 +3,9 @@ import json
 import os
 import shutil
 import stat
-import sys
 import unittest
 
-sys.path.insert(0, os.path.dirname(__file__))
-from invoke_client import Sandbox, invoke_path  # noqa: E402
+from invoke_client import Sandbox, invoke_path
 
 CONFIG = {
     "version": 2, "theme": "dark", "language": "es", "isFirstRun": False, "configured": True,

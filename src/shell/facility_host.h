@@ -1,0 +1,140 @@
+// Inside the shell: the webview windows as the shell keeps them, and the narrow interface through
+// which the facility calls ("plugin:<facility>|<command>") reach the shell. The GTK shell is the
+// one FacilityHost of the program; the window commands' tests put a small one over real GTK
+// windows in its place.
+//
+// Main thread only: every WebWindow and every call here belongs to the GTK main loop. A handler
+// answers its call exactly once through the call's responder (now, or when its dialog or move
+// ends).
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/result.h"
+#include "json/value.h"
+#include "json/write.h"
+#include "manifest/context.h"
+#include "shell/facilities/autostart.h"
+#include "shell/facilities/opener.h"
+#include "shell/invoke.h"
+#include "shell/shell.h"
+
+namespace mirvane::shell {
+
+class GtkShell;
+
+// The last button press on the view, which a move started by the page continues.
+struct PressState {
+  bool pressed = false;
+  guint button = 0;
+  gint x_root = 0, y_root = 0;
+  guint32 time = 0;
+};
+
+// Files dragged over the window: hovering since the first motion, a drop waiting for its data.
+struct FileDragState {
+  bool hovering = false;
+  bool drop_pending = false;
+};
+
+// Test builds: scripts waiting for the page to load, and the start-up figures already traced.
+struct TestHooks {
+  std::vector<std::string> pending_scripts;
+  bool page_loaded = false;
+  bool traced_map = false;
+  bool traced_paint = false;
+};
+
+struct WebWindow {
+  GtkShell* shell = nullptr;  // for the signal handlers; the facility calls use their host
+  std::string label;
+  std::uint64_t serial = 0;   // tells a closed window from a newer one with the same label
+  GtkWindow* window = nullptr;
+  WebKitWebView* view = nullptr;  // null until attached (once mapped, or at once when hidden)
+  // The window's settings as they stand: the record it was made from, changed by the commands
+  // that change a setting (always on top, focusable). Nothing else keeps a copy of one.
+  manifest::WindowRecord record;
+  PressState press;
+  FileDragState drag;
+  TestHooks hooks;
+};
+
+// A facility call, after the permission set let it through.
+struct FacilityCall {
+  WebWindow* caller;
+  std::string key;         // "plugin:window|set_position"
+  json::Value args;        // parsed
+  std::string args_text;   // as posted, for values passed on untouched
+  std::shared_ptr<Responder> responder;
+  std::vector<int> scopes;  // the command scopes of the grants that allowed it
+};
+
+class FacilityHost {
+ public:
+  virtual ~FacilityHost() = default;
+
+  // Windows by label; nullptr when there is none.
+  virtual WebWindow* find(std::string_view label) = 0;
+  virtual std::vector<std::string> labels() = 0;
+  // Makes a window from a record; `creator` gets the creation notices. Error: why not.
+  virtual Result<WebWindow*> create_window(const manifest::WindowRecord& record,
+                                           WebWindow* creator) = 0;
+  // Shows the window (and gives it the focus when `activate`), or hides it.
+  virtual void show(WebWindow* w, bool activate) = 0;
+  virtual void hide(WebWindow* w) = 0;
+  // Moves the window with the pointer; `done` is answered when the move ends.
+  virtual void start_dragging(WebWindow* w, std::shared_ptr<Responder> done) = 0;
+
+  // Events: to every window (no target) or to one label; who listens to what.
+  virtual void emit_now(std::optional<std::string_view> target, std::string_view event,
+                        std::string_view payload_json) = 0;
+  virtual void listen(std::string_view label, std::string_view event) = 0;
+  virtual void unlisten(std::string_view label, std::string_view event) = 0;
+
+  // What the program was built with.
+  virtual bool has_facility(Facility f) const = 0;
+  virtual const manifest::Identity& identity() const = 0;
+  virtual const Opener& opener() const = 0;
+  virtual Result<Autostart> autostart() const = 0;
+};
+
+using FacilityHandler = void (*)(FacilityHost& host, FacilityCall& call);
+
+struct FacilityRow {
+  std::string_view key;
+  std::optional<Facility> needs;  // the facility it belongs to; nullopt: always there
+  FacilityHandler run;
+};
+
+// The window and webview commands (window_calls.cpp) and every other facility's
+// (facility_calls.cpp).
+std::span<const FacilityRow> window_facility_rows();
+std::span<const FacilityRow> other_facility_rows();
+
+// Runs the call's handler, or answers "Command " + key + " not found" for a key without a
+// handler or whose facility the program did not register.
+void route_facility(FacilityHost& host, FacilityCall call);
+
+// The window a command is about: the one its `label` names, else the caller. Null after
+// answering the call when there is none ("window not found: <label>") or the label is no text.
+WebWindow* target_window(FacilityHost& host, FacilityCall& call);
+
+// A reply written with our JSON module (compact).
+template <typename Write>
+std::string reply_text(Write write) {
+  std::string out;
+  json::Writer w(out, json::Layout::compact);
+  write(w);
+  return out;
+}
+
+}  // namespace mirvane::shell

@@ -1,0 +1,324 @@
+// The window commands on real GTK windows under the test session's window manager, reached as
+// the bridge reaches them (route_facility) through a small host of the test's own; no web view
+// is needed. The same cases run at scale 1 and, registered a second time, with GDK_SCALE=2,
+// where the logical pixels GTK places windows in and the physical ones the page sees differ.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+#include <memory>
+
+#include "json/parse.h"
+#include "manifest/context.h"
+#include "shell/facility_host.h"
+#include "shell/portable/geometry.h"
+#include "shell/testing/recording_responder.h"
+
+namespace mirvane::shell {
+namespace {
+
+using testing::Answer;
+using testing::RecordingResponder;
+
+class TestHost final : public FacilityHost {
+ public:
+  WebWindow* add(const manifest::WindowRecord& rec, int x, int y) {
+    auto w = std::make_unique<WebWindow>();
+    w->label = rec.label;
+    w->record = rec;
+    w->window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+    gtk_window_set_title(w->window, rec.title.c_str());
+    gtk_window_set_decorated(w->window, rec.decorations);
+    gtk_window_set_resizable(w->window, rec.resizable);
+    gtk_window_set_default_size(w->window, static_cast<int>(rec.width),
+                                static_cast<int>(rec.height));
+    if (!rec.resizable)
+      gtk_widget_set_size_request(GTK_WIDGET(w->window), static_cast<int>(rec.width),
+                                  static_cast<int>(rec.height));
+    gtk_window_move(w->window, x, y);
+    // A closed window leaves the host, as it leaves the shell.
+    g_signal_connect(w->window, "destroy", G_CALLBACK(+[](GtkWidget* widget, gpointer self) {
+                       auto& windows = static_cast<TestHost*>(self)->windows_;
+                       std::erase_if(windows, [&](const auto& e) {
+                         return GTK_WIDGET(e.second->window) == widget;
+                       });
+                     }),
+                     this);
+    gtk_widget_show(GTK_WIDGET(w->window));
+    WebWindow* raw = w.get();
+    windows_.emplace(rec.label, std::move(w));
+    return raw;
+  }
+  std::vector<std::string> journal;
+
+  WebWindow* find(std::string_view label) override {
+    auto it = windows_.find(label);
+    return it == windows_.end() ? nullptr : it->second.get();
+  }
+  std::vector<std::string> labels() override {
+    std::vector<std::string> out;
+    for (const auto& [label, w] : windows_) out.push_back(label);
+    return out;
+  }
+  Result<WebWindow*> create_window(const manifest::WindowRecord& rec, WebWindow*) override {
+    journal.push_back("create " + rec.label);
+    return make_error("no views in this test");
+  }
+  void show(WebWindow* w, bool activate) override {
+    gtk_widget_show(GTK_WIDGET(w->window));
+    if (activate) gtk_window_present(w->window);
+  }
+  void hide(WebWindow* w) override { gtk_widget_hide(GTK_WIDGET(w->window)); }
+  void start_dragging(WebWindow* w, std::shared_ptr<Responder> done) override {
+    journal.push_back("drag " + w->label);
+    done->resolve("null");
+  }
+  void emit_now(std::optional<std::string_view> target, std::string_view event,
+                std::string_view payload) override {
+    journal.push_back("emit " + std::string(target.value_or("*")) + " " + std::string(event) +
+                      " " + std::string(payload));
+  }
+  void listen(std::string_view, std::string_view) override {}
+  void unlisten(std::string_view, std::string_view) override {}
+  bool has_facility(Facility) const override { return true; }
+  const manifest::Identity& identity() const override { return identity_; }
+  const Opener& opener() const override { return opener_; }
+  Result<Autostart> autostart() const override { return make_error("no autostart in this test"); }
+
+ private:
+  std::map<std::string, std::unique_ptr<WebWindow>, std::less<>> windows_;
+  manifest::Identity identity_ = manifest::application_manifest().identity;
+  Opener opener_;
+};
+
+void pump() {
+  while (g_main_context_iteration(nullptr, FALSE)) {
+  }
+}
+
+class WindowCalls : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display"; }
+
+  void SetUp() override {
+    manifest::WindowRecord dock = manifest::application_manifest().windows.front();
+    main_ = host_.add(dock, 100, 50);
+    manifest::WindowRecord notes;
+    notes.label = "notepad";
+    notes.title = "Notas";
+    notes.width = 300;
+    notes.height = 200;
+    notepad_ = host_.add(notes, 600, 300);
+    scale_ = gtk_widget_get_scale_factor(GTK_WIDGET(main_->window));
+    ASSERT_TRUE(eventually("plugin:window|is_visible", R"({"label":"notepad"})", "true"));
+  }
+
+  void TearDown() override {
+    for (const char* label : {"main", "notepad"})
+      if (WebWindow* w = host_.find(label)) gtk_widget_destroy(GTK_WIDGET(w->window));
+    pump();
+  }
+
+  // One call from `main`, answered at once or once the loop has run.
+  Answer call(std::string_view key, std::string_view args = "{}") {
+    auto parsed = json::parse(args);
+    EXPECT_TRUE(parsed.ok()) << args;
+    auto responder = std::make_shared<RecordingResponder>();
+    route_facility(host_, FacilityCall{main_, std::string(key), parsed ? *parsed : json::Value(),
+                                       std::string(args), responder, {}});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!responder->answer() && std::chrono::steady_clock::now() < deadline) {
+      g_main_context_iteration(nullptr, FALSE);
+    }
+    EXPECT_EQ(responder->times_answered(), 1) << key;
+    return responder->answer().value_or(Answer{false, "<no answer>"});
+  }
+  std::string ok(std::string_view key, std::string_view args = "{}") {
+    Answer a = call(key, args);
+    EXPECT_TRUE(a.ok) << key << " " << args << ": " << a.text;
+    return a.text;
+  }
+  std::string refused(std::string_view key, std::string_view args = "{}") {
+    Answer a = call(key, args);
+    EXPECT_FALSE(a.ok) << key << " " << args << ": " << a.text;
+    return a.text;
+  }
+  // The window manager moves and sizes windows in its own time.
+  bool eventually(std::string_view key, std::string_view args, std::string_view expected) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::string last;
+    while (std::chrono::steady_clock::now() < deadline) {
+      pump();
+      last = ok(key, args);
+      if (last == expected) return true;
+      g_usleep(10000);
+    }
+    ADD_FAILURE() << key << " " << args << ": " << last << ", expected " << expected;
+    return false;
+  }
+  std::string physical_point(int x, int y) {
+    return reply_text([&](json::Writer& w) { write_point(w, to_physical(Point{x, y}, scale_)); });
+  }
+  std::string physical_size(int width, int height) {
+    return reply_text(
+        [&](json::Writer& w) { write_size(w, to_physical(Size{width, height}, scale_)); });
+  }
+
+  TestHost host_;
+  WebWindow* main_ = nullptr;
+  WebWindow* notepad_ = nullptr;
+  int scale_ = 1;
+};
+
+TEST_F(WindowCalls, PositionsAndSizesAreTakenLogicalAndAnsweredPhysical) {
+  EXPECT_EQ(ok("plugin:window|scale_factor"), std::to_string(scale_));
+  EXPECT_EQ(ok("plugin:window|set_position", R"({"x":120,"y":70})"), "null");
+  EXPECT_TRUE(eventually("plugin:window|outer_position", "{}", physical_point(120, 70)));
+  // Undecorated: the frame is the window.
+  EXPECT_EQ(ok("plugin:window|inner_position"), physical_point(120, 70));
+  EXPECT_EQ(ok("plugin:webview|webview_position"), physical_point(120, 70));
+  EXPECT_EQ(ok("plugin:window|inner_size"), physical_size(400, 200));
+  EXPECT_EQ(ok("plugin:window|outer_size"), physical_size(400, 200));
+
+  // Physical values from the page become whole logical pixels, halves going up.
+  EXPECT_EQ(ok("plugin:window|set_position", R"({"x":301,"y":201.4,"physical":true})"), "null");
+  const int x = logical_from_page(301, true, scale_), y = logical_from_page(201.4, true, scale_);
+  EXPECT_TRUE(eventually("plugin:window|outer_position", "{}", physical_point(x, y)));
+
+  // The dock cannot be resized by the user, but the page sizes it.
+  EXPECT_EQ(ok("plugin:window|set_size", R"({"width":320,"height":240})"), "null");
+  EXPECT_TRUE(eventually("plugin:window|inner_size", "{}", physical_size(320, 240)));
+  EXPECT_EQ(ok("plugin:webview|webview_size"), physical_size(320, 240));
+
+  // A decorated window's frame lies around it.
+  auto outer = json::parse(ok("plugin:window|outer_size", R"({"label":"notepad"})")).value();
+  auto inner = json::parse(ok("plugin:window|inner_size", R"({"label":"notepad"})")).value();
+  EXPECT_GE(outer.find("width")->as_u64(), inner.find("width")->as_u64());
+  EXPECT_GE(outer.find("height")->as_u64(), inner.find("height")->as_u64());
+
+  struct Refusal {
+    const char* key;
+    const char* args;
+    const char* text;
+  };
+  for (const auto& r : std::initializer_list<Refusal>{
+           {"plugin:window|set_position", R"({"x":1})", "invalid argument: expected x and y"},
+           {"plugin:window|set_position", R"({"x":"1","y":2})", "invalid argument: expected x and y"},
+           {"plugin:window|set_size", R"({"width":10})", "invalid argument: expected width and height"},
+           {"plugin:window|set_size", R"({"width":0.4,"height":10})", "invalid window size"},
+           {"plugin:window|inner_size", R"({"label":"ghost"})", "window not found: ghost"},
+           {"plugin:window|set_position", R"({"label":5,"x":1,"y":1})",
+            "invalid argument `label`: expected a string"},
+           {"plugin:window|nope", "{}", "Command plugin:window|nope not found"},
+       }) {
+    EXPECT_EQ(refused(r.key, r.args), r.text) << r.key << " " << r.args;
+  }
+}
+
+TEST_F(WindowCalls, MonitorsAreFoundByPhysicalPointsWithTheRightAndBottomEdgesOutside) {
+  GdkRectangle r;
+  gdk_monitor_get_geometry(gdk_display_get_monitor(gdk_display_get_default(), 0), &r);
+  const Monitor screen{"", static_cast<double>(scale_), {r.x, r.y, r.width, r.height}};
+  const Rect physical = physical_rect(screen);
+  auto value = [](const std::string& text) { return json::parse(text).value(); };
+  auto monitors = value(ok("plugin:window|available_monitors"));
+  ASSERT_EQ(monitors.as_array().size(), 1u);
+  const json::Value& one = monitors.as_array()[0];
+  EXPECT_EQ(one.find("scaleFactor")->as_u64(), static_cast<std::uint64_t>(scale_));
+  EXPECT_EQ(*one.find("size"), value(reply_text([&](json::Writer& w) {
+              write_size(w, {physical.width, physical.height});
+            })));
+  EXPECT_EQ(value(ok("plugin:window|current_monitor")), one);
+  const json::Value primary = value(ok("plugin:window|primary_monitor"));
+  EXPECT_TRUE(primary == one || primary.is_null()) << json::write_compact(primary);
+
+  struct Case {
+    int x, y;
+    bool inside;
+  };
+  const int right = physical.x + physical.width, bottom = physical.y + physical.height;
+  for (const auto& c : std::initializer_list<Case>{
+           {physical.x, physical.y, true}, {right - 1, bottom - 1, true}, {right, physical.y, false},
+           {physical.x, bottom, false}, {physical.x - 1, physical.y, false},
+           {physical.x, physical.y - 1, false}}) {
+    EXPECT_EQ(value(ok("plugin:window|monitor_from_point",
+                       "{\"x\":" + std::to_string(c.x) + ",\"y\":" + std::to_string(c.y) + "}")),
+              c.inside ? one : json::Value())
+        << c.x << "," << c.y;
+  }
+  EXPECT_EQ(refused("plugin:window|monitor_from_point", R"({"x":1})"),
+            "invalid argument: expected x and y");
+  auto cursor = json::parse(ok("plugin:window|cursor_position")).value();
+  EXPECT_TRUE(cursor.find("x") && cursor.find("x")->is_integer());
+  EXPECT_TRUE(cursor.find("y") && cursor.find("y")->is_integer());
+}
+
+TEST_F(WindowCalls, FlagsAnswerTheWindowsSettingsAndState) {
+  struct Case {
+    const char* key;
+    const char* dock;     // for main: undecorated, not resizable, always on top
+    const char* notepad;  // a default record: decorated, resizable
+  };
+  for (const auto& c : std::initializer_list<Case>{
+           {"plugin:window|is_visible", "true", "true"},
+           {"plugin:window|is_decorated", "false", "true"},
+           {"plugin:window|is_resizable", "false", "true"},
+           {"plugin:window|is_always_on_top", "true", "false"},
+           {"plugin:window|is_maximizable", "false", "true"},
+           {"plugin:window|is_minimizable", "true", "true"},
+           {"plugin:window|is_closable", "true", "true"},
+           {"plugin:window|is_enabled", "true", "true"},
+           {"plugin:window|is_maximized", "false", "false"},
+           {"plugin:window|is_minimized", "false", "false"},
+           {"plugin:window|is_fullscreen", "false", "false"},
+           {"plugin:window|title", "\"Mirvane\"", "\"Notas\""},
+       }) {
+    EXPECT_EQ(ok(c.key), c.dock) << c.key;
+    EXPECT_EQ(ok(c.key, R"({"label":"notepad"})"), c.notepad) << c.key;
+  }
+  const std::string theme = ok("plugin:window|theme");
+  EXPECT_TRUE(theme == "\"light\"" || theme == "\"dark\"") << theme;
+  EXPECT_EQ(ok("plugin:window|get_all_windows"), R"(["main","notepad"])");
+  EXPECT_EQ(ok("plugin:webview|get_all_webviews"), R"(["main","notepad"])");
+}
+
+TEST_F(WindowCalls, ShowHideFocusMaximizeAndCloseChangeTheWindow) {
+  const std::string notepad = R"({"label":"notepad"})";
+  EXPECT_EQ(ok("plugin:window|hide", notepad), "null");
+  EXPECT_EQ(ok("plugin:window|is_visible", notepad), "false");
+  EXPECT_EQ(ok("plugin:window|show", notepad), "null");
+  EXPECT_EQ(ok("plugin:window|is_visible", notepad), "true");
+  EXPECT_EQ(ok("plugin:window|set_focus", notepad), "null");
+  EXPECT_TRUE(eventually("plugin:window|is_focused", notepad, "true"));
+
+  // Only a window that may be resized and maximized toggles.
+  EXPECT_EQ(ok("plugin:window|internal_toggle_maximize"), "null");
+  pump();
+  EXPECT_EQ(ok("plugin:window|is_maximized"), "false");
+  EXPECT_EQ(ok("plugin:window|internal_toggle_maximize", notepad), "null");
+  EXPECT_TRUE(eventually("plugin:window|is_maximized", notepad, "true"));
+  EXPECT_EQ(ok("plugin:window|internal_toggle_maximize", notepad), "null");
+  EXPECT_TRUE(eventually("plugin:window|is_maximized", notepad, "false"));
+
+  EXPECT_EQ(ok("plugin:window|set_ignore_cursor_events", R"({"ignore":true})"), "null");
+  EXPECT_EQ(ok("plugin:window|set_ignore_cursor_events", R"({"ignore":false})"), "null");
+  EXPECT_EQ(refused("plugin:window|set_ignore_cursor_events"),
+            "invalid argument `ignore`: expected a boolean");
+  EXPECT_EQ(ok("plugin:window|start_dragging", notepad), "null");
+  EXPECT_EQ(host_.journal, (std::vector<std::string>{"drag notepad"}));
+
+  // Closing answers first (the caller may be the window that goes), then the window goes.
+  bool destroyed = false;
+  g_signal_connect(notepad_->window, "destroy",
+                   G_CALLBACK(+[](GtkWidget*, gpointer flag) { *static_cast<bool*>(flag) = true; }),
+                   &destroyed);
+  EXPECT_EQ(ok("plugin:window|close", notepad), "null");
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!destroyed && std::chrono::steady_clock::now() < deadline)
+    g_main_context_iteration(nullptr, FALSE);
+  EXPECT_TRUE(destroyed);
+  EXPECT_EQ(ok("plugin:window|get_all_windows"), R"(["main"])");
+}
+
+}  // namespace
+}  // namespace mirvane::shell
