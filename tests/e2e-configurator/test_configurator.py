@@ -382,9 +382,10 @@ class Companion(unittest.TestCase):
         if "configurator" not in app.invoke("main", "plugin:window|get_all_windows")["ok"]:
             open_configurator(app, "companero")
         js_click(app, "configurator", ".companion-toggle label:first-child input")
-        poll(lambda: "companion" not in app.invoke("main", "plugin:window|get_all_windows")["ok"],
-             what="companion closed")
-        self.assertFalse(read_settings(app)["companionVisible"])
+        # Watched from the X side and the file only: right after a window closes, WebKitWebDriver
+        # has been seen to leave the next request unanswered for over 25 s (3 runs in about 30).
+        poll(lambda: not visible_windows(app, "^Pebbo$"), what="companion closed")
+        poll(lambda: read_settings(app)["companionVisible"] is False, what="companion stored hidden")
 
 
 if __name__ == "__main__":
