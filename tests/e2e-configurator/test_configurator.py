@@ -383,7 +383,7 @@ class Companion(unittest.TestCase):
             open_configurator(app, "companero")
         js_click(app, "configurator", ".companion-toggle label:first-child input")
         # Watched from the X side and the file only: right after a window closes, WebKitWebDriver
-        # has been seen to leave the next request unanswered for over 25 s (3 runs in about 30).
+        # has been seen to leave the next request unanswered for over 25 s (a few runs in thirty).
         poll(lambda: not visible_windows(app, "^Pebbo$"), what="companion closed")
         poll(lambda: read_settings(app)["companionVisible"] is False, what="companion stored hidden")
 
