@@ -14,7 +14,9 @@ creation records (tests/harness/window_records.py), placed side by side. It writ
     (scenes other than the first put their name in front: <scene>-<kind>-<theme>-<lang>.png)
 
 To show a new state, add a Scene to SCENES: the settings it starts on, the windows it opens,
-the steps it runs in them (page scripts or Python callables) and the windows it captures.
+the steps it runs in them (page scripts or Python callables), the windows it captures, and the
+remote documents a loopback stand-in serves it (tests/harness/remote_standin.py; the test
+build's remote addresses are plain http, see scripts/test.sh).
 
     scripts/screenshots.py OUT_DIR [--scene NAME ...] [--theme dark|light] [--lang es|en|ja]
 """
@@ -32,6 +34,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tests", "harness"))
 
 from mirvane_e2e import Mirvane, poll, xwininfo  # noqa: E402
+from remote_standin import RemoteStandIn, host_path  # noqa: E402
 from window_records import RECORDS, label_of, record  # noqa: E402
 
 THEMES = ("dark", "light")
@@ -98,7 +101,8 @@ class Scene:
     window kinds created from `main` after it has rendered; each step is (kind, page script)
     run in that window, or a callable given the running Mirvane; `capture` lists the kinds to
     cut out (default: main and every opened window); `prepare` is called before the program
-    starts."""
+    starts; `remote` gives the documents of the remote service by kind ("update", "support",
+    "feedback": a list of statuses to answer)."""
     name: str
     settings: dict = dataclasses.field(default_factory=dict)
     open: tuple = ()
@@ -106,6 +110,7 @@ class Scene:
     capture: tuple = ()
     # Run before the program starts (files the settings point at, for instance).
     prepare: object = None
+    remote: dict = dataclasses.field(default_factory=dict)
     # Documents written beside the settings before the start: file name -> JSON value, or a
     # callable (theme, lang) -> that mapping.
     files: object = dataclasses.field(default_factory=dict)
@@ -281,6 +286,74 @@ def _positioning(app):
 
 MENU = ("main", "contextmenu")
 
+# ---- the settings window's tabs --------------------------------------------------------------
+
+def _page(script):
+    """A step in the settings window."""
+    return ("configurator", script)
+
+
+def _wait_for(selector, kind="configurator"):
+    def step(app):
+        poll(lambda: app.run(label_of(kind), "return !!document.querySelector(arguments[0])", selector),
+             what=f"{selector} in {kind}")
+    return step
+
+
+TAB_VIEWS = (".multimedia-view", ".teclado-view", ".sistema-view", ".companero-view", ".extras-view",
+             ".fb-view", ".apoyar-view")
+
+
+def _tab(index):
+    """Chooses a tab in the sidebar and waits for its view."""
+    def step(app):
+        app.run("configurator", f"document.querySelectorAll('.sidebar button')[{index}].click()")
+        _wait_for(TAB_VIEWS[index])(app)
+    return step
+
+
+def _custom_characters(*names):
+    """Imported characters' files (the list shows their names; their pictures are not drawn)."""
+    def step(app):
+        folder = os.path.join(app.home, "data", "com.mirvane.app", "companion", "custom")
+        os.makedirs(folder, exist_ok=True)
+        for name in names:
+            with open(os.path.join(folder, name), "wb") as f:
+                f.write(b"\0")
+    return step
+
+
+def _start_recording(app):
+    # A click while recording does nothing, so clicking until the box listens is safe.
+    poll(lambda: app.run("configurator", """const box = document.querySelector('.recorder-box');
+        if (box.classList.contains('listening')) return true; box.click(); return false;"""),
+         interval=0.2, what="the recorder listening")
+
+
+_KEYS = """for (const key of arguments[0])
+    window.dispatchEvent(new KeyboardEvent('keydown', {key, bubbles: true, cancelable: true}));"""
+
+_FEEDBACK_FORM = """const set = (sel, v) => { const el = document.querySelector(sel); el.value = v;
+    el.dispatchEvent(new Event('input', {bubbles: true})); };
+set('#fb-name', 'Ana'); set('#fb-lastname', 'Ruiz'); set('#fb-email', 'ana@example.org');
+set('#fb-message', 'The palette window could remember its last colour.');
+document.querySelector('.fb-send').click();"""
+
+_SUPPORT = {
+    "raised": 12.5, "goal": 30, "donors": ["Ana R.", "kenji", "Mara", "Lou", "Pixel Owl"],
+    "updatedAt": "2025-03-01", "note": "",
+    "texts": {
+        "es": {"title": "Meta: botón de apagado", "note": "Gracias a quienes ya aportaron."},
+        "en": {"title": "Goal: the shutdown button", "note": "Thank you to everyone who chipped in."},
+        "ja": {"title": "目標：シャットダウンボタン", "note": "ご支援ありがとうございます。"},
+    },
+}
+
+_UPDATE = {"version": "1.4.0", "downloadUrl": "http://downloads.mirvane.invalid/1.4.0",
+           "releaseNotes": "Faster start-up.\nThe palette remembers its size."}
+
+CONFIG = ("configurator",)
+_SCROLL_TO_END = _page("const c = document.querySelector('.configurator .content'); c.scrollTop = c.scrollHeight")
 # ---- the hosted pages: notes, a pinned note, the palette family ----------------------------------
 
 _NOTE_TEXTS = {
@@ -384,6 +457,38 @@ SCENES = [
     # Positioning mode, entered from the menu.
     Scene("dock-positioning", settings={"configured": True, "buttons": EVERY_BUTTON_KIND[:6]},
           steps=(_right_click(".clock-btn"), _menu_item("📍"), _positioning), capture=("main",)),
+    # The settings window, tab by tab, each in a state worth seeing.
+    Scene("configurator-media", open=CONFIG, capture=CONFIG, steps=(
+        _page("document.querySelectorAll('.media-btn')[1].click(); document.querySelector('.player-card').click()"),)),
+    Scene("configurator-keyboard", open=CONFIG, capture=CONFIG, steps=(
+        _tab(1), _start_recording,
+        # The recorder listens from the frame after it shows that it does.
+        lambda app: app.run_async("configurator", _TWO_FRAMES),
+        lambda app: app.run("configurator", _KEYS, ["Control", "Shift", "Z"]))),
+    Scene("configurator-utilities", open=CONFIG, capture=CONFIG, steps=(
+        _tab(2), _page("document.querySelectorAll('.sistema-btn')[0].click(); document.querySelectorAll('.timer-chip')[3].click()"))),
+    Scene("configurator-alarm", open=CONFIG, capture=CONFIG, steps=(
+        _tab(2), _page("document.querySelector('.alarm-hero-time').click()"),
+        _page("document.querySelectorAll('.alarm-picker-cell')[6].click()"),
+        _SCROLL_TO_END)),
+    Scene("configurator-companion", open=CONFIG, capture=CONFIG,
+          settings={"companionCharacters": ["Fox.gif", "Owl.webm"]},
+          steps=(_custom_characters("Fox.gif", "Owl.webm", "Sleepy cat.png"), _tab(3),
+                 _wait_for(".character-row[title='Sleepy cat.png']"))),
+    Scene("configurator-extras", open=CONFIG, capture=CONFIG, settings={"checkUpdates": True},
+          remote={"update": _UPDATE}, steps=(_tab(4), _wait_for(".update-available-label"))),
+    Scene("configurator-extras-end", open=CONFIG, capture=CONFIG, settings={"checkUpdates": True},
+          remote={"update": _UPDATE}, steps=(_tab(4), _wait_for(".update-available-label"), _SCROLL_TO_END)),
+    Scene("configurator-feedback", open=CONFIG, capture=CONFIG, remote={"feedback": [429]},
+          steps=(_tab(5), _page(_FEEDBACK_FORM), _wait_for(".fb-error"))),
+    Scene("configurator-thanks", open=CONFIG, capture=CONFIG, remote={"feedback": [200], "support": _SUPPORT},
+          steps=(_tab(5), _page(_FEEDBACK_FORM), _wait_for(".fb-goal"))),
+    Scene("configurator-support", open=CONFIG, capture=CONFIG, remote={"support": _SUPPORT},
+          steps=(_tab(6), _wait_for(".donor-chip"))),
+    Scene("configurator-support-end", open=CONFIG, capture=CONFIG, remote={"support": _SUPPORT},
+          steps=(_tab(6), _wait_for(".donor-chip"), _SCROLL_TO_END)),
+    # The companion alone over the desktop picture.
+    Scene("companion", open=("companion",), capture=("companion",)),
     # The installed pages in their hosts, with notes and palettes of a user.
     Scene("hosts", open=HOSTED, files=hosted_documents, steps=(_wait_pages,), capture=HOSTED),
     # The notes window editing a note; the palette with a colour selected and its own picker open.
@@ -459,9 +564,40 @@ def crop(screen, rect, path):
 SETTLE_S = 0.8
 
 
-def shoot(scene, theme, lang, out_dir, binary, marked, notes):
+def build_settings(build):
+    """The front end's build settings (ui/CMakeLists.txt writes them beside the build)."""
+    out = {}
+    try:
+        with open(os.path.join(build, "ui", "build-settings.txt"), encoding="utf-8") as f:
+            for line in f:
+                if "=" in line:
+                    k, v = line.rstrip("\n").split("=", 1)
+                    out[k] = v
+    except OSError:
+        pass
+    return out
+
+
+def standin_for(scene, build):
+    if not scene.remote:
+        return None
+    urls = build_settings(build)
+    docs = {}
+    for kind, setting in (("update", "MIRVANE_UPDATE_URL"), ("support", "MIRVANE_SUPPORT_URL")):
+        if kind in scene.remote:
+            if not urls.get(setting, "").startswith("http://"):
+                raise SystemExit(f"screenshots: scene {scene.name!r} needs a test build whose remote "
+                                 f"addresses are plain http (configure it as scripts/test.sh does)")
+            docs[host_path(urls[setting])] = scene.remote[kind]
+    remote = RemoteStandIn(docs)
+    remote.feedback[:] = scene.remote.get("feedback", [])
+    return remote
+
+
+def shoot(scene, theme, lang, out_dir, binary, marked, notes, build):
     prefix = f"{scene.name}-" if scene.name else ""
-    app = Mirvane(binary=binary)
+    remote = standin_for(scene, build)
+    app = Mirvane(binary=binary, env=remote.env if remote else None)
     folder = os.path.join(app.home, "data", "com.mirvane.app")
     os.makedirs(folder, exist_ok=True)
     settings = dict(base_settings(theme, lang), **open_windows_settings(scene.open))
@@ -508,6 +644,8 @@ def shoot(scene, theme, lang, out_dir, binary, marked, notes):
         return len(rects) + 1
     finally:
         app.stop()
+        if remote:
+            remote.close()
 
 
 def main():
@@ -535,7 +673,7 @@ def main():
     for scene in scenes:
         for theme in args.theme or THEMES:
             for lang in args.lang or LANGUAGES:
-                written += shoot(scene, theme, lang, args.out_dir, binary, marked, notes)
+                written += shoot(scene, theme, lang, args.out_dir, binary, marked, notes, args.build)
                 print(f"screenshots: {scene.name or 'windows'} {theme} {lang}", flush=True)
     for note in sorted(notes):
         print(f"screenshots: note: {note}")

@@ -3,15 +3,27 @@ import preact from '@preact/preset-vite';
 
 // Served from the shell's own origin at its root, so asset URLs stay absolute ("/assets/...").
 // The output folder is given on the command line by the CMake build (it lives in the build tree).
-// MIRVANE_UPDATE_URL (a build setting, passed by ui/CMakeLists.txt) is the update document's
-// address; the default lies under the reserved .invalid domain, so no request leaves the machine.
-const updateUrl = process.env.MIRVANE_UPDATE_URL || 'https://updates.mirvane.invalid/update.json';
+//
+// Build settings (passed by ui/CMakeLists.txt as environment variables, read by
+// src/shared/buildSettings.ts): the addresses of the remote documents and of the maker's pages.
+// The defaults lie under the reserved .invalid domain, so no request leaves the machine until a
+// packager sets them.
+const SETTINGS: Record<string, string> = {
+  MIRVANE_UPDATE_URL: 'https://updates.mirvane.invalid/update.json',
+  MIRVANE_SUPPORT_URL: 'https://support.mirvane.invalid/support.json',
+  MIRVANE_PRIVACY_URL: 'https://mirvane.invalid/privacy',
+  MIRVANE_AFFILIATE_URL: 'https://mirvane.invalid/drawing-app',
+  MIRVANE_CONTACT_EMAIL: 'hello@mirvane.invalid',
+};
 
 export default defineConfig({
   base: '/',
-  define: {
-    __MIRVANE_UPDATE_URL__: JSON.stringify(updateUrl),
-  },
+  define: Object.fromEntries(
+    Object.entries(SETTINGS).map(([name, fallback]) => [
+      `__${name}__`,
+      JSON.stringify(process.env[name] || fallback),
+    ]),
+  ),
   plugins: [preact()],
   build: {
     emptyOutDir: true,

@@ -10,8 +10,7 @@ import { shellBridge } from './shared/client/bridge';
 import { createStore } from './shared/store/store';
 import { createWindowManager, type Logger } from './shared/windows/manager';
 import { RootView } from './root/RootView';
-
-declare const __MIRVANE_UPDATE_URL__: string;
+import { UPDATE_URL } from './shared/buildSettings';
 
 const log: Logger = {
   warn: (...a) => console.warn(...a),
@@ -26,7 +25,7 @@ const store = createStore({
   windows,
   log,
   root: document.documentElement,
-  updateUrl: __MIRVANE_UPDATE_URL__,
+  updateUrl: UPDATE_URL,
 });
 
 render(<RootView app={{ client, store, windows, log }} log={log} />, document.getElementById('root')!);

@@ -220,8 +220,11 @@ TEST(Remote, FeedbackPostsTheCompactPayloadAndNothingOfItsOwn) {
 
 TEST(Remote, TheDefaultFeedbackEndpointCanNeverResolve) {
   const std::string_view endpoint = feedback_endpoint();
-  EXPECT_TRUE(endpoint.starts_with("https://"));
-  if (endpoint == "https://feedback.mirvane.invalid/") {
+  // A packaged build posts over https; the test build (scripts/test.sh) uses plain http under
+  // .invalid, so that an end-to-end test can stand in for the service as the http proxy.
+  const bool test_address = endpoint == "http://feedback.mirvane.invalid/";
+  EXPECT_TRUE(endpoint.starts_with("https://") || test_address) << endpoint;
+  if (endpoint == "https://feedback.mirvane.invalid/" || test_address) {
     EXPECT_EQ(outcome(Command::feedback, std::string(endpoint), 2000ms), "error network");
   }
 }

@@ -7,9 +7,9 @@
 
 import type { ButtonConfig, ConfigDocument, Shortcut, ShortcutFolder } from '../shared/client/records';
 import { shortcutKindEmoji } from '../shared/shortcuts';
+import { appendedButton } from '../shared/store/dockActions';
 
 export const SHORTCUT_ACTION = 'shortcut:';
-const BUTTON_STEP = 55;
 
 const list = <T>(v: T[] | null | undefined): T[] => (Array.isArray(v) ? v : []);
 
@@ -23,21 +23,14 @@ export function promoteShortcut(config: ConfigDocument, req: PromoteRequest): Co
   const action = SHORTCUT_ACTION + req.id;
   const buttons = list(config.buttons);
   if (buttons.some((b) => b.action === action)) return null;
-  const ids = buttons.map((b) => b.id).filter((n): n is number => typeof n === 'number' && Number.isFinite(n));
-  const last = buttons[buttons.length - 1];
-  const offset = last?.offset && typeof last.offset.x === 'number'
-    ? { x: last.offset.x + BUTTON_STEP, y: last.offset.y }
-    : { x: BUTTON_STEP, y: 0 };
   const emoji = shortcutKindEmoji(req.kind ?? 'other');
-  const button: ButtonConfig = {
-    id: ids.length > 0 ? Math.max(...ids) + 1 : 1,
+  const button: ButtonConfig = appendedButton(buttons, {
     type: 'system',
     action,
     label: req.name,
     emoji,
     innerText: emoji,
-    offset,
-  };
+  });
   const shortcuts = list(config.shortcuts).map((s): Shortcut =>
     String(s.id) === req.id ? { ...s, promoted: true } : s);
   return { ...config, shortcuts, buttons: [...buttons, button] };

@@ -1,9 +1,158 @@
-// The companion's window: a transparent view whose top strip drags the window. The character's
-// media come with the companion's own work.
-export function CompanionView() {
+// The companion (window `companion`): the character's media over a transparent window. It loops
+// the base animation, now and then plays another of the character's animations once and comes
+// back; it mirrors the character on request and follows the Companion tab's choice of
+// characters ("config-updated"). The strip along the top drags the window; every move and
+// resize is saved at once.
+//
+// Console lines carry "[Pebbo]". The theme class is the one the window started with.
+import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
+import type { Unlisten } from '../shared/client';
+import { DEFAULT_CHARACTER, isNoPosition } from '../shared/store/state';
+import { useApp, useStoreValue } from '../shared/store/useStore';
+import { baseAssetFor, isImage, nextSwitch } from './assets';
+import { useMediaAddress } from './mediaAddress';
+
+type Status = 'loading' | 'ready' | 'empty' | 'error';
+
+export function CompanionView({ random = Math.random }: { random?: () => number }) {
+  const { client, store, log } = useApp();
+  const win = client.shell.windows;
+  const a = store.actions;
+  const flipped = useStoreValue((s) => s.companionFlipped);
+  const characters = useStoreValue((s) => s.companionCharacters);
+  const [theme] = useState(() => store.get().theme);
+  const [status, setStatus] = useState<Status>('loading');
+  const [assets, setAssets] = useState<string[]>([]);
+  const [current, setCurrent] = useState<string | null>(null);
+  const currentRef = useRef(current);
+  currentRef.current = current;
+  const lastCharacters = useRef(JSON.stringify(store.get().companionCharacters));
+  const scale = useRef(1);
+  const root = useRef<HTMLDivElement>(null);
+
+  const base = useMemo(() => baseAssetFor(characters, assets), [characters, assets]);
+  const media = useMediaAddress(status === 'ready' ? current : null, (e) => log.error('[Pebbo] Media error:', e));
+
+  const loadAssets = async () => {
+    try {
+      const list = await client.commands.get_companion_assets();
+      setAssets(list);
+      if (list.length === 0) {
+        setCurrent(null);
+        setStatus('empty');
+        return;
+      }
+      const now = currentRef.current;
+      setCurrent(now && list.includes(now) ? now : baseAssetFor(store.get().companionCharacters, list));
+      setStatus('ready');
+    } catch (e) {
+      log.error('[Pebbo] invoke error:', e);
+      setStatus('error');
+    }
+  };
+
+  // Start: the saved position, the media, the listener and the size observer.
+  useEffect(() => {
+    const saved = store.get().companionPosition;
+    if (!isNoPosition(saved)) {
+      win.setPosition({ x: saved.x, y: saved.y }).catch((e) => log.warn('[Pebbo] Position error:', e));
+    }
+    void loadAssets();
+    win.scaleFactor().then((s) => (scale.current = s > 0 ? s : 1), () => {});
+
+    const stop: Promise<Unlisten> = client.events.listen('config-updated', async () => {
+      try {
+        const doc = await client.commands.load_config();
+        const list = Array.isArray(doc.companionCharacters) ? doc.companionCharacters : [DEFAULT_CHARACTER];
+        const text = JSON.stringify(list);
+        const changed = text !== lastCharacters.current;
+        lastCharacters.current = text;
+        store.set({ companionFlipped: doc.companionFlipped ?? false, companionCharacters: list });
+        if (changed) await loadAssets();
+      } catch (e) {
+        log.warn('[Pebbo] Flip sync error:', e);
+      }
+    });
+
+    let observer: ResizeObserver | undefined;
+    if (root.current && typeof ResizeObserver === 'function') {
+      observer = new ResizeObserver(async () => {
+        try {
+          const inner = await win.innerSize();
+          const s = scale.current;
+          a.setCompanionSize({ width: inner.width / s, height: inner.height / s });
+          await a.saveCompanionConfig();
+        } catch (e) {
+          log.warn('[Pebbo] Save size error:', e);
+        }
+      });
+      observer.observe(root.current);
+    }
+    return () => {
+      stop.then((u) => u(), () => {});
+      observer?.disconnect();
+    };
+  }, []);
+
+  // Idle cycling: one pending switch at a time, planned again whenever what is shown, the list
+  // or the base changes.
+  useEffect(() => {
+    const next = nextSwitch(current, assets, base, random);
+    if (!next) return;
+    const timer = setTimeout(() => setCurrent(next.to), next.afterMs);
+    return () => clearTimeout(timer);
+  }, [current, assets, base]);
+
+  const drag = async (e: MouseEvent) => {
+    if (e.button !== 0) return;
+    e.preventDefault();
+    try {
+      await win.startDragging();
+      const [p, s] = await Promise.all([win.outerPosition(), win.scaleFactor()]);
+      const k = s > 0 ? s : 1;
+      a.setCompanionPosition({ x: p.x / k, y: p.y / k });
+      await a.saveCompanionConfig();
+    } catch (e) {
+      log.warn('[Pebbo] Drag save error:', e);
+    }
+  };
+
+  const mirror = flipped ? { transform: 'scaleX(-1)' } : undefined;
+  let content = null;
+  if (status === 'error') {
+    content = (
+      <div class="companion-debug">
+        <span>🐱</span>
+        <span>error</span>
+      </div>
+    );
+  } else if (status === 'ready' && current && isImage(current)) {
+    content = media?.path === current && (
+      <img class="companion-media" src={media.address} alt="Pebbo" draggable={false} style={mirror} />
+    );
+  } else if (status === 'ready' && current && media) {
+    // Keyed by the file, so a switch starts the new animation from its beginning.
+    content = (
+      <video
+        key={media.path}
+        class="companion-media"
+        src={media.address}
+        autoplay
+        muted
+        playsInline
+        loop={media.path === base}
+        style={mirror}
+        onEnded={() => {
+          if (base && base !== currentRef.current) setCurrent(base);
+        }}
+      />
+    );
+  }
+
   return (
-    <div class="companion-view">
-      <div class="companion-drag" data-mirvane-drag-region />
+    <div ref={root} class={`companion-container ${theme}`}>
+      {content}
+      <div class="companion-drag" onMouseDown={(e) => void drag(e)} />
     </div>
   );
 }

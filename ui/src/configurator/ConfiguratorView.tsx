@@ -1,31 +1,116 @@
-// The settings window's frame in window `configurator`: header (the window's drag area) with the
-// title, the body's sidebar, content and action column, and the close button. It shows and
-// focuses its window when mounted (the window is created hidden). The tabs come with their own
-// work.
-import { useEffect } from 'preact/hooks';
+// The settings window (window `configurator`): the header (the window's drag area), the sidebar
+// of tabs with the quit button, the current tab, and the action column (Add, Add separator,
+// Close). The window is created hidden: the view shows and focuses it when it mounts.
+//
+// The tab starts from the `cat` query parameter; a tab choice or "configurator-goto" empties the
+// selection. Of the changes other windows announce, this window takes only the theme. One
+// support-document cache serves the Feedback and Support tabs for the life of the window.
+import type { JSX } from 'preact';
+import { useEffect, useRef, useState } from 'preact/hooks';
+import { SUPPORT_URL } from '../shared/buildSettings';
 import { useApp, useStoreValue } from '../shared/store/useStore';
 import { useTexts } from '../shared/texts/useTexts';
+import { CompaneroView } from './companion/CompaneroView';
+import { ExtrasView } from './extras/ExtrasView';
+import { FeedbackView } from './feedback/FeedbackView';
+import { TecladoView } from './keyboard/TecladoView';
+import { MultimediaView } from './media/MultimediaView';
+import { attachPenScrollbars, attachPenScrollDrag } from './penScroll';
+import { ApoyarView } from './support/ApoyarView';
+import { createSupportCache, type SupportCache } from './support/support';
+import { TABS, initialTab, isTabId, type TabId } from './tabs';
+import { SistemaView } from './utilities/SistemaView';
+
+export const PEN_SCROLL_SELECTORS = ['.configurator .content', '.character-list'];
+
+const TAB_VIEWS: Record<TabId, (support: SupportCache) => JSX.Element> = {
+  multimedia: () => <MultimediaView />,
+  teclado: () => <TecladoView />,
+  sistema: () => <SistemaView />,
+  companero: () => <CompaneroView />,
+  extras: () => <ExtrasView />,
+  feedback: (support) => <FeedbackView support={support} />,
+  apoyar: (support) => <ApoyarView support={support} />,
+};
 
 export function ConfiguratorView() {
   const { client, store } = useApp();
   const { t } = useTexts();
+  const a = store.actions;
   const theme = useStoreValue((s) => s.theme);
+  const updateAvailable = useStoreValue((s) => s.updateAvailable);
+  const [tab, setTab] = useState<TabId>(() => initialTab(() => client.query()));
+  // Every choice in the sidebar shows the tab afresh, also the current one: its own state starts
+  // over (and the update panel checks again). "configurator-goto" only switches.
+  const [shown, setShown] = useState(0);
+  const show = (id: TabId) => {
+    setTab(id);
+    setShown((n) => n + 1);
+  };
+  const support = useRef<SupportCache | undefined>(undefined);
+  support.current ??= createSupportCache(() => client.commands.fetch_support_state({ url: SUPPORT_URL }));
+
   useEffect(() => {
     client.shell.windows.show().catch(() => {});
     client.shell.windows.focus().catch(() => {});
+    const stops = [
+      client.events.listen('config-updated', () => void a.adoptStoredTheme()),
+      client.events.listen('configurator-goto', (p) => {
+        if (!isTabId(p?.cat)) return;
+        a.clearSelectedButtons();
+        setTab(p.cat);
+      }),
+    ];
+    const removers = [attachPenScrollDrag(PEN_SCROLL_SELECTORS), attachPenScrollbars(PEN_SCROLL_SELECTORS)];
+    return () => {
+      for (const stop of stops) stop.then((u) => u(), () => {});
+      for (const remove of removers) remove();
+    };
   }, []);
+
+  const choose = (id: TabId) => {
+    a.clearSelectedButtons();
+    show(id);
+    if (store.get().updateAvailable) {
+      a.dismissUpdate();
+      void client.events.emit('update-seen').catch(() => {});
+    }
+  };
+
   return (
     <div class={`configurator ${theme}`}>
       <div class="config-header" data-mirvane-drag-region>
         <span class="config-title">{t('configurator.title')}</span>
       </div>
       <div class="config-body">
-        <nav class="sidebar" />
+        <nav class="sidebar">
+          {TABS.map((entry) => (
+            <button
+              key={entry.id}
+              class={`${entry.className}${entry.id === tab ? ' active' : ''}`}
+              onClick={() => choose(entry.id)}
+            >
+              {t(entry.textKey)}
+              {entry.id === 'extras' && updateAvailable && <span class="update-badge">🔴</span>}
+            </button>
+          ))}
+          <button class="sidebar-exit-btn" onClick={() => void a.exitApp()}>
+            {t('extras.exitApp')}
+          </button>
+        </nav>
         <div class="content">
-          <div class="content-wrapper" />
+          <div class="content-wrapper" key={shown}>
+            {TAB_VIEWS[tab](support.current)}
+          </div>
         </div>
         <div class="actions">
-          <button class="action-btn close" onClick={() => void store.actions.closeOwnWindow()}>
+          <button class="action-btn apply" onClick={() => void a.addSelectedButtons()}>
+            {t('configurator.add')}
+          </button>
+          <button class="action-btn" onClick={() => void a.addSeparatorButton()}>
+            {t('configurator.addSeparator')}
+          </button>
+          <button class="action-btn close" onClick={() => void a.closeConfigurator()}>
             {t('configurator.close')}
           </button>
         </div>

@@ -68,7 +68,8 @@ describe('RootView', () => {
     expect(app.fake.callsOf('plugin:window|show')).toHaveLength(1);
     expect(app.fake.callsOf('plugin:window|set_focus')).toHaveLength(1);
     expect(app.rootClasses.has('light')).toBe(true);
-    expect(app.fake.listenerCount('config-updated')).toBe(0);
+    // The settings window's own theme sync; the reconciliation is the main window's alone.
+    expect(app.fake.listenerCount('config-updated')).toBe(1);
   });
 
   it('the page going away writes a save still waiting', async () => {

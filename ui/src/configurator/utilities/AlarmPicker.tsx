@@ -1,7 +1,7 @@
-// The 12-hour alarm time picker of the Utilities tab, also shown by the context menu in its
-// compact form. Stateless: it draws the hour and minute it is given and hands every pick to
-// `onPick` as a 24-hour "HH:MM" text.
-import { pad2 } from '../../shared/buttonActions';
+// The 12-hour time picker of the alarm, in the Utilities tab and (compact) in the context menu.
+// It keeps no state: it shows the hour and minute it is given and hands every pick back as
+// "HH:MM" (24-hour).
+import { isPm, timeText, to12, to24, two } from './selection';
 
 export interface AlarmPickerLabels {
   hours: string;
@@ -11,50 +11,45 @@ export interface AlarmPickerLabels {
 }
 
 export interface AlarmPickerProps {
-  hour: number; // 0..23
-  minute: number; // 0..59
-  onPick(time: string): void;
+  hour: number;
+  minute: number;
+  onPick: (time: string) => void;
   labels: AlarmPickerLabels;
   compact?: boolean;
 }
-
-// 12 stands for 0 in the morning and for 12 at noon; any other h is h or h + 12.
-export const to24 = (h12: number, pm: boolean): number => (h12 === 12 ? (pm ? 12 : 0) : pm ? h12 + 12 : h12);
-export const to12 = (h24: number): number => (h24 === 0 ? 12 : h24 > 12 ? h24 - 12 : h24);
 
 const HOURS = Array.from({ length: 12 }, (_, i) => i + 1);
 const MINUTES = Array.from({ length: 12 }, (_, i) => i * 5);
 
 export function AlarmPicker({ hour, minute, onPick, labels, compact }: AlarmPickerProps) {
   const shown = to12(hour);
-  const pm = hour >= 12;
-  const pick = (h: number, m: number) => onPick(`${pad2(h)}:${pad2(m)}`);
-  const cell = (text: string, active: boolean, onClick: () => void) => (
-    <button key={text} class={`alarm-picker-cell${active ? ' active' : ''}`} onClick={onClick}>
-      {text}
-    </button>
-  );
+  const pm = isPm(hour);
+  const cls = (base: string, on: boolean) => base + (on ? ' active' : '');
   return (
     <div class={`alarm-picker${compact ? ' compact' : ''}`}>
-      <div class="alarm-picker-preview">{`⏰ ${pad2(hour)}:${pad2(minute)}`}</div>
+      <div class="alarm-picker-preview">⏰ {timeText(hour, minute)}</div>
       <div class="alarm-picker-label">{labels.hours}</div>
       <div class="alarm-picker-grid">
-        {HOURS.map((h) => cell(pad2(h), h === shown, () => pick(to24(h, pm), minute)))}
+        {HOURS.map((h) => (
+          <button key={h} class={cls('alarm-picker-cell', h === shown)} onClick={() => onPick(timeText(to24(h, pm), minute))}>
+            {two(h)}
+          </button>
+        ))}
       </div>
       <div class="alarm-picker-period">
-        {[false, true].map((p) => (
-          <button
-            key={String(p)}
-            class={`alarm-picker-chip${p === pm ? ' active' : ''}`}
-            onClick={() => pick(to24(shown, p), minute)}
-          >
+        {([false, true] as const).map((p) => (
+          <button key={String(p)} class={cls('alarm-picker-chip', p === pm)} onClick={() => onPick(timeText(to24(shown, p), minute))}>
             {p ? labels.pm : labels.am}
           </button>
         ))}
       </div>
       <div class="alarm-picker-label">{labels.minutes}</div>
       <div class="alarm-picker-grid">
-        {MINUTES.map((m) => cell(pad2(m), m === minute, () => pick(hour, m)))}
+        {MINUTES.map((m) => (
+          <button key={m} class={cls('alarm-picker-cell', m === minute)} onClick={() => onPick(timeText(hour, m))}>
+            {two(m)}
+          </button>
+        ))}
       </div>
     </div>
   );

@@ -3,7 +3,7 @@
 // and labelled windows in physical pixels) so that window calls behave as the shell's do: a
 // creation adds a window and sends "window-created" (or "window-create-failed" for a label that
 // exists) to the caller, a close removes it, `center` and `set_always_on_top` are refused by the
-// permission set.
+// permission set, a message box is closed at once.
 //
 // Unscripted application commands reject with the shell's "Command <name> not found", so a test
 // sees every call it did not expect.
@@ -201,6 +201,9 @@ export class FakeBridge implements Bridge {
         return (a) => this.create(a.options as WindowRecord);
       case 'autostart|enable':
       case 'autostart|disable':
+        return () => null;
+      // The user closes the message box at once; open and save dialogs are scripted per test.
+      case 'dialog|message':
         return () => null;
       default:
         return undefined;

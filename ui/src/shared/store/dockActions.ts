@@ -53,12 +53,26 @@ export interface DockDocument {
   querySelector(selector: string): Element | null;
 }
 
-const SEPARATOR: PendingButton = { type: 'extras', action: 'separator', label: '|', emoji: '|' };
+// The separator the menu and the settings window add alike.
+export const SEPARATOR_BUTTON: PendingButton = { type: 'extras', action: 'separator', label: '|', emoji: '|' };
 
 // A "shortcutReturn" / "shortcutTarget" value: {id, ...} or the id itself; '' when there is none.
 function idOf(value: unknown): string {
   const id = typeof value === 'object' && value !== null ? (value as { id?: unknown }).id : value;
   return id === undefined || id === null ? '' : String(id);
+}
+
+// The next button of a list: id one above the greatest (1 in an empty list), offset the last
+// button's moved one step right ((55, 0) when the last button has none or there is none). The
+// list may come straight from the settings file, so ids and offsets that are not numbers are
+// passed over.
+export function appendedButton<P extends object>(list: readonly ButtonConfig[], p: P): P & { id: number; offset: WindowPosition } {
+  const id = list.reduce((max, b) => (Number.isFinite(b.id) ? Math.max(max, b.id) : max), 0) + 1;
+  const last = list[list.length - 1]?.offset;
+  const offset: WindowPosition = last && Number.isFinite(last.x) && Number.isFinite(last.y)
+    ? { x: last.x + OFFSET_STEP, y: last.y }
+    : { x: OFFSET_STEP, y: 0 };
+  return { ...p, id, offset };
 }
 
 const lists = <T>(v: unknown, fallback: T[]): T[] => (Array.isArray(v) ? (v as T[]) : fallback);
@@ -76,10 +90,7 @@ export function dockActions(core: StoreCore, late: () => MenuTargets) {
 
   function addButton(p: PendingButton): void {
     const list = buttons();
-    const id = list.reduce((max, b) => Math.max(max, Number(b.id) || 0), 0) + 1;
-    const last = list[list.length - 1]?.offset;
-    const offset: WindowPosition = last ? { x: last.x + OFFSET_STEP, y: last.y } : { x: OFFSET_STEP, y: 0 };
-    setButtons([...list, { ...p, id, offset }]);
+    setButtons([...list, appendedButton(list, p)]);
   }
 
   function removeButton(id: number): void {
@@ -266,7 +277,7 @@ export function dockActions(core: StoreCore, late: () => MenuTargets) {
         close();
         return;
       case 'addSeparator':
-        addButton(SEPARATOR);
+        addButton(SEPARATOR_BUTTON);
         close();
         return;
       case 'delete':

@@ -26,6 +26,7 @@ import { cajonActions } from './cajonActions';
 import { dockActions, type MenuTargets } from './dockActions';
 import { windowActions, type WindowTargets } from './windowActions';
 import { paletteActions } from './paletteActions';
+import { configuratorActions, type ButtonTargets } from './configuratorActions';
 
 export const SAVE_DEBOUNCE_MS = 300;
 
@@ -270,6 +271,7 @@ export function createStore(deps: StoreDeps) {
       saveRecolectorConfig: (): Promise<boolean> => actions.saveRecolectorConfig(),
       saveOrletConfig: (): Promise<boolean> => actions.saveOrletConfig(),
     }, dock),
+    ...configuratorActions(core, (): ButtonTargets => actions),
   };
 
   return { get, set, subscribe, flushSave, actions };

@@ -1,4 +1,4 @@
-// How views reach the page's client, store and window manager, and read store fields.
+// How views reach the page's client, store, window manager and console, and read store fields.
 // `AppContext` is provided once by the root view; `useStoreValue` redraws the calling view when
 // the selected value changes (compared with Object.is). Using the hooks outside a provider is a
 // programming error and throws.
@@ -14,8 +14,8 @@ export interface App {
   client: Client;
   store: Store;
   windows: WindowManager;
-  // The page's console lines (views log their failures here); the console when absent.
-  log?: Logger;
+  // The window's developer console (a recorder in tests).
+  log: Logger;
 }
 
 export const AppContext = createContext<App | null>(null);

@@ -1,0 +1,392 @@
+"""The settings window and the companion in the real program: real key presses and real dialogs
+(answered with xdotool as a user would), the remote documents from a loopback stand-in, and the
+companion's media in the web engine.
+
+The test build's remote addresses are plain http under the reserved .invalid domain (see
+scripts/test.sh); the stand-in here is the program's http proxy (libcurl honours http_proxy), so
+each run takes a free port of its own and nothing leaves the machine (tests/harness/remote_standin.py)."""
+
+import json
+import os
+import shutil
+import subprocess
+import time
+import unittest
+
+from mirvane_e2e import Mirvane, poll
+from remote_standin import RemoteStandIn, host_path
+from window_records import record
+
+# The documents' addresses the front end was built with (CTest passes the build settings).
+UPDATE_URL = os.environ.get("MIRVANE_UPDATE_URL", "")
+SUPPORT_URL = os.environ.get("MIRVANE_SUPPORT_URL", "")
+
+def configurator_record(tab=None):
+    rec = record("configurator", "en")
+    if tab:
+        rec["url"] += f"&cat={tab}"
+    return rec
+
+
+def settings_folder(app):
+    return os.path.join(app.home, "data", "com.mirvane.app")
+
+
+def read_settings(app):
+    try:
+        with open(os.path.join(settings_folder(app), "config.json"), encoding="utf-8") as f:
+            return json.load(f)
+    except (OSError, ValueError):
+        return None
+
+
+def write_settings(app, doc):
+    os.makedirs(settings_folder(app), exist_ok=True)
+    with open(os.path.join(settings_folder(app), "config.json"), "w", encoding="utf-8") as f:
+        json.dump(doc, f)
+
+
+def settings(**changes):
+    doc = {"version": 1, "theme": "dark", "language": "en", "isFirstRun": False, "configured": True,
+           "buttons": [], "opacity": 0.85, "size": 1, "showNames": True, "checkUpdates": False}
+    doc.update(changes)
+    return doc
+
+
+def xdo(*args, timeout=20):
+    return subprocess.run(["xdotool", *args], capture_output=True, text=True, timeout=timeout).stdout.strip()
+
+
+def program_pids(app):
+    """The program's processes: WebKitWebDriver's children."""
+    return [str(p) for p in app._children(app._driver.pid)]
+
+
+def visible_windows(app, name):
+    ids = []
+    for pid in program_pids(app):
+        # --all: both the process and the name (xdotool's default takes either).
+        ids += xdo("search", "--all", "--onlyvisible", "--pid", pid, "--name", name).split()
+    return ids
+
+
+def wait_dialog(app, name, exclude=()):
+    """A visible window of the program named `name` (a regular expression), not one of
+    `exclude`, once the window manager has given it the focus."""
+    wid = poll(lambda: next((w for w in visible_windows(app, name) if w not in exclude), None),
+               what=f"dialog {name!r}")
+    xdo("windowactivate", "--sync", wid)
+    return wid
+
+
+def answer_file_dialog(app, name, path, replace_name=False):
+    """Types `path` into a GTK file chooser and accepts it. The chooser takes keys only once its
+    own entry has the focus, a moment after it is mapped; an answer that left it open and
+    active for a few seconds (its keys went nowhere) is typed again. Answering again sooner could
+    send the keys to the message box that follows a slow but accepted answer."""
+    wid = wait_dialog(app, name)
+    retry_after = 3.0
+    typed_at = [None]
+
+    def attempt():
+        if wid not in visible_windows(app, name):
+            return True
+        due = typed_at[0] is None or time.monotonic() - typed_at[0] >= retry_after
+        if due and xdo("getactivewindow") == wid:
+            # The save dialog's name field holds the proposed name, selected; the open dialog
+            # takes a typed location after ctrl+L.
+            xdo("key", "--clearmodifiers", "ctrl+a" if replace_name else "ctrl+l")
+            xdo("type", "--delay", "4", path)
+            xdo("key", "--clearmodifiers", "Return")
+            typed_at[0] = time.monotonic()
+        return False
+
+    poll(attempt, interval=0.2, what=f"{name!r} answered with {path}")
+
+
+def close_message(app, owner_title, owner_wid):
+    """Waits for the message box (titled as its window) and presses its OK button, again every
+    few seconds while it stays open and active."""
+    own = (str(int(owner_wid, 16)), owner_wid)
+    wid = wait_dialog(app, owner_title, exclude=own)
+    pressed_at = [None]
+
+    def attempt():
+        if wid not in visible_windows(app, owner_title):
+            return True
+        if (pressed_at[0] is None or time.monotonic() - pressed_at[0] >= 3.0) and xdo("getactivewindow") == wid:
+            xdo("key", "--clearmodifiers", "Return")
+            pressed_at[0] = time.monotonic()
+        return False
+
+    poll(attempt, interval=0.2, what="message box closed")
+
+
+def js_click(app, label, selector):
+    ok = app.run(label, "const el = document.querySelector(arguments[0]); if (!el) return false; el.click(); return true",
+                 selector)
+    if not ok:
+        raise AssertionError(f"{selector} not found in {label}")
+
+
+def wait_text(app, label, selector, what=None):
+    return poll(lambda: app.run(label, "const el = document.querySelector(arguments[0]); return el && el.textContent",
+                                selector), what=what or selector)
+
+
+def open_configurator(app, tab=None):
+    got = app.create_window("main", configurator_record(tab))
+    assert "ok" in got, got
+    poll(lambda: app.run("configurator", "return performance.getEntriesByName('mv-rendered').length > 0"),
+         what="configurator rendered")
+    return app.x_window("configurator")
+
+
+class RecorderAndSettingsFile(unittest.TestCase):
+    """A first run: a chord recorded with real key presses becomes the first dock button; then
+    the settings go out to a file and come back through the real dialogs."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.app = Mirvane()
+        cls.app.start()
+        cls.app.wait_for_window("main")
+        cls.files = os.path.join(cls.app.home, "files")
+        os.makedirs(cls.files)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.app.stop()
+
+    def test_a_a_recorded_chord_lands_on_the_dock(self):
+        app = self.app
+        self.assertIsNone(read_settings(app))
+        wid = open_configurator(app, "teclado")
+        js_click(app, "configurator", ".recorder-box")
+        poll(lambda: app.run("configurator", "return !!document.querySelector('.recorder-box.listening')"),
+             what="recorder listening")
+        xdo("windowactivate", "--sync", wid)
+        xdo("key", "--clearmodifiers", "ctrl+shift+z")
+        poll(lambda: wait_text(app, "configurator", ".recorder-keys") == "ctrl + shift + z",
+             what="ctrl + shift + z recorded")
+        js_click(app, "configurator", ".action-btn.apply")
+        saved = poll(lambda: (lambda d: d if d and d.get("buttons") else None)(read_settings(app)),
+                     what="button saved")
+        self.assertEqual([(b["id"], b["type"], b["action"], b["label"], b["color"]) for b in saved["buttons"]],
+                         [(1, "keyboard", "mix:ctrl + shift + z", "Mix 1", "#3b82f6")])
+        self.assertTrue(saved["configured"])
+        self.assertFalse(saved["isFirstRun"])
+        # Add closes the window after saving where it was.
+        poll(lambda: "configurator" not in app.invoke("main", "plugin:window|get_all_windows")["ok"],
+             what="configurator closed")
+        self.assertNotEqual(read_settings(app)["configuratorPosition"], {"x": 0, "y": 0})
+
+    def test_a_b_an_altgr_character_records_as_the_character(self):
+        # A German layout: AltGr + Q types "@"; the recorder takes "@", not the AltGr key.
+        app = self.app
+        wid = open_configurator(app, "teclado")
+        subprocess.run(["setxkbmap", "de"], check=True, timeout=20)
+        try:
+            js_click(app, "configurator", ".recorder-box")
+            poll(lambda: app.run("configurator", "return !!document.querySelector('.recorder-box.listening')"),
+                 what="recorder listening")
+            xdo("windowactivate", "--sync", wid)
+            xdo("key", "--clearmodifiers", "ISO_Level3_Shift+q")
+            poll(lambda: wait_text(app, "configurator", ".recorder-keys") == "@", what="@ recorded")
+        finally:
+            subprocess.run(["setxkbmap", "us"], check=True, timeout=20)
+        js_click(app, "configurator", ".action-btn.close")
+        poll(lambda: "configurator" not in app.invoke("main", "plugin:window|get_all_windows")["ok"],
+             what="configurator closed")
+
+    def test_b_export_then_import_through_the_dialogs(self):
+        app = self.app
+        wid = open_configurator(app, "extras")
+        path = os.path.join(self.files, "mine.mirvane")
+        js_click(app, "configurator", ".migration-btn.export")
+        answer_file_dialog(app, "^Save File$", path, replace_name=True)
+        close_message(app, "Mirvane Configurator", wid)
+        with open(path, encoding="utf-8") as f:
+            exported = json.load(f)
+        self.assertEqual([b["action"] for b in exported["buttons"]], ["mix:ctrl + shift + z"])
+        self.assertEqual((exported["paletteVisible"], exported["paletteHuntKey"]), (False, ""))
+
+        # Someone changes the settings; the import brings the file's back.
+        changed = dict(read_settings(app), buttons=[], opacity=0.5, paletteHuntKey="x")
+        write_settings(app, changed)
+        js_click(app, "configurator", ".migration-btn.import")
+        answer_file_dialog(app, "^Open File$", path)
+        close_message(app, "Mirvane Configurator", wid)
+        now = poll(lambda: (lambda d: d if d and d.get("buttons") else None)(read_settings(app)),
+                   what="imported settings saved")
+        self.assertEqual([b["action"] for b in now["buttons"]], ["mix:ctrl + shift + z"])
+        self.assertEqual((now["opacity"], now["paletteHuntKey"]), (0.85, ""))
+
+
+@unittest.skipUnless(UPDATE_URL.startswith("http://") and SUPPORT_URL.startswith("http://"),
+                     "the build's remote addresses are not plain http (configure it as scripts/test.sh does)")
+class RemoteViews(unittest.TestCase):
+    """The Update, Support and Feedback views against the loopback stand-in."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.remote = RemoteStandIn({
+            host_path(UPDATE_URL): {"version": "1.4.0", "downloadUrl": "http://downloads.mirvane.invalid/1.4.0",
+                                    "releaseNotes": "<b>Faster</b> start"},
+            host_path(SUPPORT_URL): {"raised": 7.5, "goal": 0, "donors": ["<i>Ana</i>", "Bo"],
+                                     "updatedAt": "2025-02-03", "note": "",
+                                     "texts": {"en": {"title": "Road to 1.4", "note": "Thank you all"}}},
+        })
+        cls.app = Mirvane(env=cls.remote.env)
+        write_settings(cls.app, settings(checkUpdates=True))
+        cls.app.start()
+        cls.app.wait_for_window("main")
+        open_configurator(cls.app)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.app.stop()
+        cls.remote.close()
+
+    def tab(self, name):
+        self.app.run("configurator", """for (const b of document.querySelectorAll('.sidebar button'))
+            if (b.textContent.includes(arguments[0])) { b.click(); return; }""", name)
+
+    def test_update_panel_shows_the_newer_version_and_its_notes_as_text(self):
+        self.tab("Extras")
+        self.assertEqual(wait_text(self.app, "configurator", ".update-available-label"), "New version available: v1.4.0")
+        notes = self.app.run("configurator", "return document.querySelector('.update-notes').innerHTML")
+        self.assertEqual(notes, "&lt;b&gt;Faster&lt;/b&gt; start")
+        self.assertEqual(wait_text(self.app, "configurator", ".sidebar .update-badge"), "🔴")
+
+    def test_support_tab_shows_the_goal_and_the_donors_as_text(self):
+        self.tab("Support")
+        self.assertEqual(wait_text(self.app, "configurator", ".goal-card .goal-nums"), "7.50 / 20 USD · 38%")
+        got = self.app.run("configurator", """return {
+            title: document.querySelector('.goal-head span').textContent,
+            note: document.querySelector('.goal-note').textContent,
+            chips: [...document.querySelectorAll('.donor-chip')].map((c) => c.innerHTML),
+            width: document.querySelector('.goal-fill').style.width }""")
+        self.assertEqual(got, {"title": "Road to 1.4", "note": "Thank you all",
+                               "chips": ["&lt;i&gt;Ana&lt;/i&gt;", "Bo"], "width": "38%"})
+
+    def test_feedback_answers_are_shown(self):
+        app = self.app
+        remote = self.remote
+        remote.feedback[:] = [200, 400, 429, 500]
+        self.tab("Feedback")
+        wait_text(app, "configurator", ".fb-title")
+        fill = """const set = (sel, v) => { const el = document.querySelector(sel); el.value = v;
+                    el.dispatchEvent(new Event('input', {bubbles: true})); };
+                  set('#fb-name', ' Ana '); set('#fb-email', 'Ana@Example.org'); set('#fb-message', 'Hello');"""
+        send = "document.querySelector('.fb-send').click()"
+        app.run("configurator", fill)
+        poll(lambda: app.run("configurator", "return !document.querySelector('.fb-send').disabled"), what="send enabled")
+        app.run("configurator", send)
+        self.assertEqual(wait_text(app, "configurator", ".fb-success h3"), "Thank you!")
+        self.assertEqual(remote.received[0], {"name": "Ana", "lastname": "", "email": "ana@example.org",
+                                                "message": "Hello", "appVersion": "1.3.0", "language": "en"})
+        js_click(app, "configurator", ".fb-again")
+        for expected in ("Please enter your name and a valid email.",
+                         "Too many submissions today. Please try again tomorrow.",
+                         "Something went wrong. Please try again later."):
+            app.run("configurator", fill)
+            poll(lambda: app.run("configurator", "return !document.querySelector('.fb-send').disabled"),
+                 what="send enabled")
+            before = len(remote.received)
+            app.run("configurator", send)
+            poll(lambda: len(remote.received) > before, what="feedback posted")
+            self.assertEqual(poll(lambda: (lambda t: t if t == expected else None)(
+                wait_text(app, "configurator", ".fb-error")), what=expected), expected)
+
+
+class Companion(unittest.TestCase):
+    """The built-in character, a drag, an imported character, and hiding from the tab."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.app = Mirvane()
+        write_settings(cls.app, settings(companionVisible=True, companionPosition={"x": 200, "y": 150}))
+        cls.app.start()
+        cls.app.wait_for_window("main")
+        cls.app.wait_for_window("companion")
+        resources = os.path.join(os.path.dirname(cls.app.binary), "resources", "companion")
+        cls.character = os.path.join(cls.app.home, "Hopper!!.webm")
+        shutil.copy(os.path.join(resources, "action_hop.webm"), cls.character)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.app.stop()
+
+    def video(self):
+        return self.app.run("companion", """const v = document.querySelector('video.companion-media');
+            return v && {src: v.src, t: v.currentTime, loop: v.loop, error: v.error && v.error.code,
+                         w: v.videoWidth}""")
+
+    def playing(self):
+        first = poll(lambda: (lambda v: v if v and v["t"] > 0 else None)(self.video()), what="video playing")
+        poll(lambda: (lambda v: v and v["src"] == first["src"] and v["t"] != first["t"])(self.video()),
+             what="video advancing")
+        return first
+
+    def test_a_the_built_in_character_plays_with_transparency(self):
+        v = self.playing()
+        self.assertTrue(v["src"].startswith("blob:app://localhost/"), v)
+        self.assertTrue(v["loop"])
+        self.assertIsNone(v["error"])
+        alpha = self.app.run_async("companion", """const done = arguments[0];
+            const v = document.querySelector('video.companion-media');
+            const c = document.createElement('canvas'); c.width = v.videoWidth; c.height = v.videoHeight;
+            const g = c.getContext('2d'); g.drawImage(v, 0, 0);
+            const a = (x, y) => g.getImageData(x, y, 1, 1).data[3];
+            done([a(2, 2), a(c.width >> 1, Math.round(c.height * 0.62))]);""")
+        self.assertEqual(alpha, [0, 255])
+
+    def test_b_a_drag_saves_the_new_position(self):
+        wid = self.app.x_window("companion")
+        geometry = dict(line.split("=") for line in xdo("getwindowgeometry", "--shell", wid).splitlines())
+        x, y = int(geometry["X"]) + 150, int(geometry["Y"]) + 12
+        xdo("mousemove", "--sync", str(x), str(y))
+        xdo("mousedown", "1")
+        for step in range(1, 11):
+            xdo("mousemove", "--sync", str(x + 20 * step), str(y + 10 * step))
+        xdo("mouseup", "1")
+        saved = poll(lambda: (lambda d: d["companionPosition"] if d and d["companionPosition"]["x"] > 300 else None)(
+            read_settings(self.app)), what="companion position saved")
+        got = dict(line.split("=") for line in xdo("getwindowgeometry", "--shell", wid).splitlines())
+        self.assertLessEqual(abs(saved["x"] - int(got["X"])), 2)
+        self.assertLessEqual(abs(saved["y"] - int(got["Y"])), 2)
+        self.assertTrue(read_settings(self.app)["companionVisible"])
+
+    def test_c_an_imported_character_is_listed_and_plays(self):
+        app = self.app
+        wid = open_configurator(app, "companero")
+        js_click(app, "configurator", ".character-import-btn")
+        answer_file_dialog(app, "^Open File$", self.character)
+        close_message(app, "Mirvane Configurator", wid)
+        poll(lambda: app.run("configurator", """return [...document.querySelectorAll('.character-row .character-name')]
+            .some((n) => n.textContent === 'Hopper.webm')"""), what="imported character listed")
+        first_src = self.video()["src"]
+        # The built-in character off, the imported one on.
+        js_click(app, "configurator", ".character-list .character-row:first-child input")
+        poll(lambda: read_settings(app)["companionCharacters"] == [], what="built-in character off")
+        js_click(app, "configurator", '.character-row[title="Hopper.webm"] input')
+        poll(lambda: read_settings(app)["companionCharacters"] == ["Hopper.webm"], what="imported character on")
+        assets = app.invoke("companion", "get_companion_assets")["ok"]
+        self.assertEqual([os.path.basename(a) for a in assets], ["Hopper.webm"])
+        poll(lambda: (lambda v: v and v["src"] != first_src and v["loop"])(self.video()), what="new character shown")
+        self.playing()
+
+    def test_d_hidden_from_the_companion_tab(self):
+        app = self.app
+        if "configurator" not in app.invoke("main", "plugin:window|get_all_windows")["ok"]:
+            open_configurator(app, "companero")
+        js_click(app, "configurator", ".companion-toggle label:first-child input")
+        # Watched from the X side and the file only: right after a window closes, WebKitWebDriver
+        # has been seen to leave the next request unanswered for over 25 s (a few runs in thirty).
+        poll(lambda: not visible_windows(app, "^Pebbo$"), what="companion closed")
+        poll(lambda: read_settings(app)["companionVisible"] is False, what="companion stored hidden")
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,156 @@
+// @vitest-environment happy-dom
+import { render } from 'preact';
+import { act } from 'preact/test-utils';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { AppContext } from '../shared/store/useStore';
+import { testApp } from '../shared/testApp';
+import { CompanionView } from './CompanionView';
+
+const CAT = '/home/u/.local/share/com.mirvane.app/companion/custom/cat.gif';
+const DOG = '/home/u/.local/share/com.mirvane.app/companion/custom/dog.webm';
+
+let host: HTMLElement;
+let fetched: string[];
+let revoked: string[];
+beforeEach(() => {
+  vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+  host = document.createElement('div');
+  document.body.appendChild(host);
+  fetched = [];
+  revoked = [];
+  let n = 0;
+  vi.stubGlobal('fetch', async (url: string) => {
+    fetched.push(url);
+    return new Response(new Blob(['webm']));
+  });
+  vi.spyOn(URL, 'createObjectURL').mockImplementation(() => `blob:app://localhost/${++n}`);
+  vi.spyOn(URL, 'revokeObjectURL').mockImplementation((u) => void revoked.push(u));
+});
+afterEach(() => {
+  render(null, host);
+  host.remove();
+  vi.useRealTimers();
+  vi.unstubAllGlobals();
+  vi.restoreAllMocks();
+});
+
+const settle = () => act(async () => void (await vi.advanceTimersByTimeAsync(0)));
+const advance = (ms: number) => act(async () => void (await vi.advanceTimersByTimeAsync(ms)));
+const shown = () => {
+  const el = host.querySelector<HTMLImageElement | HTMLVideoElement>('.companion-media');
+  return el ? { tag: el.tagName.toLowerCase(), src: el.getAttribute('src'), loop: (el as HTMLVideoElement).loop } : null;
+};
+
+async function mount(characters: string[], assets: string[], random = () => 0) {
+  const app = testApp({ label: 'companion', windows: { companion: { x: 10, y: 20, width: 300, height: 300 } } });
+  app.store.set({ companionCharacters: characters });
+  app.fake.reply('get_companion_assets', () => assets);
+  await act(async () =>
+    render(
+      <AppContext.Provider value={app}>
+        <CompanionView random={random} />
+      </AppContext.Provider>,
+      host,
+    ),
+  );
+  await settle();
+  return app;
+}
+
+describe('CompanionView', () => {
+  it('rests on the first character, plays another now and then, and comes back at its end or after 8 s', async () => {
+    await mount(['cat.gif', 'dog.webm'], [CAT, DOG]);
+    expect(shown()).toEqual({ tag: 'img', src: `asset://localhost${CAT}`, loop: undefined });
+
+    await advance(14_999);
+    expect(shown()?.tag).toBe('img');
+    await advance(1);
+    await settle();
+    expect(shown()).toEqual({ tag: 'video', src: 'blob:app://localhost/1', loop: false });
+    expect(fetched).toEqual([`asset://localhost${DOG}`]);
+
+    host.querySelector('video')!.dispatchEvent(new Event('ended'));
+    await settle();
+    expect(shown()?.src).toBe(`asset://localhost${CAT}`);
+    expect(revoked).toEqual(['blob:app://localhost/1']);
+
+    await advance(15_000); // the dog again, and this time it does not end by itself
+    await settle();
+    expect(shown()?.tag).toBe('video');
+    await advance(8_000);
+    await settle();
+    expect(shown()?.tag).toBe('img');
+  });
+
+  it('loops a single video and never switches', async () => {
+    await mount(['dog.webm'], [DOG]);
+    expect(shown()).toMatchObject({ tag: 'video', loop: true });
+    await advance(60_000);
+    expect(fetched).toHaveLength(1);
+  });
+
+  it('mirrors on "config-updated" without reloading; a new character list reloads and keeps the current asset', async () => {
+    const app = await mount(['cat.gif', 'dog.webm'], [CAT, DOG]);
+    app.fake.reply('load_config', { version: 1, companionFlipped: true, companionCharacters: ['cat.gif', 'dog.webm'] });
+    await act(async () => app.fake.deliver('config-updated'));
+    await settle();
+    expect(host.querySelector<HTMLElement>('.companion-media')!.style.transform).toBe('scaleX(-1)');
+    expect(app.fake.callsOf('get_companion_assets')).toHaveLength(1);
+
+    app.fake.reply('load_config', { version: 1, companionCharacters: ['dog.webm', 'cat.gif'] });
+    await act(async () => app.fake.deliver('config-updated'));
+    await settle();
+    expect(app.fake.callsOf('get_companion_assets')).toHaveLength(2);
+    expect(shown()?.tag).toBe('img'); // still the cat, now not the base
+    await advance(8_000);
+    await settle();
+    expect(shown()).toMatchObject({ tag: 'video', loop: true });
+  });
+
+  it('shows the error mark when the assets cannot be listed, and nothing without assets', async () => {
+    const app = testApp({ label: 'companion', windows: { companion: {} } });
+    app.fake.fail('get_companion_assets', 'unknown path');
+    await act(async () =>
+      render(
+        <AppContext.Provider value={app}>
+          <CompanionView />
+        </AppContext.Provider>,
+        host,
+      ),
+    );
+    await settle();
+    expect(host.querySelector('.companion-debug')?.textContent).toBe('🐱error');
+    expect(app.log.lines).toContainEqual({ level: 'error', text: '[Pebbo] invoke error:', error: 'unknown path' });
+
+    render(null, host);
+    await mount(['__default__'], []);
+    expect(host.querySelector('.companion-container')!.children).toHaveLength(1); // the drag strip
+    expect(vi.getTimerCount()).toBe(0);
+  });
+
+  it('moves to its saved place at start and saves where a drag left it', async () => {
+    const app = testApp({ label: 'companion', windows: { companion: { scale: 2 } } });
+    app.store.set({ companionPosition: { x: 120, y: 80 }, companionVisible: true });
+    app.fake.reply('get_companion_assets', []).reply('load_config', { version: 1 }).reply('save_config', null);
+    app.fake.reply('plugin:window|start_dragging', () => {
+      const w = app.fake.windows.get('companion')!;
+      w.x = 1000;
+      w.y = 500;
+      return null;
+    });
+    await act(async () =>
+      render(
+        <AppContext.Provider value={app}>
+          <CompanionView />
+        </AppContext.Provider>,
+        host,
+      ),
+    );
+    await settle();
+    expect(app.fake.windows.get('companion')).toMatchObject({ x: 240, y: 160 });
+    host.querySelector('.companion-drag')!.dispatchEvent(new MouseEvent('mousedown', { button: 0, bubbles: true }));
+    await settle();
+    expect(app.fake.callsOf('save_config')[0].config).toMatchObject({ companionPosition: { x: 500, y: 250 }, companionVisible: true });
+    expect(app.fake.emittedOf('config-updated')).toHaveLength(1);
+  });
+});

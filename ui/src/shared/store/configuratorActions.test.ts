@@ -1,0 +1,318 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { ButtonConfig } from '../client/records';
+import { testApp } from '../testApp';
+import { appendRecordedKey, characterRows, MIX_COLORS, NOTHING_RECORDED } from './configuratorActions';
+import { appendedButton } from './dockActions';
+import type { PendingButton } from './state';
+
+beforeEach(() => vi.useFakeTimers());
+afterEach(() => vi.useRealTimers());
+
+// An app whose settings file lives in memory: load answers a copy, save replaces it.
+function withDisk(disk: Record<string, unknown> = { version: 1, theme: 'dark', language: 'en' }, options = {}) {
+  const app = testApp({ label: 'configurator', windows: { configurator: { x: 150, y: 75, scale: 1.5 } }, ...options });
+  let doc = disk;
+  app.fake.reply('load_config', () => structuredClone(doc));
+  app.fake.reply('save_config', (a: { config: Record<string, unknown> }) => {
+    doc = a.config;
+    return null;
+  });
+  app.fake.reply('close_configurator', null);
+  return { ...app, disk: () => doc };
+}
+
+const media = (action: string): PendingButton => ({ type: 'media', action, label: action, emoji: '🎵' });
+const button = (id: number, over: Partial<ButtonConfig> = {}): ButtonConfig => ({
+  id, type: 'keyboard', action: 'key:a', label: 'A', emoji: '⌨️', offset: { x: 55 * (id - 1), y: 0 }, ...over,
+});
+
+describe('the key recorder', () => {
+  it.each([
+    [NOTHING_RECORDED, 'ctrl', 'ctrl'],
+    ['ctrl', 'shift', 'ctrl + shift'],
+    ['ctrl + shift', 'z', 'ctrl + shift + z'],
+    ['ctrl + shift + z', 'z', 'ctrl + shift + z'], // auto-repeat adds nothing
+    ['ctrl + shift + z', 'shift', 'ctrl + shift + z'],
+    ['ctrl', '', 'ctrl'],
+    [NOTHING_RECORDED, '', NOTHING_RECORDED],
+    ['a', 'a + b', 'a + a + b'], // a name is compared whole, not as a part of another
+  ])('%j then %j records %j', (before, name, after) => expect(appendRecordedKey(before, name)).toBe(after));
+
+  it.each([
+    ['x', 'en', { label: 'X', innerText: 'x', action: 'key:x' }],
+    ['space', 'es', { label: 'Espacio', innerText: 'Espacio', action: 'key:space' }],
+    ['escape', 'ja', { label: 'Esc', innerText: 'Esc', action: 'key:escape' }],
+    ['f12', 'en', { label: 'F12', innerText: 'F12', action: 'key:f12' }],
+    ['pageup', 'es', { label: 'RePág', innerText: 'RePág', action: 'key:pageup' }],
+    ['@', 'en', { label: '@', innerText: '@', action: 'key:@' }],
+  ])('processRecordedKeys turns %j (%s) into one keyboard button', (recorded, language, expected) => {
+    const app = testApp();
+    app.store.set({ isRecording: true, recordedKeys: recorded, language, selectedButtons: [media('play')] });
+    app.store.actions.processRecordedKeys();
+    expect(app.store.get()).toMatchObject({ isRecording: false, recordedKeys: NOTHING_RECORDED });
+    expect(app.store.get().selectedButtons).toEqual([{ emoji: '⌨️', type: 'keyboard', ...expected }]);
+  });
+
+  it('numbers a key combination after the mix buttons and gives it the first free colour', () => {
+    const app = testApp();
+    const mixes = [
+      button(1, { action: 'mix:ctrl + a', color: '#3b82f6' }),
+      button(2, { action: 'mix:ctrl + b', color: '#22c55e' }),
+      button(3, { type: 'system', action: 'mix:looks like one', color: '#ef4444' }),
+    ];
+    app.store.set({ buttons: mixes, isRecording: true, recordedKeys: 'ctrl + c' });
+    app.store.actions.processRecordedKeys();
+    expect(app.store.get().selectedButtons).toEqual([
+      { emoji: '⌨️', type: 'keyboard', action: 'mix:ctrl + c', label: 'Mix 3', color: '#ef4444' },
+    ]);
+
+    const full = testApp();
+    full.store.set({
+      buttons: MIX_COLORS.map((color, i) => button(i + 1, { action: `mix:ctrl + ${i}`, color })),
+      isRecording: true,
+      recordedKeys: 'shift + s',
+    });
+    full.store.actions.processRecordedKeys();
+    expect(full.store.get().selectedButtons[0]).toMatchObject({ label: 'Mix 11', color: '#3b82f6' });
+  });
+
+  it('does nothing before the first key or outside a recording', () => {
+    const app = testApp();
+    app.store.set({ isRecording: true, recordedKeys: NOTHING_RECORDED, selectedButtons: [media('play')] });
+    app.store.actions.processRecordedKeys();
+    expect(app.store.get()).toMatchObject({ isRecording: true, selectedButtons: [media('play')] });
+    app.store.set({ isRecording: false, recordedKeys: 'x' });
+    app.store.actions.processRecordedKeys();
+    expect(app.store.get()).toMatchObject({ recordedKeys: 'x', selectedButtons: [media('play')] });
+  });
+});
+
+describe('the selection', () => {
+  it('toggling the same entry twice leaves it as it was; a slider differs from a plain button', () => {
+    const app = testApp();
+    const a = app.store.actions;
+    a.toggleSelectedButton(media('next'));
+    a.toggleSelectedButton(media('volumeup'));
+    a.toggleSelectedButton({ ...media('volumeup'), isSlider: true });
+    expect(app.store.get().selectedButtons.map((b) => [b.action, Boolean(b.isSlider)])).toEqual([
+      ['next', false], ['volumeup', false], ['volumeup', true],
+    ]);
+    a.toggleSelectedButton({ ...media('volumeup'), label: 'another label' });
+    expect(app.store.get().selectedButtons.map((b) => b.action)).toEqual(['next', 'volumeup']);
+  });
+
+  it('new buttons get the next id and the next offset', () => {
+    expect(appendedButton([button(3), button(7, { offset: { x: 110, y: 0 } })], media('play'))).toMatchObject({ id: 8, offset: { x: 165, y: 0 } });
+    expect(appendedButton([], media('play'))).toMatchObject({ id: 1, offset: { x: 55, y: 0 } });
+    expect(appendedButton([button(2, { offset: undefined })], media('play'))).toMatchObject({ id: 3, offset: { x: 55, y: 0 } });
+  });
+});
+
+describe('Add and Close', () => {
+  it('on a first run adds three buttons from (0, 0), writes at once, then saves its place and closes', async () => {
+    const app = withDisk();
+    const a = app.store.actions;
+    ['prev', 'play', 'next'].forEach((action) => a.toggleSelectedButton(media(action)));
+    await a.addSelectedButtons();
+    const saved = app.disk();
+    expect((saved.buttons as ButtonConfig[]).map((b) => [b.id, b.offset?.x, b.action])).toEqual([
+      [1, 0, 'prev'], [2, 55, 'play'], [3, 110, 'next'],
+    ]);
+    expect(saved).toMatchObject({ configured: true, isFirstRun: false, configuratorPosition: { x: 100, y: 50, scaleFactor: 1.5 } });
+    expect(app.fake.emitted.map((e) => e.event)).toEqual(['config-updated', 'config-updated', 'configurator-closed']);
+    expect(app.fake.callsOf('close_configurator')).toHaveLength(1);
+  });
+
+  it('with nothing selected writes nothing; a failed write keeps the window open', async () => {
+    const app = withDisk();
+    await app.store.actions.addSelectedButtons();
+    expect(app.fake.calls).toEqual([]);
+
+    app.fake.fail('save_config', 'disk full');
+    app.store.set({ configured: true, buttons: [button(1)] });
+    app.store.actions.toggleSelectedButton(media('mute'));
+    await app.store.actions.addSelectedButtons();
+    expect(app.fake.callsOf('close_configurator')).toHaveLength(0);
+    expect(app.store.get().buttons.map((b) => b.id)).toEqual([1, 2]);
+    expect(app.log.lines).toContainEqual({ level: 'warn', text: 'Error adding buttons:', error: 'disk full' });
+  });
+
+  it('Add with a recording under way adds only the recorded chord', async () => {
+    const app = withDisk();
+    app.store.set({ configured: true, buttons: [button(1)], isRecording: true, recordedKeys: 'ctrl + shift + z' });
+    app.store.actions.toggleSelectedButton(media('play'));
+    await app.store.actions.addSelectedButtons();
+    expect((app.disk().buttons as ButtonConfig[]).map((b) => b.action)).toEqual(['key:a', 'mix:ctrl + shift + z']);
+  });
+
+  it('Close still closes when its position cannot be read', async () => {
+    const app = withDisk({ version: 1 }, { windows: {} });
+    await app.store.actions.closeConfigurator();
+    expect(app.log.lines.map((l) => l.text)).toEqual(['Error saving on configurator close:']);
+    expect(app.fake.emittedOf('configurator-closed')).toHaveLength(1);
+    expect(app.fake.callsOf('close_configurator')).toHaveLength(1);
+  });
+
+  it('takes a theme another window stored, without saving it', async () => {
+    const app = withDisk({ version: 1, theme: 'light' });
+    await app.store.actions.adoptStoredTheme();
+    expect(app.store.get().theme).toBe('light');
+    expect(app.rootClasses.has('light')).toBe(true);
+    app.fake.reply('load_config', { version: 1, theme: 'sepia' });
+    await app.store.actions.adoptStoredTheme();
+    expect(app.store.get().theme).toBe('light');
+    expect(app.fake.callsOf('save_config')).toHaveLength(0);
+  });
+});
+
+describe('the settings file', () => {
+  const PALETTE_KEYS = ['paletteVisible', 'palettePosition', 'recolectorVisible', 'recolectorPosition', 'orletVisible', 'orletPosition', 'paletteHuntKey'];
+
+  it('export sends 29 keys from the store, the drawer from a fresh copy, then reports it', async () => {
+    const app = withDisk({ version: 1, shortcuts: [{ id: 's1' }], shortcutFolders: [], cajonView: 'icons', cajonFabCorner: '' });
+    app.fake.reply('plugin:dialog|save', '/tmp/out.mirvane').reply('export_config', null);
+    app.store.set({ paletteVisible: true, paletteHuntKey: 'x', opacity: 0.5, cajonFabCorner: 'bl' });
+    await app.store.actions.exportSettings();
+    expect(app.fake.callsOf('plugin:dialog|save')).toEqual([
+      { filters: [{ name: 'Mirvane Config', extensions: ['mirvane'] }], defaultPath: 'mirvane-config.mirvane' },
+    ]);
+    const [{ config, filePath }] = app.fake.callsOf('export_config') as { config: Record<string, unknown>; filePath: string }[];
+    expect(filePath).toBe('/tmp/out.mirvane');
+    expect(Object.keys(config)).toHaveLength(29);
+    for (const key of PALETTE_KEYS) expect(config).not.toHaveProperty(key);
+    expect(config).toMatchObject({ opacity: 0.5, shortcuts: [{ id: 's1' }], shortcutFolders: [], cajonView: 'icons', cajonFabCorner: 'bl' });
+    expect(app.fake.callsOf('plugin:dialog|message')).toEqual([{ message: '✅ Settings exported', kind: 'info' }]);
+  });
+
+  it('export without a readable copy writes the store; a refused write is reported; cancelling says nothing', async () => {
+    const app = withDisk();
+    app.fake.fail('load_config', 'unreadable').reply('plugin:dialog|save', '/tmp/out.mirvane').reply('export_config', null);
+    await app.store.actions.exportSettings();
+    expect((app.fake.callsOf('export_config')[0].config as Record<string, unknown>).cajonView).toBe('rows');
+
+    app.fake.fail('export_config', 'Error escribiendo archivo: denied');
+    await app.store.actions.exportSettings();
+    expect(app.log.lines).toContainEqual({ level: 'error', text: 'Error al exportar:', error: 'Error escribiendo archivo: denied' });
+    expect(app.fake.callsOf('plugin:dialog|message').map((m) => m.kind)).toEqual(['info', 'error']);
+
+    app.fake.reply('plugin:dialog|save', null);
+    await app.store.actions.exportSettings();
+    expect(app.fake.callsOf('export_config')).toHaveLength(2);
+    expect(app.fake.callsOf('plugin:dialog|message')).toHaveLength(2);
+  });
+
+  it('import takes the file but keeps what other windows own on disk, and empties the hunt key', async () => {
+    const app = withDisk({ version: 1, theme: 'dark', language: 'es', paletteHuntKey: 'x', companionCharacters: ['a.gif'] });
+    app.store.set({ paletteHuntKey: 'x' });
+    app.fake.reply('plugin:dialog|open', '/tmp/in.mirvane').reply('import_config', {
+      version: 1, theme: 'light', language: 'ja', opacity: 0.6, size: 1.3, position: { x: 40, y: 30 },
+      buttons: [button(1)], paletteHuntKey: '', companionCharacters: ['__default__'],
+    });
+    await app.store.actions.importSettings();
+    expect(app.fake.callsOf('plugin:dialog|open')).toEqual([{ filters: [{ name: 'Mirvane Config', extensions: ['mirvane'] }], multiple: false }]);
+    expect(app.disk()).toMatchObject({
+      theme: 'dark', language: 'es', companionCharacters: ['a.gif'],
+      opacity: 0.6, size: 1.3, position: { x: 40, y: 30 }, paletteHuntKey: '', buttons: [button(1)],
+    });
+    expect(app.fake.emittedOf('config-updated')).toHaveLength(1);
+    expect(app.store.get().language).toBe('es');
+    expect(app.fake.callsOf('plugin:dialog|message')).toEqual([{ message: '✅ Configuración importada', kind: 'info' }]);
+  });
+
+  it('import of a file that does not parse changes nothing and reports it', async () => {
+    const app = withDisk();
+    app.fake.reply('plugin:dialog|open', '/tmp/in.mirvane').fail('import_config', 'Error parseando configuración: bad');
+    await app.store.actions.importSettings();
+    expect(app.fake.callsOf('save_config')).toHaveLength(0);
+    expect(app.store.get().opacity).toBe(0.85);
+    expect(app.fake.callsOf('plugin:dialog|message')[0].kind).toBe('error');
+
+    app.fake.reply('plugin:dialog|open', ['/a.mirvane', '/b.mirvane']);
+    await app.store.actions.importSettings();
+    expect(app.fake.callsOf('import_config')).toHaveLength(1);
+  });
+});
+
+describe('the update download', () => {
+  it('falls back to a new window only for a web address from the update document', async () => {
+    const opened: string[] = [];
+    vi.stubGlobal('open', (url: string) => void opened.push(url));
+    try {
+      const app = testApp();
+      app.fake.fail('open_update_url', 'no opener');
+      await app.store.actions.openUpdateDownload('https://example.org/mirvane-1.4.0.deb');
+      await app.store.actions.openUpdateDownload('javascript:window.__MIRVANE__.invoke("exit_app")');
+      expect(opened).toEqual(['https://example.org/mirvane-1.4.0.deb']);
+      expect(app.log.lines.map((l) => l.text)).toEqual(['Error opening download URL:']);
+    } finally {
+      vi.unstubAllGlobals();
+    }
+  });
+});
+
+describe('the companion from its tab', () => {
+  it('showing writes the flag and creates the window at the stored geometry', async () => {
+    const app = withDisk({ version: 1, companionPosition: { x: 300, y: 200 }, companionSize: { width: 240, height: 260 } });
+    await app.store.actions.toggleCompanionWindow();
+    expect(app.disk()).toMatchObject({ companionVisible: true, companionPosition: { x: 300, y: 200 } });
+    expect(app.fake.windows.get('companion')?.record).toMatchObject({ x: 300, y: 200, width: 240, height: 260, focusable: false });
+    expect(app.fake.emittedOf('config-updated')).toHaveLength(1);
+  });
+
+  it('hiding saves where the window is, then closes it; unreadable geometry still stores the flag', async () => {
+    const app = withDisk({ version: 1 });
+    app.fake.addWindow('companion', { x: 900, y: 600, width: 480, height: 480, scale: 2 });
+    app.store.set({ companionVisible: true });
+    await app.store.actions.toggleCompanionWindow();
+    expect(app.disk()).toMatchObject({ companionVisible: false, companionPosition: { x: 450, y: 300 }, companionSize: { width: 240, height: 240 } });
+    expect(app.fake.windows.has('companion')).toBe(false);
+
+    const other = withDisk({ version: 1 });
+    other.fake.addWindow('companion');
+    other.fake.fail('plugin:window|inner_size', 'gone');
+    other.store.set({ companionVisible: true });
+    await other.store.actions.toggleCompanionWindow();
+    expect(other.disk().companionVisible).toBe(false);
+    expect(other.log.lines.map((l) => l.text)).toEqual(['Error saving companion position before close:']);
+    expect(other.fake.windows.has('companion')).toBe(false);
+  });
+
+  it('a failed write touches no window', async () => {
+    const app = withDisk();
+    app.fake.fail('save_config', 'read-only');
+    await app.store.actions.toggleCompanionWindow();
+    expect(app.store.get().companionVisible).toBe(true);
+    expect(app.fake.windows.has('companion')).toBe(false);
+  });
+
+  it('import reports success only when something was stored; deleting the base drops it from the list', async () => {
+    const app = withDisk({ version: 1, companionCharacters: ['cat.gif', 'dog.webm'] });
+    const a = app.store.actions;
+    app.fake.reply('import_companion_character', { names: ['fox.png'], skipped: 1 });
+    expect(await a.importCharacters()).toBe(true);
+    app.fake.reply('import_companion_character', { names: [], skipped: 2 });
+    expect(await a.importCharacters()).toBe(false);
+    app.fake.reply('import_companion_character', { names: [], skipped: 0 });
+    expect(await a.importCharacters()).toBe(false);
+    expect(app.fake.callsOf('plugin:dialog|message').map((m) => m.message)).toEqual([
+      '✅ Imported. Tick a character to use it.',
+      '❌ Error importing character (supported: GIF, WebM, PNG · max 50MB)',
+    ]);
+
+    app.store.set({ companionCharacters: ['cat.gif', 'dog.webm'] });
+    app.fake.reply('delete_companion_character', null);
+    expect(await a.deleteCharacter('cat.gif')).toBe(true);
+    expect(app.disk().companionCharacters).toEqual(['dog.webm']);
+    app.fake.fail('delete_companion_character', 'error deleting: busy');
+    expect(await a.deleteCharacter('dog.webm')).toBe(false);
+    expect(app.disk().companionCharacters).toEqual(['dog.webm']);
+  });
+
+  it('lists the active characters first, a missing file included, then the other files', () => {
+    expect(characterRows(['gone.gif', 'b.png'], ['a.webm', 'b.png', 'c.gif'])).toEqual([
+      { name: 'gone.gif', active: true }, { name: 'b.png', active: true },
+      { name: 'a.webm', active: false }, { name: 'c.gif', active: false },
+    ]);
+    expect(characterRows(['__default__'], ['a.webm'])).toEqual([{ name: 'a.webm', active: false }]);
+  });
+});
