@@ -417,7 +417,7 @@ _wait_pages = _wait_pages_of(*HOSTED)
 
 SCENES = [
     # Every window kind at rest; a first run's dock (nothing configured yet).
-    Scene("", open=tuple(RECORDS)),
+    Scene("", open=tuple(RECORDS), files=hosted_documents),
     # The dock with a button of every kind.
     Scene("dock-buttons", settings={"configured": True, "buttons": EVERY_BUTTON_KIND}),
     # The drawer with entries of every kind, one of them on the dock, as rows and as icons; its
@@ -610,6 +610,9 @@ def shoot(scene, theme, lang, out_dir, binary, marked, notes, build):
     for name, value in files.items():
         with open(os.path.join(folder, name), "w", encoding="utf-8") as f:
             json.dump(value, f, ensure_ascii=False, indent=2)
+    # The pointer rests in the screen's corner, where no window is: the server starts it at the
+    # middle, over the dock, whose hover states and tooltips would show in the pictures.
+    subprocess.run(["xdotool", "mousemove", "0", "0"], check=False, timeout=10)
     try:
         app.start()
         app.wait_for_window("main")

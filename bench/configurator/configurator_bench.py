@@ -26,7 +26,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "harness"))
 
-from mirvane_e2e import Mirvane, poll  # noqa: E402
+from mirvane_e2e import Mirvane, cpu_ticks, poll, process_tree  # noqa: E402
 from window_records import record  # noqa: E402
 
 CPU_TARGET = 10.0
@@ -39,43 +39,12 @@ SETTINGS = {"version": 1, "theme": "dark", "language": "en", "isFirstRun": False
             "buttons": [{"id": 1, "type": "media", "action": "play", "label": "Play", "emoji": "▶️"}]}
 
 
-def tree(pid):
-    out, frontier = [pid], [pid]
-    while frontier:
-        nxt = []
-        for p in frontier:
-            try:
-                for task in os.listdir(f"/proc/{p}/task"):
-                    with open(f"/proc/{p}/task/{task}/children") as f:
-                        nxt += [int(c) for c in f.read().split()]
-            except OSError:
-                pass
-        out += nxt
-        frontier = nxt
-    return out
-
-
-def ticks(pids):
-    """CPU ticks (user + system) by process name."""
-    by = {}
-    for p in pids:
-        try:
-            with open(f"/proc/{p}/stat") as f:
-                stat = f.read()
-        except OSError:
-            continue
-        name = stat[stat.index("(") + 1:stat.rindex(")")]
-        fields = stat[stat.rindex(")") + 2:].split()
-        by[name] = by.get(name, 0) + int(fields[11]) + int(fields[12])
-    return by
-
-
 def sample(program, seconds):
     """Percent of one core by process name over `seconds`."""
-    pids = tree(program)
-    t0, a = time.monotonic(), ticks(pids)
+    pids = process_tree(program)
+    t0, a = time.monotonic(), cpu_ticks(pids)
     time.sleep(seconds)
-    t1, b = time.monotonic(), ticks(tree(program))
+    t1, b = time.monotonic(), cpu_ticks(process_tree(program))
     wall = t1 - t0
     return {k: 100.0 * (b.get(k, 0) - a.get(k, 0)) / TICK / wall for k in set(a) | set(b)}
 
@@ -92,7 +61,7 @@ def start(env=None):
 
 
 def program_pid(app):
-    children = app._children(app._driver.pid)
+    children = app.program_pids()
     if not children:
         raise RuntimeError("the program's process was not found")
     return children[0]

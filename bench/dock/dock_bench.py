@@ -26,7 +26,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "harness"))
 
-from mirvane_e2e import Mirvane, poll, xwininfo  # noqa: E402
+from mirvane_e2e import Mirvane, cpu_ticks, poll, process_tree, xwininfo  # noqa: E402
 
 CLICK_TARGET_MS = 10
 IDLE_TARGET_PERCENT = 1.0
@@ -114,34 +114,6 @@ def active_window():
     return int(out.split("#")[-1].strip().split(",")[0], 16)
 
 
-def tree(pid):
-    out, frontier = [pid], [pid]
-    while frontier:
-        nxt = []
-        for p in frontier:
-            for task in os.listdir(f"/proc/{p}/task") if os.path.isdir(f"/proc/{p}/task") else []:
-                try:
-                    with open(f"/proc/{p}/task/{task}/children") as f:
-                        nxt += [int(c) for c in f.read().split()]
-                except OSError:
-                    pass
-        out += nxt
-        frontier = nxt
-    return out
-
-
-def ticks(pids):
-    total = 0
-    for p in pids:
-        try:
-            with open(f"/proc/{p}/stat") as f:
-                fields = f.read().rsplit(")", 1)[1].split()
-            total += int(fields[11]) + int(fields[12])  # utime, stime
-        except OSError:
-            pass
-    return total
-
-
 def element_point(app, selector):
     info = xwininfo(app.x_window("main"))
     r = app.run("main", """const r = document.querySelector(arguments[0]).getBoundingClientRect();
@@ -196,13 +168,13 @@ def main():
         xt.move(5, 5)  # the pointer away from the dock
         app.run("main", "document.querySelector('.timer-btn').click()")
         poll(lambda: app.run("main", "return !!document.querySelector('.timer-btn.running')"), what="timer running")
-        program = [p for p in Mirvane._children(app._driver.pid)]
+        program = app.program_pids()
         time.sleep(3)  # the polls and the engine settle
-        pids = [p for root in program for p in tree(root)]
+        pids = [p for root in program for p in process_tree(root)]
         hz = os.sysconf("SC_CLK_TCK")
-        t_start, c_start = time.monotonic(), ticks(pids)
+        t_start, c_start = time.monotonic(), sum(cpu_ticks(pids).values())
         time.sleep(args.idle_seconds)
-        t_end, c_end = time.monotonic(), ticks(pids)
+        t_end, c_end = time.monotonic(), sum(cpu_ticks(pids).values())
         percent = (c_end - c_start) / hz / (t_end - t_start) * 100
         print(f"idle CPU with a clock, a running timer, the volume slider and the media card: "
               f"{percent:.2f} % of one core over {t_end - t_start:.0f} s, {len(pids)} processes "

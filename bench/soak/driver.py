@@ -162,7 +162,7 @@ class Soak:
     def start(self):
         self.app.start()
         self.app.wait_for_window("main")
-        program = Mirvane._children(self.app._driver.pid)
+        program = self.app.program_pids()
         assert len(program) == 1, program
         with open(os.path.join(self.out, "pid"), "w") as f:
             f.write(f"{program[0]}\n")

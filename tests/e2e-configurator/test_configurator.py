@@ -59,7 +59,7 @@ def xdo(*args, timeout=20):
 
 def program_pids(app):
     """The program's processes: WebKitWebDriver's children."""
-    return [str(p) for p in app._children(app._driver.pid)]
+    return [str(p) for p in app.program_pids()]
 
 
 def visible_windows(app, name):

@@ -136,7 +136,7 @@ class Mirvane:
                 pass
             self._session = None
         if self._driver:
-            program = self._children(self._driver.pid)
+            program = children(self._driver.pid)
             self._driver.terminate()
             try:
                 self._driver.wait(10)
@@ -153,16 +153,9 @@ class Mirvane:
                     pass
         shutil.rmtree(self.home, ignore_errors=True)
 
-    @staticmethod
-    def _children(pid):
-        out = []
-        try:
-            for task in os.listdir(f"/proc/{pid}/task"):
-                with open(f"/proc/{pid}/task/{task}/children") as f:
-                    out += [int(p) for p in f.read().split()]
-        except OSError:
-            pass
-        return out
+    def program_pids(self):
+        """The program's processes: what the WebDriver server started (one while it runs)."""
+        return children(self._driver.pid)
 
     # ---- WebDriver wire ---------------------------------------------------------------------
     def _request(self, method, path, body=None, timeout=None):
@@ -296,6 +289,43 @@ class Mirvane:
                     return wid
             return None
         return poll(find, timeout or self.timeout, what=f"X window of {label!r}")
+
+
+def children(pid):
+    """The pids a process started (none once it is gone)."""
+    out = []
+    try:
+        for task in os.listdir(f"/proc/{pid}/task"):
+            with open(f"/proc/{pid}/task/{task}/children") as f:
+                out += [int(p) for p in f.read().split()]
+    except OSError:
+        pass
+    return out
+
+
+def process_tree(pid):
+    """`pid` and every process below it."""
+    out, frontier = [pid], [pid]
+    while frontier:
+        frontier = [c for p in frontier for c in children(p)]
+        out += frontier
+    return out
+
+
+def cpu_ticks(pids):
+    """CPU clock ticks (user + system) spent so far, by process name; a process that has gone
+    counts nothing."""
+    by = {}
+    for p in pids:
+        try:
+            with open(f"/proc/{p}/stat") as f:
+                stat = f.read()
+        except OSError:
+            continue
+        name = stat[stat.index("(") + 1:stat.rindex(")")]
+        fields = stat[stat.rindex(")") + 2:].split()
+        by[name] = by.get(name, 0) + int(fields[11]) + int(fields[12])  # utime, stime
+    return by
 
 
 def xprop(window_id, prop):
