@@ -27,7 +27,9 @@ Result<int> run_gtk_shell(manifest::AppContext context) {
       .facility(shell::Facility::FileAccess)
       .facility(shell::Facility::Autostart)
       .invoke_handler(&app_invoke_handler)
-      .setup_hook(&app_setup_hook);
+      .setup_hook(&app_setup_hook)
+      // The dock comes back as it was left, drawn natively until its page has painted.
+      .startup_frame({"main", "config.json"});
   return builder.run(std::move(context));
 }
 

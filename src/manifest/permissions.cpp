@@ -122,6 +122,8 @@ constexpr CommandGrants kTable[] = {
     {"plugin:window|close", kOne},
     {"plugin:window|current_monitor", kTwo},
     {"plugin:window|cursor_position", kOne},
+    {"plugin:window|frame_painted", kOne},
+    {"plugin:window|frame_settled", kOne},
     {"plugin:window|get_all_windows", kOne},
     {"plugin:window|hide", kOne},
     {"plugin:window|inner_position", kOne},

@@ -52,6 +52,8 @@ struct TestHooks {
   bool page_loaded = false;
   bool traced_map = false;
   bool traced_paint = false;
+  bool traced_frame = false;
+  bool traced_live = false;
 };
 
 struct WebWindow {
@@ -66,6 +68,10 @@ struct WebWindow {
   PressState press;
   FileDragState drag;
   TestHooks hooks;
+  // The last settled frame of the window's page, drawn over the view from the map until the
+  // page says it has painted; null once live (and for every window but the one that keeps one).
+  cairo_surface_t* startup_frame = nullptr;
+  guint startup_frame_timeout = 0;
 };
 
 // A facility call, after the permission set let it through.
@@ -93,6 +99,12 @@ class FacilityHost {
   virtual void hide(WebWindow* w) = 0;
   // Moves the window with the pointer; `done` is answered when the move ends.
   virtual void start_dragging(WebWindow* w, std::shared_ptr<Responder> done) = 0;
+  // The page has painted its content: a start-up frame still shown gives way to the view.
+  virtual void frame_painted(WebWindow* w) {}
+  // The page has settled after a change: the shell keeps its picture for the next start (for
+  // the window that keeps one; any other is answered at once). `done` is answered once the
+  // picture is stored, or with the reason it could not be.
+  virtual void frame_settled(WebWindow* w, std::shared_ptr<Responder> done) { done->resolve("null"); }
 
   // Events: to every window (no target) or to one label; who listens to what.
   virtual void emit_now(std::optional<std::string_view> target, std::string_view event,

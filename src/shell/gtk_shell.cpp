@@ -278,6 +278,7 @@ Result<WebWindow*> GtkShell::create_window(const manifest::WindowRecord& rec, We
   apply_behaviour(w->window, rec);
   apply_placement(w->window, rec);
   apply_icon(w->window, context_.default_icon);
+  prepare_startup_frame(w);
   windows_.emplace(rec.label, std::move(owned));
   hub_.add_window(rec.label);
 
@@ -368,6 +369,7 @@ void GtkShell::attach_view(WebWindow* w) {
 void GtkShell::window_destroyed(WebWindow* w) {
   // The rest of the teardown may still emit focus or load signals; they must not reach `w`.
   g_signal_handlers_disconnect_by_data(w->window, w);
+  drop_startup_frame(w);
   if (w->view) {
     g_signal_handlers_disconnect_by_data(w->view, w);
     g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(w->view), w);
@@ -470,8 +472,15 @@ struct ShellSignals {
     gtk_widget_destroy(GTK_WIDGET(w->window));
   }
 
+  // While the window shows its start-up frame the page beneath is not the one pictured: the
+  // pointer reaches nothing, as on a picture.
+  static gboolean on_pointer_while_frame(GtkWidget*, GdkEvent*, gpointer data) {
+    return static_cast<WebWindow*>(data)->startup_frame ? TRUE : FALSE;
+  }
+
   static gboolean on_button_press(GtkWidget*, GdkEventButton* ev, gpointer data) {
     auto* w = static_cast<WebWindow*>(data);
+    if (w->startup_frame) return TRUE;
     if (ev->type == GDK_BUTTON_PRESS) {
       w->press = PressState{true, ev->button, static_cast<gint>(ev->x_root),
                             static_cast<gint>(ev->y_root), ev->time};
@@ -620,6 +629,9 @@ void GtkShell::attach_view_signals(WebWindow* w) {
   g_signal_connect(w->view, "load-changed", G_CALLBACK(&ShellSignals::on_load_changed), w);
   g_signal_connect(w->view, "close", G_CALLBACK(&ShellSignals::on_view_close), w);
   g_signal_connect(w->view, "button-press-event", G_CALLBACK(&ShellSignals::on_button_press), w);
+  for (const char* pointer : {"button-release-event", "motion-notify-event", "scroll-event",
+                              "enter-notify-event"})
+    g_signal_connect(w->view, pointer, G_CALLBACK(&ShellSignals::on_pointer_while_frame), w);
   g_signal_connect(w->view, "script-dialog", G_CALLBACK(&ShellSignals::on_script_dialog), w);
   g_signal_connect_after(w->view, "draw", G_CALLBACK(&ShellSignals::on_view_draw), w);
   if (w->record.drag_drop_enabled) {

@@ -75,6 +75,9 @@ class GtkShell final : public AppHandle,
   bool on_main_thread() const override;
   void spawn_task(std::function<void()> fn) override;
 
+  // Before start(): the window that keeps a start-up frame (startup_frame.cpp).
+  void set_startup_frame(StartupFrameOptions options) { frame_options_ = std::move(options); }
+
   // Test builds: runs `script` in the window's page once it has loaded (benchmarks).
   void run_script(std::string_view label, std::string script);
 
@@ -93,6 +96,8 @@ class GtkShell final : public AppHandle,
                 std::string_view payload) override;
   void listen(std::string_view label, std::string_view event) override;
   void unlisten(std::string_view label, std::string_view event) override;
+  void frame_painted(WebWindow* w) override;
+  void frame_settled(WebWindow* w, std::shared_ptr<Responder> done) override;
   bool has_facility(Facility f) const override;
   const manifest::Identity& identity() const override;
   const Opener& opener() const override;
@@ -114,6 +119,14 @@ class GtkShell final : public AppHandle,
   void view_drawn(WebWindow* w);
   void page_load_changed(WebWindow* w, WebKitLoadEvent event);
 
+  // The start-up frame (startup_frame.cpp): placed and loaded before the window is shown.
+  void prepare_startup_frame(WebWindow* w);
+  void drop_startup_frame(WebWindow* w);
+  void attach_view_after_frame(WebWindow* w);
+  Result<void> store_startup_frame(WebWindow* w, cairo_surface_t* surface);
+  std::optional<std::filesystem::path> startup_frame_path() const;
+  std::optional<std::string> read_settings_document() const;
+
   // The bridge (bridge.cpp), the schemes (schemes.cpp), automation (automation.cpp).
   static gboolean on_script_message(WebKitUserContentManager* ucm, JSCValue* value,
                                     WebKitScriptMessageReply* reply, gpointer window);
@@ -126,6 +139,7 @@ class GtkShell final : public AppHandle,
   std::vector<Facility> facilities_;
   InvokeHandler handler_;
   EngineOptions engine_;
+  std::optional<StartupFrameOptions> frame_options_;
   std::string key_;
   FolderEnvironment env_;
   MainQueue queue_;
@@ -148,6 +162,12 @@ class GtkShell final : public AppHandle,
 inline constexpr const char* kAppOrigin = "app://localhost";
 // The local-file scheme: file://-like paths under asset://localhost/<percent-encoded path>.
 inline constexpr const char* kFileScheme = "asset";
+
+#ifdef MIRVANE_TEST_HOOKS
+// Test builds: a start-up figure ("mirvane-trace <what> <label> <ns>") on standard error when
+// MIRVANE_TRACE_STARTUP is set.
+void trace_startup_event(const char* what, const std::string& label);
+#endif
 
 // True for a URI of the app origin.
 bool is_app_origin(const char* uri);

@@ -34,6 +34,16 @@ void trace(const char* what, const std::string& label) {
 }
 #endif
 
+}  // namespace
+
+#ifdef MIRVANE_TEST_HOOKS
+void trace_startup_event(const char* what, const std::string& label) {
+  if (trace_startup()) trace(what, label);
+}
+#endif
+
+namespace {
+
 guint32 server_time(GtkWindow* window) {
   GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(window));
   if (gw && GDK_IS_X11_WINDOW(gw)) return gdk_x11_get_server_time(gw);
@@ -53,7 +63,10 @@ T GtkShell::on_main_wait(std::function<T()> fn) {
 
 void GtkShell::window_mapped(WebWindow* w) {
   refresh_snapshot();
-  if (!w->view) {
+  if (!w->view && w->startup_frame) {
+    // Starting the engine holds the main loop for a while: the picture goes on screen first.
+    attach_view_after_frame(w);
+  } else if (!w->view) {
     // After this turn of the loop, so the map is reported before the engine starts.
     queue_.post([self = shared_from_this(), label = w->label, serial = w->serial] {
       if (WebWindow* pw = self->find(label, serial)) self->attach_view(pw);
@@ -293,9 +306,20 @@ ShellBuilder& ShellBuilder::engine(EngineOptions options) {
   return *this;
 }
 
+ShellBuilder& ShellBuilder::startup_frame(StartupFrameOptions options) {
+  frame_ = std::move(options);
+  return *this;
+}
+
 Result<int> ShellBuilder::run(manifest::AppContext context) {
+#ifdef MIRVANE_TEST_HOOKS
+  if (trace_startup()) trace("shell-run", "-");
+#endif
   // No arguments: the program has no command line of its own, and GTK reads none either.
   if (!gtk_init_check(nullptr, nullptr)) return make_error("cannot open the display");
+#ifdef MIRVANE_TEST_HOOKS
+  if (trace_startup()) trace("gtk-ready", "-");
+#endif
   // The class part of every window's WM_CLASS names the product, whatever the program file is
   // called, so the desktop entry's StartupWMClass also matches a renamed or linked program.
   gdk_set_program_class(context.manifest.identity.product_name.c_str());
@@ -310,12 +334,19 @@ Result<int> ShellBuilder::run(manifest::AppContext context) {
   auto records = context.manifest.windows;
   auto shell = std::make_shared<GtkShell>(std::move(context), facilities_, handler_, engine_,
                                           std::move(*key));
+  if (frame_) shell->set_startup_frame(*frame_);
   if (auto started = shell->start(); !started) return make_error(started.error());
+#ifdef MIRVANE_TEST_HOOKS
+  if (trace_startup()) trace("engine-ready", "-");
+#endif
   for (const auto& rec : records) {
     if (!rec.create) continue;
     auto made = shell->create_window(rec, nullptr);
     if (!made) return make_error("cannot create the window " + rec.label + ": " + made.error());
   }
+#ifdef MIRVANE_TEST_HOOKS
+  if (trace_startup()) trace("windows-created", "-");
+#endif
   if (hook_) {
     AppPtr app = shell;
     if (auto r = hook_(app); !r) return make_error(r.error());

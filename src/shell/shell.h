@@ -23,6 +23,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "common/result.h"
@@ -50,12 +52,21 @@ struct EngineOptions {
   bool hardware_acceleration = false;  // WebKit's policy: always on, or never
 };
 
+// The window whose last settled picture is shown at the next start until its page has painted
+// (startup_frame.cpp), and the settings document (a file in the application-data folder) whose
+// digest tells whether that picture still shows what the page will.
+struct StartupFrameOptions {
+  std::string label;
+  std::string settings_file;
+};
+
 class ShellBuilder {
  public:
   ShellBuilder& facility(Facility f);
   ShellBuilder& invoke_handler(InvokeHandler handler);
   ShellBuilder& setup_hook(SetupHook hook);
   ShellBuilder& engine(EngineOptions options);
+  ShellBuilder& startup_frame(StartupFrameOptions options);
 
   // Runs the shell with `context` on the calling thread: creates the manifest's windows, calls
   // the setup hook, then runs the event loop until the last window is gone, and answers the exit
@@ -68,6 +79,7 @@ class ShellBuilder {
   InvokeHandler handler_;
   SetupHook hook_;
   EngineOptions engine_;
+  std::optional<StartupFrameOptions> frame_;
 };
 
 }  // namespace mirvane::shell

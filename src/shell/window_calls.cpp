@@ -263,6 +263,13 @@ void start_dragging(FacilityHost& host, FacilityCall& c) {
   with_window(host, c, [&](WebWindow* w) { host.start_dragging(w, c.responder); });
 }
 
+void frame_painted(FacilityHost& host, FacilityCall& c) {
+  host.frame_painted(c.caller);
+  c.responder->resolve("null");
+}
+
+void frame_settled(FacilityHost& host, FacilityCall& c) { host.frame_settled(c.caller, c.responder); }
+
 void set_ignore_cursor_events(FacilityHost& host, FacilityCall& c) {
   with_window(host, c, [&](WebWindow* w) {
     auto ignore = arg_bool(c.args, "ignore");
@@ -346,6 +353,8 @@ constexpr FacilityRow kRows[] = {
     {"plugin:window|close", std::nullopt, close},
     {"plugin:window|set_focus", std::nullopt, set_focus},
     {"plugin:window|start_dragging", std::nullopt, start_dragging},
+    {"plugin:window|frame_painted", std::nullopt, frame_painted},
+    {"plugin:window|frame_settled", std::nullopt, frame_settled},
     {"plugin:window|set_ignore_cursor_events", std::nullopt, set_ignore_cursor_events},
     {"plugin:window|internal_toggle_maximize", std::nullopt, internal_toggle_maximize},
     {"plugin:window|is_visible", std::nullopt, is_visible},

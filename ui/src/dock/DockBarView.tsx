@@ -15,6 +15,7 @@ import { roundHalfUp } from '../shared/windows/geometry';
 import type { Logger } from '../shared/windows/manager';
 import { DockButton } from './DockButton';
 import { useDockLog, useOpenMenu } from './dockHooks';
+import { createFrameKeeper } from './startupFrame';
 
 function GhostButton() {
   const size = useStoreValue((s) => s.size);
@@ -122,6 +123,33 @@ export function DockBarView() {
       if (unsaved) void fitKeepingCentre(app);
     });
   }, []);
+
+  // The shell's start-up picture of the dock: gives way once the ready bar is drawn, and is taken
+  // anew once the dock has settled after a change.
+  const keeper = useRef<ReturnType<typeof createFrameKeeper> | null>(null);
+  useEffect(() => {
+    const k = createFrameKeeper({
+      framePainted: () => client.shell.windows.framePainted(),
+      frameSettled: () => client.shell.windows.frameSettled(),
+      flushSave: () => store.flushSave(),
+      busy: () => store.get().isPositioning || drag.current.from !== null,
+      nextFrame: (fn) => requestAnimationFrame(() => fn()),
+    });
+    keeper.current = k;
+    const stop = store.subscribe(() => k.changed());
+    const onResize = () => k.changed();
+    window.addEventListener('resize', onResize);
+    return () => {
+      stop();
+      window.removeEventListener('resize', onResize);
+      k.stop();
+    };
+  }, []);
+  useEffect(() => {
+    if (!ready) return;
+    keeper.current?.painted();
+    keeper.current?.changed();
+  });
 
   // The window follows the bar: at every change of what it holds, and whenever the bar's own
   // size changes (a text that grew, the positioning border easing in).

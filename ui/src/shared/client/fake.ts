@@ -201,6 +201,8 @@ export class FakeBridge implements Bridge {
         return (a) => this.create(a.options as WindowRecord);
       case 'autostart|enable':
       case 'autostart|disable':
+      case 'window|frame_painted':
+      case 'window|frame_settled':
         return () => null;
       // The user closes the message box at once; open and save dialogs are scripted per test.
       case 'dialog|message':

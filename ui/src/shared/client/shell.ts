@@ -125,6 +125,11 @@ export function createShell(bridge: Bridge) {
       call<Monitor | null>('plugin:window|current_monitor', target(label)),
     availableMonitors: () => call<Monitor[]>('plugin:window|available_monitors'),
     startDragging: (label?: string) => call<null>('plugin:window|start_dragging', target(label)),
+    // The calling window's page has painted: the shell's start-up picture of it gives way.
+    framePainted: () => call<null>('plugin:window|frame_painted'),
+    // The calling window has settled: the shell keeps its picture for the next start (only the
+    // dock's is kept). Resolves once it is stored.
+    frameSettled: () => call<null>('plugin:window|frame_settled'),
     // Resolves once the shell took the record; the "window-created" notice follows to the caller.
     create: (record: WindowRecord) =>
       call<null>('plugin:webview|create_webview_window', { options: record }),

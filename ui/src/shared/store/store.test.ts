@@ -187,13 +187,13 @@ describe('update check and quitting', () => {
     ['1.3.0.1', '1.3.0', false], ['2', '1.9.9', true], ['1.2.9', '1.3.0', false], ['x.4', '0.3', true],
   ])('isVersionNewer(%s, %s) is %s', (a, b, expected) => expect(isVersionNewer(a, b)).toBe(expected));
 
-  it('exitApp and closing the own window write a waiting save first', async () => {
+  it('exitApp and closing the own window write a waiting save first (and quitting keeps the dock\'s picture)', async () => {
     const app = withDisk();
     app.fake.reply('exit_app', () => new Promise(() => {}));
     app.store.actions.setShowNames(false);
     await app.store.actions.exitApp();
     const order = app.fake.calls.map((c) => c.cmd);
-    expect(order).toEqual(['load_config', 'save_config', 'exit_app']);
+    expect(order).toEqual(['load_config', 'save_config', 'plugin:window|frame_settled', 'exit_app']);
     expect(app.disk().showNames).toBe(false);
 
     app.fake.addWindow('notepad');

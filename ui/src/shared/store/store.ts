@@ -253,9 +253,11 @@ export function createStore(deps: StoreDeps) {
       }
     },
     dismissUpdate: () => set({ updateSeen: true }),
-    // `exit_app` ends the process without saving: a save still waiting is written first.
+    // `exit_app` ends the process without saving: a save still waiting is written first, and the
+    // shell keeps the window's last picture for the next start.
     async exitApp() {
       await flushSave();
+      await deps.client.shell.windows.frameSettled().catch(() => {});
       cmd.exit_app().catch((e) => log.error('Error exiting app:', e));
     },
     // A view closing its own window: a save still waiting is written first.
