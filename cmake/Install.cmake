@@ -1,18 +1,25 @@
 # Installing as a Linux desktop program (`cmake --install`, prefix CMAKE_INSTALL_PREFIX, default
 # /usr/local) and the Debian package (`cpack -G DEB`, prefix /usr):
-#   bin/mirvane                                   the program (src/app/startup.cmake)
+#   bin/mirvane                                   the program: its launcher (src/launcher)
+#   lib/mirvane/libmirvane-app.so                 the rest of it, a private module (src/app);
+#                                                 lib is CMAKE_INSTALL_LIBDIR
 #   share/mirvane/resources/...                   installed pages and companion media (resources/)
 #   share/applications/com.mirvane.app.desktop    the desktop entry
 #   share/metainfo/com.mirvane.app.metainfo.xml   the AppStream description
 #   share/icons/hicolor/*/apps/com.mirvane.app.*  the icons (drawn by icons/make_icons.py)
-# The program finds share/mirvane from its own location (src/shell/portable/folders.cpp), so an
-# installed prefix can be moved as a whole.
+# The program finds share/mirvane (src/shell/portable/folders.cpp) and its module
+# (src/launcher/main.cpp) from its own location, so an installed prefix can be moved as a whole.
 include(GNUInstallDirs)
 
 set(MIRVANE_INSTALL_DATADIR ${CMAKE_INSTALL_DATADIR}/mirvane)
 # The program's way from its folder to its data; compiled into the path resolver.
 file(RELATIVE_PATH MIRVANE_DATA_FROM_PROGRAM
   ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_DATADIR}/mirvane)
+
+set(MIRVANE_INSTALL_MODULEDIR ${CMAKE_INSTALL_LIBDIR}/mirvane)
+# The launcher's way from its folder to the module's; compiled into the launcher.
+file(RELATIVE_PATH MIRVANE_MODULE_FROM_PROGRAM
+  ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR}/mirvane)
 
 set(MIRVANE_SCREENSHOT_URL "https://mirvane.invalid/screenshots/dock.png" CACHE STRING
   "Address of the screenshot that the AppStream description shows")

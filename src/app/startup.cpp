@@ -3,6 +3,7 @@
 #include <exception>
 #include <ostream>
 
+#include "app/entry.h"
 #include "app/invoke_handler.h"
 #include "common/thread.h"
 #include "desktop/input/commands.h"
@@ -18,8 +19,9 @@ Result<void> run_on_sized_thread(std::size_t stack_bytes, std::function<void()> 
   return run_on_thread({.stack_bytes = stack_bytes}, std::move(job));
 }
 
-Result<int> run_gtk_shell(manifest::AppContext context) {
+Result<int> run_gtk_shell(manifest::AppContext context, std::optional<shell::EarlyWindow> early) {
   shell::ShellBuilder builder;
+  if (early) builder.early_window(*early);
   // Registration order matters: it is the order the views' link handlers see a click in.
   builder.facility(shell::Facility::Opener)
       .facility(shell::Facility::ProcessShell)
@@ -29,14 +31,16 @@ Result<int> run_gtk_shell(manifest::AppContext context) {
       .invoke_handler(&app_invoke_handler)
       .setup_hook(&app_setup_hook)
       // The dock comes back as it was left, drawn natively until its page has painted.
-      .startup_frame({"main", "config.json"});
+      .startup_frame({kFrameWindow, kSettingsFile});
   return builder.run(std::move(context));
 }
 
 }  // namespace
 
-StartupSteps default_startup_steps(std::function<manifest::AppContext()> build_context) {
-  return StartupSteps{&run_on_sized_thread, std::move(build_context), &run_gtk_shell};
+StartupSteps default_startup_steps(std::function<manifest::AppContext()> build_context,
+                                   std::optional<shell::EarlyWindow> early) {
+  return StartupSteps{&run_on_sized_thread, std::move(build_context),
+                      [early](manifest::AppContext context) { return run_gtk_shell(std::move(context), early); }};
 }
 
 int run_with(const StartupSteps& steps, std::ostream& err) {

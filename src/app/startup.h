@@ -15,6 +15,7 @@
 #include "common/thread.h"  // kStartupFailure
 #include "manifest/context.h"
 #include "shell/app.h"
+#include "shell/shell.h"
 
 namespace mirvane::app {
 
@@ -32,14 +33,16 @@ struct StartupSteps {
 };
 
 // The real steps: a thread with the given stack, `build_context`, the GTK shell.
-StartupSteps default_startup_steps(std::function<manifest::AppContext()> build_context);
+// `early`: the window the launcher has shown already (app/entry.h), handed to the shell.
+StartupSteps default_startup_steps(std::function<manifest::AppContext()> build_context,
+                                   std::optional<shell::EarlyWindow> early = std::nullopt);
 
 // The start-up sequence over `steps`; writes failure lines to `err`.
 int run_with(const StartupSteps& steps, std::ostream& err);
 
-// run_with(default_startup_steps(generated_context), std::cerr). Defined in run.cpp, which only
-// the program compiles: that is where the embedded front end comes in.
-int run();
+// run_with(default_startup_steps(generated_context, early), std::cerr). Defined in run.cpp,
+// which only the application module compiles: that is where the embedded front end comes in.
+int run(std::optional<shell::EarlyWindow> early);
 
 // Called once by the shell on the main thread after `main` exists. Always succeeds.
 Result<void> app_setup_hook(const shell::AppPtr& app);

@@ -9,6 +9,7 @@
 #include "shell/compat.h"
 #include "shell/facilities/dialogs.h"
 #include "shell/portable/geometry.h"
+#include "shell/window_rules.h"
 
 // Last: Xlib's macros clash with names in the headers above.
 #include <gdk/gdkx.h>
@@ -145,72 +146,6 @@ std::vector<std::string> GtkShell::labels() {
 
 namespace {
 
-// What the window is called and how X-level tools (and the tests) tell it apart: WM_WINDOW_ROLE
-// carries the label.
-void apply_identity(GtkWindow* window, const manifest::WindowRecord& rec) {
-  gtk_window_set_title(window, rec.title.c_str());
-  gtk_widget_set_name(GTK_WIDGET(window), rec.label.c_str());
-  gtk_window_set_role(window, rec.label.c_str());
-}
-
-// A transparent window needs an RGBA visual to be see-through under a compositor.
-void apply_look(GtkWindow* window, const manifest::WindowRecord& rec) {
-  if (rec.transparent) {
-    GdkScreen* screen = gtk_widget_get_screen(GTK_WIDGET(window));
-    if (GdkVisual* rgba = gdk_screen_get_rgba_visual(screen))
-      gtk_widget_set_visual(GTK_WIDGET(window), rgba);
-    gtk_widget_set_app_paintable(GTK_WIDGET(window), TRUE);
-  }
-  gtk_window_set_decorated(window, rec.decorations);
-}
-
-void apply_size(GtkWindow* window, const manifest::WindowRecord& rec) {
-  const int width = round_half_up(rec.width);
-  const int height = round_half_up(rec.height);
-  if (rec.resizable) {
-    gtk_window_set_default_size(window, width, height);
-  } else {
-    // A GTK window that the user cannot resize takes its request as its size.
-    gtk_widget_set_size_request(GTK_WIDGET(window), width, height);
-  }
-  gtk_window_set_resizable(window, rec.resizable);
-  if (!rec.min_width && !rec.min_height && !rec.max_width && !rec.max_height) return;
-  GdkGeometry geo{};
-  int mask = 0;
-  if (rec.min_width || rec.min_height) {
-    geo.min_width = static_cast<int>(rec.min_width.value_or(1));
-    geo.min_height = static_cast<int>(rec.min_height.value_or(1));
-    mask |= GDK_HINT_MIN_SIZE;
-  }
-  if (rec.max_width || rec.max_height) {
-    geo.max_width = static_cast<int>(rec.max_width.value_or(G_MAXSHORT));
-    geo.max_height = static_cast<int>(rec.max_height.value_or(G_MAXSHORT));
-    mask |= GDK_HINT_MAX_SIZE;
-  }
-  gtk_window_set_geometry_hints(window, nullptr, &geo, static_cast<GdkWindowHints>(mask));
-}
-
-// How the window manager treats it: stacking, taskbar, focus, closing, workspaces.
-void apply_behaviour(GtkWindow* window, const manifest::WindowRecord& rec) {
-  gtk_window_set_keep_above(window, rec.always_on_top);
-  gtk_window_set_keep_below(window, rec.always_on_bottom);
-  gtk_window_set_skip_taskbar_hint(window, rec.skip_taskbar);
-  gtk_window_set_accept_focus(window, rec.focusable);
-  gtk_window_set_focus_on_map(window, rec.focus && rec.focusable);
-  gtk_window_set_deletable(window, rec.closable);
-  if (rec.visible_on_all_workspaces) gtk_window_stick(window);
-}
-
-void apply_placement(GtkWindow* window, const manifest::WindowRecord& rec) {
-  if (rec.x && rec.y) {
-    gtk_window_move(window, static_cast<int>(*rec.x), static_cast<int>(*rec.y));
-  } else if (rec.center) {
-    gtk_window_set_position(window, GTK_WIN_POS_CENTER);
-  }
-  if (rec.fullscreen) gtk_window_fullscreen(window);
-  if (rec.maximized) gtk_window_maximize(window);
-}
-
 void apply_icon(GtkWindow* window, const manifest::WindowIcon& icon) {
   const auto pixels = static_cast<std::size_t>(icon.width) * static_cast<std::size_t>(icon.height);
   if (icon.width <= 0 || icon.rgba.size() < pixels * 4) return;
@@ -219,19 +154,6 @@ void apply_icon(GtkWindow* window, const manifest::WindowIcon& icon) {
                                                nullptr);
   gtk_window_set_icon(window, pixbuf);
   g_object_unref(pixbuf);
-}
-
-// Once realized: the window manager's functions the record takes away (with GDK_FUNC_ALL set,
-// the other bits name the functions to remove).
-void restrict_wm_functions(GtkWindow* window, const manifest::WindowRecord& rec) {
-  GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(window));
-  if (!gw) return;
-  int functions = GDK_FUNC_ALL;
-  if (!rec.maximizable || !rec.resizable) functions |= GDK_FUNC_MAXIMIZE;
-  if (!rec.minimizable) functions |= GDK_FUNC_MINIMIZE;
-  if (!rec.closable) functions |= GDK_FUNC_CLOSE;
-  if (functions != GDK_FUNC_ALL)
-    gdk_window_set_functions(gw, static_cast<GdkWMFunction>(functions));
 }
 
 std::string created_notice(std::string_view label) {
@@ -271,22 +193,33 @@ Result<WebWindow*> GtkShell::create_window(const manifest::WindowRecord& rec, We
   w->label = rec.label;
   w->serial = next_serial_++;
   w->record = rec;
-  w->window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
-  apply_identity(w->window, rec);
-  apply_look(w->window, rec);
-  apply_size(w->window, rec);
-  apply_behaviour(w->window, rec);
-  apply_placement(w->window, rec);
+  // The launcher may have put this window on screen already, made by the same rules.
+  const bool adopted = early_ && early_->window && early_->label == rec.label;
+  if (adopted) {
+    w->window = std::exchange(early_->window, nullptr);
+    cairo_surface_t* frame = std::exchange(early_->frame, nullptr);
+    if (frame) adopt_startup_frame(w, frame);
+  } else {
+    w->window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+    apply_window_rules(w->window, rec);
+  }
   apply_icon(w->window, context_.default_icon);
-  prepare_startup_frame(w);
+  if (!adopted) prepare_startup_frame(w);
   windows_.emplace(rec.label, std::move(owned));
   hub_.add_window(rec.label);
 
   gtk_widget_realize(GTK_WIDGET(w->window));
   restrict_wm_functions(w->window, rec);
-  if (rec.visible) gtk_widget_show(GTK_WIDGET(w->window));
+  if (rec.visible && !gtk_widget_get_visible(GTK_WIDGET(w->window)))
+    gtk_widget_show(GTK_WIDGET(w->window));
   attach_window_signals(w);
-  attach_view_when_shown(w);
+  if (gtk_widget_get_mapped(GTK_WIDGET(w->window))) {
+    // Its map went by before the shell was there to see it.
+    w->hooks.traced_map = adopted;
+    window_mapped(w);
+  } else {
+    attach_view_when_shown(w);
+  }
   refresh_snapshot();
 
   if (creator) emit_now(creator->label, "window-created", created_notice(rec.label));
@@ -380,6 +313,13 @@ void GtkShell::window_destroyed(WebWindow* w) {
   refresh_snapshot();
   // The process ends with its last window.
   if (windows_.empty()) gtk_main_quit();
+}
+
+void GtkShell::drop_early_window() {
+  if (!early_) return;
+  if (early_->frame) cairo_surface_destroy(early_->frame);
+  if (early_->window) gtk_widget_destroy(GTK_WIDGET(early_->window));
+  early_.reset();
 }
 
 void GtkShell::refresh_snapshot() {

@@ -77,6 +77,10 @@ class GtkShell final : public AppHandle,
 
   // Before start(): the window that keeps a start-up frame (startup_frame.cpp).
   void set_startup_frame(StartupFrameOptions options) { frame_options_ = std::move(options); }
+  // Before start(): a window already on screen that create_window adopts for its record.
+  void set_early_window(EarlyWindow early) { early_ = std::move(early); }
+  // After the manifest's windows exist: an early window no record claimed goes.
+  void drop_early_window();
 
   // Test builds: runs `script` in the window's page once it has loaded (benchmarks).
   void run_script(std::string_view label, std::string script);
@@ -121,6 +125,9 @@ class GtkShell final : public AppHandle,
 
   // The start-up frame (startup_frame.cpp): placed and loaded before the window is shown.
   void prepare_startup_frame(WebWindow* w);
+  // The frame the launcher drew into an adopted window: shown on until the first paint.
+  void adopt_startup_frame(WebWindow* w, cairo_surface_t* image);
+  void show_startup_frame(WebWindow* w);
   void drop_startup_frame(WebWindow* w);
   void attach_view_after_frame(WebWindow* w);
   Result<void> store_startup_frame(WebWindow* w, cairo_surface_t* surface);
@@ -140,6 +147,7 @@ class GtkShell final : public AppHandle,
   InvokeHandler handler_;
   EngineOptions engine_;
   std::optional<StartupFrameOptions> frame_options_;
+  std::optional<EarlyWindow> early_;
   std::string key_;
   FolderEnvironment env_;
   MainQueue queue_;

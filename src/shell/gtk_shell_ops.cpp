@@ -9,6 +9,7 @@
 #include "shell/facilities/dialogs.h"
 #include "shell/gtk_shell.h"
 #include "shell/invoke_key.h"
+#include "shell/window_rules.h"
 
 // Last: Xlib's macros (Always, None, ...) clash with names in the headers above.
 #include <gdk/gdkx.h>
@@ -19,20 +20,6 @@ namespace mirvane::shell {
 namespace {
 
 Error no_window(std::string_view label) { return make_error(window_not_found(label)); }
-
-#ifdef MIRVANE_TEST_HOOKS
-// Start-up figures for the benchmarks: wall-clock nanoseconds on standard error.
-bool trace_startup() {
-  static const bool on = g_getenv("MIRVANE_TRACE_STARTUP") != nullptr;
-  return on;
-}
-void trace(const char* what, const std::string& label) {
-  timespec ts;
-  clock_gettime(CLOCK_REALTIME, &ts);
-  std::fprintf(stderr, "mirvane-trace %s %s %lld\n", what, label.c_str(),
-               static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec);
-}
-#endif
 
 }  // namespace
 
@@ -311,6 +298,11 @@ ShellBuilder& ShellBuilder::startup_frame(StartupFrameOptions options) {
   return *this;
 }
 
+ShellBuilder& ShellBuilder::early_window(EarlyWindow early) {
+  early_ = std::move(early);
+  return *this;
+}
+
 Result<int> ShellBuilder::run(manifest::AppContext context) {
 #ifdef MIRVANE_TEST_HOOKS
   if (trace_startup()) trace("shell-run", "-");
@@ -335,6 +327,7 @@ Result<int> ShellBuilder::run(manifest::AppContext context) {
   auto shell = std::make_shared<GtkShell>(std::move(context), facilities_, handler_, engine_,
                                           std::move(*key));
   if (frame_) shell->set_startup_frame(*frame_);
+  if (early_) shell->set_early_window(*std::exchange(early_, std::nullopt));
   if (auto started = shell->start(); !started) return make_error(started.error());
 #ifdef MIRVANE_TEST_HOOKS
   if (trace_startup()) trace("engine-ready", "-");
@@ -344,6 +337,7 @@ Result<int> ShellBuilder::run(manifest::AppContext context) {
     auto made = shell->create_window(rec, nullptr);
     if (!made) return make_error("cannot create the window " + rec.label + ": " + made.error());
   }
+  shell->drop_early_window();
 #ifdef MIRVANE_TEST_HOOKS
   if (trace_startup()) trace("windows-created", "-");
 #endif

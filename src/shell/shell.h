@@ -27,6 +27,9 @@
 #include <string>
 #include <vector>
 
+typedef struct _GtkWindow GtkWindow;
+typedef struct _cairo_surface cairo_surface_t;
+
 #include "common/result.h"
 #include "manifest/context.h"
 #include "shell/app.h"
@@ -60,6 +63,16 @@ struct StartupFrameOptions {
   std::string settings_file;
 };
 
+// A window made before the shell started (by the launcher, app/entry.h): `window` was created
+// with apply_window_rules for the manifest record `label`, realized and shown with `frame` drawn
+// (may be null). The shell adopts both for that record instead of creating the window; one that
+// no record claims is destroyed. Ownership of both passes with ShellBuilder::run.
+struct EarlyWindow {
+  GtkWindow* window = nullptr;
+  std::string label;
+  cairo_surface_t* frame = nullptr;
+};
+
 class ShellBuilder {
  public:
   ShellBuilder& facility(Facility f);
@@ -67,6 +80,7 @@ class ShellBuilder {
   ShellBuilder& setup_hook(SetupHook hook);
   ShellBuilder& engine(EngineOptions options);
   ShellBuilder& startup_frame(StartupFrameOptions options);
+  ShellBuilder& early_window(EarlyWindow early);
 
   // Runs the shell with `context` on the calling thread: creates the manifest's windows, calls
   // the setup hook, then runs the event loop until the last window is gone, and answers the exit
@@ -80,6 +94,7 @@ class ShellBuilder {
   SetupHook hook_;
   EngineOptions engine_;
   std::optional<StartupFrameOptions> frame_;
+  std::optional<EarlyWindow> early_;
 };
 
 }  // namespace mirvane::shell

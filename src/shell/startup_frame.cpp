@@ -22,6 +22,7 @@
 
 #include "shell/gtk_shell.h"
 #include "shell/portable/startup_frame.h"
+#include "shell/window_rules.h"
 
 namespace mirvane::shell {
 
@@ -40,28 +41,9 @@ std::optional<std::string> read_file(const std::filesystem::path& path) {
   return std::move(out).str();
 }
 
-struct PngReader {
-  std::string_view data;
-  std::size_t at = 0;
-};
-
-cairo_status_t read_png(void* closure, unsigned char* out, unsigned int length) {
-  auto* r = static_cast<PngReader*>(closure);
-  if (r->data.size() - r->at < length) return CAIRO_STATUS_READ_ERROR;
-  std::memcpy(out, r->data.data() + r->at, length);
-  r->at += length;
-  return CAIRO_STATUS_SUCCESS;
-}
-
 cairo_status_t write_png(void* closure, const unsigned char* data, unsigned int length) {
   static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
   return CAIRO_STATUS_SUCCESS;
-}
-
-FrameContext context_of(GtkWindow* window, std::string digest) {
-  GdkWindow* root = gdk_screen_get_root_window(gtk_widget_get_screen(GTK_WIDGET(window)));
-  return FrameContext{gtk_widget_get_scale_factor(GTK_WIDGET(window)), gdk_window_get_width(root),
-                      gdk_window_get_height(root), std::move(digest)};
 }
 
 // Replaces whatever the view drew with the picture, so the window shows exactly the frame.
@@ -72,11 +54,7 @@ gboolean draw_frame(GtkWidget*, cairo_t* cr, gpointer data) {
   if (!w->hooks.traced_frame) trace_startup_event("frame", w->label);
   w->hooks.traced_frame = true;
 #endif
-  cairo_save(cr);
-  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-  cairo_set_source_surface(cr, w->startup_frame, 0, 0);
-  cairo_paint(cr);
-  cairo_restore(cr);
+  paint_frame(cr, w->startup_frame);
   return FALSE;
 }
 
@@ -99,41 +77,30 @@ void GtkShell::prepare_startup_frame(WebWindow* w) {
   if (!frame_options_ || w->label != frame_options_->label) return;
   auto path = startup_frame_path();
   if (!path) return;
-  auto bytes = read_file(*path);
-  if (!bytes) return;  // none yet: a first run, or the cache was cleared
-  auto ignored = [&](const std::string& why) { log_frame("ignored " + path->string() + ": " + why); };
-  auto text = png_text(*bytes, kFrameKeyword);
-  if (!text) return ignored(text.error());
-  auto header = parse_frame_header(*text);
-  if (!header) return ignored(header.error());
-  if (auto why = frame_mismatch(*header, context_of(w->window, settings_digest(read_settings_document())));
-      !why.empty()) {
-    log_frame("not shown: " + why);
-    return;
+  LoadedFrame frame = load_startup_frame(
+      *path, frame_context_of(w->window, settings_digest(read_settings_document())));
+  switch (frame.state) {
+    case LoadedFrame::State::None: return;
+    case LoadedFrame::State::Ignored: return log_frame("ignored " + path->string() + ": " + frame.why);
+    case LoadedFrame::State::NotShown: return log_frame("not shown: " + frame.why);
+    case LoadedFrame::State::Shown: break;
   }
-  PngReader reader{*bytes};
-  cairo_surface_t* image = cairo_image_surface_create_from_png_stream(&read_png, &reader);
-  if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(image);
-    return ignored("the picture cannot be decoded");
-  }
-  if (cairo_image_surface_get_width(image) != header->width * header->scale ||
-      cairo_image_surface_get_height(image) != header->height * header->scale) {
-    cairo_surface_destroy(image);
-    return ignored("the picture does not fit the window");
-  }
-  cairo_surface_set_device_scale(image, header->scale, header->scale);
-  w->startup_frame = image;
-
+  w->startup_frame = frame.image;
   // Where and as large as the frame was: the page puts the window back in the same place, so
   // the picture and the live view coincide.
-  gtk_window_set_position(w->window, GTK_WIN_POS_NONE);
-  gtk_window_move(w->window, header->x, header->y);
-  if (w->record.resizable) {
-    gtk_window_set_default_size(w->window, header->width, header->height);
-  } else {
-    gtk_widget_set_size_request(GTK_WIDGET(w->window), header->width, header->height);
-  }
+  place_as_frame(w->window, frame.header, w->record.resizable);
+  show_startup_frame(w);
+}
+
+void GtkShell::adopt_startup_frame(WebWindow* w, cairo_surface_t* image) {
+  w->startup_frame = image;
+#ifdef MIRVANE_TEST_HOOKS
+  w->hooks.traced_frame = true;  // the launcher has drawn it already
+#endif
+  show_startup_frame(w);
+}
+
+void GtkShell::show_startup_frame(WebWindow* w) {
   g_signal_connect_after(w->window, "draw", G_CALLBACK(&draw_frame), w);
 
   struct Pending {
@@ -247,7 +214,7 @@ Result<void> GtkShell::store_startup_frame(WebWindow* w, cairo_surface_t* surfac
   if (GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(w->window))) gdk_window_get_frame_extents(gw, &frame);
   h.x = frame.x;
   h.y = frame.y;
-  FrameContext now = context_of(w->window, settings_digest(read_settings_document()));
+  FrameContext now = frame_context_of(w->window, settings_digest(read_settings_document()));
   h.scale = now.scale;
   h.screen_width = now.screen_width;
   h.screen_height = now.screen_height;

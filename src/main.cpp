@@ -1,4 +1,0 @@
-// The program takes no arguments of its own: everything it needs is built in.
-#include "app/startup.h"
-
-int main() { return mirvane::app::run(); }
