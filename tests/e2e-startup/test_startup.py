@@ -13,7 +13,7 @@ import tempfile
 import time
 import unittest
 
-from mirvane_e2e import default_binary, poll
+from mirvane_e2e import default_binary, poll, xprop, xwininfo
 
 
 def button(i, type_, action, label, **extra):
@@ -46,6 +46,13 @@ def agreement(a, b):
     same = sum(1 for i in range(0, len(pa), 3)
                if max(abs(pa[i + k] - pb[i + k]) for k in range(3)) <= 8)
     return same / (wa * ha)
+
+
+def window_with_role(role):
+    out = subprocess.run(["xprop", "-root", "_NET_CLIENT_LIST"], capture_output=True,
+                         text=True).stdout
+    ids = [w.strip().rstrip(",") for w in out.split("#", 1)[-1].split(",")] if "#" in out else []
+    return next((w for w in ids if f'"{role}"' in xprop(w, "WM_WINDOW_ROLE")), None)
 
 
 def lit(path):
@@ -82,6 +89,9 @@ class Run:
     def program_log(self):
         with open(self.log, errors="replace") as f:
             return f.read()
+
+    def trace_order(self):
+        return [l.split()[1] for l in self.program_log().splitlines() if l.startswith("mirvane-trace ")]
 
     def traced(self, what):
         return any(l.startswith(f"mirvane-trace {what} main ") for l in self.program_log().splitlines())
@@ -148,8 +158,24 @@ class StartupFrame(unittest.TestCase):
                 self.assertGreater(agreement(frame, self.settled), 0.97, frame)
             self.assertEqual(run.lines[0].split()[1], next(l.split()[1] for l in run.lines
                                                             if l.startswith("content")))
+            # The window on screen before the web engine was loaded is the dock's, made by its
+            # rules: above the others, no taskbar entry, no frame, see-through, its class.
+            wid = poll(lambda: window_with_role("main"), what="main's X window")
+            state = xprop(wid, "_NET_WM_STATE")
+            self.assertIn("_NET_WM_STATE_ABOVE", state)
+            self.assertIn("_NET_WM_STATE_SKIP_TASKBAR", state)
+            hints = xprop(wid, "_MOTIF_WM_HINTS").split("=", 1)[1].split(",")
+            self.assertTrue(int(hints[0], 16) & 2)
+            self.assertEqual(int(hints[2], 16), 0)
+            self.assertEqual(xwininfo(wid)["Depth"], "32")
+            self.assertIn('"Mirvane"', xprop(wid, "WM_CLASS"))
             poll(lambda: run.traced("live"), what="the live view taking over")
+            # The picture was drawn before the shell and its web engine were loaded at all.
+            order = run.trace_order()
+            self.assertLess(order.index("frame"), order.index("shell-run"), order)
             self.assertGreater(agreement(run.capture("live.ppm"), self.settled), 0.97)
+            # The live view went into that same window.
+            self.assertEqual(window_with_role("main"), wid)
         finally:
             run.stop()
 

@@ -1,5 +1,5 @@
-"""What `cmake --install` puts where, on a scratch prefix of the build under test: the program,
-its resources, the desktop entry, the AppStream description and the icons; the desktop's own
+"""What `cmake --install` puts where, on a scratch prefix of the build under test: the program
+and its module, its resources, the desktop entry, the AppStream description and the icons; the desktop's own
 validators on the installed files; and the resource folder found from the program's location,
 in the build tree and in an installed prefix moved elsewhere. No display needed.
 
@@ -79,6 +79,15 @@ class InstalledLayout(unittest.TestCase):
     def test_every_file_lies_where_the_desktop_and_the_program_look(self):
         program = os.path.join(self.prefix, "bin", "mirvane")
         self.assertTrue(os.access(program, os.X_OK), program)
+        # The program file is the launcher, which never links the web engine (its start would
+        # wait for the engine's loading); the rest is its private module in lib/mirvane.
+        self.assertTrue(os.path.isfile(os.path.join(self.prefix, "lib", "mirvane", "libmirvane-app.so")))
+        needed = [l.split("[", 1)[1].rstrip("]") for l in subprocess.run(
+            ["readelf", "-d", program], capture_output=True, text=True, check=True).stdout.splitlines()
+            if "(NEEDED)" in l]
+        self.assertIn("libgtk-3.so.0", needed)
+        self.assertFalse([n for n in needed if n.startswith(("libwebkit", "libjavascriptcore", "libsoup"))],
+                         needed)
         # The resources installed are the ones the build tree's program uses.
         installed = files_under(os.path.join(self.share, "mirvane", "resources"))
         self.assertTrue(installed)
