@@ -96,6 +96,8 @@ def handshake(binary, runs):
     prog = tempfile.mkdtemp(prefix="mirvane-bench-cajon-")
     try:
         shutil.copy2(binary, os.path.join(prog, "mirvane"))
+        # The program loads its module from beside itself.
+        shutil.copy2(os.path.join(os.path.dirname(binary), "libmirvane-app.so"), prog)
         os.makedirs(os.path.join(prog, "resources", "cajon"))
         shutil.copy(os.path.join(HERE, "probe.html"), os.path.join(prog, "resources", "cajon", "index.html"))
         app = Mirvane(binary=os.path.join(prog, "mirvane"))

@@ -98,13 +98,15 @@ class _Program(unittest.TestCase):
 
 
 class ProbePage(_Program):
-    """A copy of the program whose resource folder holds the probe as both pages."""
+    """A copy of the program (and its module) whose resource folder holds the probe as both pages."""
 
     @classmethod
     def setUpClass(cls):
         cls.prog = tempfile.mkdtemp(prefix="mirvane-cajon-prog-")
         source = os.environ.get("MIRVANE_BINARY") or os.path.join(HERE, "..", "..", "build", "test", "out", "mirvane")
         shutil.copy2(source, os.path.join(cls.prog, "mirvane"))
+        # The program loads its module from beside itself.
+        shutil.copy2(os.path.join(os.path.dirname(source), "libmirvane-app.so"), cls.prog)
         for page in ("cajon", "apagado"):
             os.makedirs(os.path.join(cls.prog, "resources", page))
             shutil.copy(PROBE, os.path.join(cls.prog, "resources", page, "index.html"))

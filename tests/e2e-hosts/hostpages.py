@@ -19,17 +19,20 @@ from mirvane_e2e import poll, xprop, xwininfo
 HERE = os.path.dirname(os.path.abspath(__file__))
 PROBE = os.path.join(HERE, "probe")
 PAGES = ("notepad", "palette", "cajon", "apagado")
+MODULE = "libmirvane-app.so"  # the program's module, which it finds beside itself
 
 
 def probe_install(binary):
-    """A folder holding the program (linked, or copied across file systems) with the probe as
-    each page. Answers (folder, program path); the caller removes the folder."""
+    """A folder holding the program and its module (linked, or copied across file systems)
+    with the probe as each page. Answers (folder, program path); the caller removes the folder."""
     folder = tempfile.mkdtemp(prefix="probe-install-", dir=os.path.dirname(os.path.abspath(binary)))
     program = os.path.join(folder, os.path.basename(binary))
-    try:
-        os.link(binary, program)
-    except OSError:
-        shutil.copy2(binary, program)
+    for source in (binary, os.path.join(os.path.dirname(os.path.abspath(binary)), MODULE)):
+        target = os.path.join(folder, os.path.basename(source))
+        try:
+            os.link(source, target)
+        except OSError:
+            shutil.copy2(source, target)
     for page in PAGES:
         shutil.copytree(PROBE, os.path.join(folder, "resources", page))
     return folder, program
