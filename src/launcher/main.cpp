@@ -33,6 +33,11 @@
 #include "shell/portable/startup_frame.h"
 #include "shell/window_rules.h"
 
+// Last: Xlib's macros (None, Always, ...) clash with names in the headers above.
+#include <cairo-xlib.h>
+#include <gdk/gdkx.h>
+#include <X11/Xlib.h>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -83,7 +88,12 @@ struct Shown {
   cairo_surface_t* frame = nullptr;
   gulong draw_handler = 0;
   gulong map_handler = 0;
+  bool drawn = false;
 };
+
+// How long the launcher waits, once the module is loaded, for the window manager to map the
+// window and for the picture to be drawn; the shell's own wait for a map is as long.
+constexpr guint kDrawnWithinMs = 300;
 
 gboolean draw_picture(GtkWidget*, cairo_t* cr, gpointer data) {
   auto* shown = static_cast<Shown*>(data);
@@ -93,6 +103,7 @@ gboolean draw_picture(GtkWidget*, cairo_t* cr, gpointer data) {
   traced = true;
 #endif
   shell::paint_frame(cr, shown->frame);
+  shown->drawn = true;
   return FALSE;
 }
 
@@ -101,6 +112,33 @@ gboolean mapped(GtkWidget*, GdkEvent*, gpointer) {
   if (shell::trace_startup()) shell::trace("mapped", app::kFrameWindow);
 #endif
   return FALSE;
+}
+
+// The picture as the X window's own background: the server fills the window with it the moment
+// it maps, before GTK's first draw (a few milliseconds later, while the module loads) reaches it.
+void set_picture_as_background(GtkWindow* window, cairo_surface_t* image) {
+  GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(window));
+  if (!gw || !GDK_IS_X11_WINDOW(gw)) return;
+  Display* dpy = GDK_WINDOW_XDISPLAY(gw);
+  const Window xid = GDK_WINDOW_XID(gw);
+  XWindowAttributes attrs;
+  if (!XGetWindowAttributes(dpy, xid, &attrs)) return;
+  const int w = cairo_image_surface_get_width(image), h = cairo_image_surface_get_height(image);
+  Pixmap pixmap = XCreatePixmap(dpy, xid, w, h, attrs.depth);
+  cairo_surface_t* target = cairo_xlib_surface_create(dpy, pixmap, attrs.visual, w, h);
+  cairo_t* cr = cairo_create(target);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_surface(cr, image, 0, 0);  // pixels to pixels, whatever the scale
+  cairo_pattern_t* source = cairo_get_source(cr);
+  cairo_matrix_t identity;
+  cairo_matrix_init_identity(&identity);
+  cairo_pattern_set_matrix(source, &identity);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(target);
+  cairo_surface_destroy(target);
+  XSetWindowBackgroundPixmap(dpy, xid, pixmap);
+  XFreePixmap(dpy, pixmap);  // the window keeps it as long as it needs it
 }
 
 // The dock's window with its frame, on screen; nothing when there is no frame to show.
@@ -133,6 +171,7 @@ bool show_early(Shown& shown) {
   shown.map_handler = g_signal_connect(window, "map-event", G_CALLBACK(&mapped), nullptr);
   gtk_widget_realize(GTK_WIDGET(window));
   shell::restrict_wm_functions(window, *rec);
+  set_picture_as_background(window, frame.image);
   gtk_widget_show(GTK_WIDGET(window));
   return true;
 }
@@ -167,6 +206,21 @@ int main() {
   show_early(shown);
   while (!loaded.load()) g_main_context_iteration(nullptr, TRUE);
   loader.join();
+#ifdef MIRVANE_TEST_HOOKS
+  if (shell::trace_startup()) shell::trace("module-loaded", "-");
+#endif
+  // The shell holds the main loop for a while after the hand-over (its context, the engine):
+  // the picture goes on screen first.
+  if (shown.window && !shown.drawn) {
+    bool late = false;
+    const guint timer = g_timeout_add(kDrawnWithinMs, [](gpointer late) -> gboolean {
+      *static_cast<bool*>(late) = true;
+      return G_SOURCE_REMOVE;
+    }, &late);
+    while (!shown.drawn && !late) g_main_context_iteration(nullptr, TRUE);
+    if (!late) g_source_remove(timer);
+  }
+  if (shown.window) gdk_display_flush(gdk_display_get_default());
 
   gpointer entry = nullptr;
   if (module.handle && (!g_module_symbol(module.handle, app::kEntrySymbol, &entry) || !entry))

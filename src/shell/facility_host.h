@@ -72,6 +72,7 @@ struct WebWindow {
   // page says it has painted; null once live (and for every window but the one that keeps one).
   cairo_surface_t* startup_frame = nullptr;
   guint startup_frame_timeout = 0;
+  bool frame_as_background = false;  // the launcher made the frame the X window's background
 };
 
 // A facility call, after the permission set let it through.

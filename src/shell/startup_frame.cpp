@@ -24,11 +24,23 @@
 #include "shell/portable/startup_frame.h"
 #include "shell/window_rules.h"
 
+// Last: Xlib's macros clash with names in the headers above.
+#include <gdk/gdkx.h>
+#include <X11/Xlib.h>
+
 namespace mirvane::shell {
 
 namespace {
 
 constexpr guint kFrameLongestMs = 10000;
+
+// The launcher's picture stays no longer than the picture itself: an area the view has not
+// drawn yet (a resize) must not show an old frame.
+void clear_x_background(GtkWidget* window) {
+  GdkWindow* gw = gtk_widget_get_window(window);
+  if (!gw || !GDK_IS_X11_WINDOW(gw)) return;
+  XSetWindowBackgroundPixmap(GDK_WINDOW_XDISPLAY(gw), GDK_WINDOW_XID(gw), 0 /* None */);
+}
 
 void log_frame(const std::string& text) { std::fprintf(stderr, "startup frame: %s\n", text.c_str()); }
 
@@ -80,7 +92,7 @@ void GtkShell::prepare_startup_frame(WebWindow* w) {
   LoadedFrame frame = load_startup_frame(
       *path, frame_context_of(w->window, settings_digest(read_settings_document())));
   switch (frame.state) {
-    case LoadedFrame::State::None: return;
+    case LoadedFrame::State::Absent: return;
     case LoadedFrame::State::Ignored: return log_frame("ignored " + path->string() + ": " + frame.why);
     case LoadedFrame::State::NotShown: return log_frame("not shown: " + frame.why);
     case LoadedFrame::State::Shown: break;
@@ -94,6 +106,7 @@ void GtkShell::prepare_startup_frame(WebWindow* w) {
 
 void GtkShell::adopt_startup_frame(WebWindow* w, cairo_surface_t* image) {
   w->startup_frame = image;
+  w->frame_as_background = true;
 #ifdef MIRVANE_TEST_HOOKS
   w->hooks.traced_frame = true;  // the launcher has drawn it already
 #endif
@@ -164,6 +177,8 @@ void GtkShell::drop_startup_frame(WebWindow* w) {
 #endif
   cairo_surface_destroy(w->startup_frame);
   w->startup_frame = nullptr;
+  if (w->frame_as_background) clear_x_background(GTK_WIDGET(w->window));
+  w->frame_as_background = false;
   gtk_widget_queue_draw(GTK_WIDGET(w->window));
 }
 

@@ -27,13 +27,13 @@ void restrict_wm_functions(GtkWindow* window, const manifest::WindowRecord& rec)
 FrameContext frame_context_of(GtkWindow* window, std::string digest);
 
 struct LoadedFrame {
-  enum class State { None, Ignored, NotShown, Shown };
-  State state = State::None;
+  enum class State { Absent, Ignored, NotShown, Shown };
+  State state = State::Absent;
   std::string why;                  // Ignored / NotShown: the reason, for the log line
   cairo_surface_t* image = nullptr;  // Shown: the picture at its scale; the caller owns it
   FrameHeader header;
 };
-// Reads, checks and decodes the frame stored at `path` against `now`. None: no file.
+// Reads, checks and decodes the frame stored at `path` against `now`. Absent: no file.
 LoadedFrame load_startup_frame(const std::filesystem::path& path, const FrameContext& now);
 
 // Places and sizes a window not yet shown as the frame was, so picture and live view coincide.

@@ -155,7 +155,8 @@ class StartupFrame(unittest.TestCase):
             self.assertTrue(run.traced("frame"), run.program_log())
             # The very first poll that sees the window viewable already shows the dock.
             for frame in run.frames:
-                self.assertGreater(agreement(frame, self.settled), 0.97, frame)
+                self.assertGreater(agreement(frame, self.settled), 0.97,
+                                   f"{frame}\n{run.lines}\n{run.program_log()}")
             self.assertEqual(run.lines[0].split()[1], next(l.split()[1] for l in run.lines
                                                             if l.startswith("content")))
             # The window on screen before the web engine was loaded is the dock's, made by its
