@@ -152,7 +152,9 @@ class StartupFrame(unittest.TestCase):
     def test_b_a_second_start_shows_the_settled_dock_from_the_map_on(self):
         run = Run(self.home)
         try:
-            self.assertTrue(run.traced("frame"), run.program_log())
+            # The picture is the window's background from the map on; GTK draws it too a moment
+            # later.
+            poll(lambda: run.traced("frame"), what="the picture drawn")
             # The very first poll that sees the window viewable already shows the dock.
             for frame in run.frames:
                 self.assertGreater(agreement(frame, self.settled), 0.97,
