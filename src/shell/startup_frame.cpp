@@ -20,6 +20,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "commands/fsutil/fsutil.h"
 #include "shell/gtk_shell.h"
 #include "shell/portable/startup_frame.h"
 #include "shell/window_rules.h"
@@ -43,15 +44,6 @@ void clear_x_background(GtkWidget* window) {
 }
 
 void log_frame(const std::string& text) { std::fprintf(stderr, "startup frame: %s\n", text.c_str()); }
-
-std::optional<std::string> read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream out;
-  out << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return std::move(out).str();
-}
 
 cairo_status_t write_png(void* closure, const unsigned char* data, unsigned int length) {
   static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
@@ -82,7 +74,9 @@ std::optional<std::filesystem::path> GtkShell::startup_frame_path() const {
 std::optional<std::string> GtkShell::read_settings_document() const {
   auto data = folder(Folder::AppData);
   if (!data || !frame_options_) return std::nullopt;
-  return read_file(*data / frame_options_->settings_file);
+  auto bytes = fsutil::read_file_bytes(*data / frame_options_->settings_file);
+  if (!bytes) return std::nullopt;
+  return std::move(bytes).value();
 }
 
 void GtkShell::prepare_startup_frame(WebWindow* w) {

@@ -3,10 +3,9 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <optional>
-#include <sstream>
 
+#include "commands/fsutil/fsutil.h"
 #include "shell/portable/geometry.h"
 
 namespace mirvane::shell {
@@ -104,15 +103,6 @@ void restrict_wm_functions(GtkWindow* window, const manifest::WindowRecord& rec)
 
 namespace {
 
-std::optional<std::string> read_whole(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream out;
-  out << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return std::move(out).str();
-}
-
 struct PngReader {
   std::string_view data;
   std::size_t at = 0;
@@ -136,7 +126,7 @@ FrameContext frame_context_of(GtkWindow* window, std::string digest) {
 
 LoadedFrame load_startup_frame(const std::filesystem::path& path, const FrameContext& now) {
   LoadedFrame out;
-  auto bytes = read_whole(path);
+  auto bytes = fsutil::read_file_bytes(path);
   if (!bytes) return out;  // none yet: a first run, or the cache was cleared
   auto refuse = [&](LoadedFrame::State state, std::string why) {
     out.state = state;
