@@ -2,27 +2,20 @@
 // (The test DOM loads no frames and says so once on the console.)
 import { render } from 'preact';
 import { act } from 'preact/test-utils';
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { testPage } from '../shared/pagehost/testPage';
 import { AppContext } from '../shared/store/useStore';
 import { testApp } from '../shared/testApp';
 import { CajonHost } from './cajonHost';
 import { CajonChoosers, CajonHostView } from './CajonHostView';
+import { mountPoint } from '../shared/testMount';
 
-let root: HTMLElement;
-beforeEach(() => {
-  root = document.createElement('div');
-  document.body.appendChild(root);
-});
-afterEach(() => {
-  render(null, root);
-  root.remove();
-});
+const mounted = mountPoint();
 
 const settle = () => act(async () => new Promise((r) => setTimeout(r, 0)));
 
 async function mountView(app: ReturnType<typeof testApp>) {
-  await act(async () => render(<AppContext.Provider value={app}><CajonHostView log={app.log} /></AppContext.Provider>, root));
+  await act(async () => render(<AppContext.Provider value={app}><CajonHostView log={app.log} /></AppContext.Provider>, mounted.el));
   await settle();
 }
 
@@ -38,7 +31,7 @@ async function mountChoosers(lang: string) {
   const host = new CajonHost(app, app.log, 'accesos', page.win);
   await host.start();
   host.page.attach(page.frame);
-  await act(async () => render(<AppContext.Provider value={app}><CajonChoosers host={host} /></AppContext.Provider>, root));
+  await act(async () => render(<AppContext.Provider value={app}><CajonChoosers host={host} /></AppContext.Provider>, mounted.el));
   const ask = async (msg: object) => {
     await act(async () => void page.fromPage(msg));
     await settle();
@@ -55,11 +48,11 @@ describe('CajonHostView', () => {
       const app = testApp({ label: 'cajon', query });
       app.fake.reply(`get_${file}_asset`, `/opt/m/resources/${file}/index.html`).reply('load_config', { version: 1 });
       await mountView(app);
-      const frame = root.querySelector('.cajon-container iframe.cajon-frame')!;
+      const frame = mounted.el.querySelector('.cajon-container iframe.cajon-frame')!;
       expect(frame.getAttribute('title')).toBe('Cajón de Accesos');
       expect(frame.getAttribute('sandbox')).toBe('allow-scripts allow-same-origin allow-forms allow-modals');
       expect(frame.getAttribute('src')).toMatch(new RegExp(`^asset://localhost/opt/m/resources/${file}/index\\.html\\?mirvane=1&_t=\\d+$`));
-      render(null, root);
+      render(null, mounted.el);
     }
   });
 
@@ -67,8 +60,8 @@ describe('CajonHostView', () => {
     const app = testApp({ label: 'cajon' });
     app.fake.fail('get_cajon_asset', 'Cajon asset not found');
     await mountView(app);
-    expect(root.querySelector('.cajon-fallback')?.textContent).toBe('🗂️Cajón no disponible');
-    expect(root.querySelector('iframe')).toBeNull();
+    expect(mounted.el.querySelector('.cajon-fallback')?.textContent).toBe('🗂️Cajón no disponible');
+    expect(mounted.el.querySelector('iframe')).toBeNull();
   });
 });
 
@@ -76,12 +69,12 @@ describe('the target chooser', () => {
   it('offers folder, file and link in the window\'s language, the first one focused; a link is sent trimmed', async () => {
     const { page, ask } = await mountChoosers('ja');
     await ask({ type: 'mirvane-pick', mode: 'change', cid: 'a' });
-    expect(root.querySelector('.cajon-pick-backdrop > .cajon-pick > .cajon-pick-title')?.textContent).toBe('リンク先を選択');
-    const buttons = [...root.querySelectorAll<HTMLButtonElement>('.cajon-pick-btn')];
+    expect(mounted.el.querySelector('.cajon-pick-backdrop > .cajon-pick > .cajon-pick-title')?.textContent).toBe('リンク先を選択');
+    const buttons = [...mounted.el.querySelectorAll<HTMLButtonElement>('.cajon-pick-btn')];
     expect(buttons.map((b) => b.textContent)).toEqual(['📂 フォルダ', '📄 ファイル', '🔗 リンク']);
     expect(document.activeElement).toBe(buttons[0]);
     await act(async () => buttons[2].click());
-    const input = root.querySelector<HTMLInputElement>('.cajon-pick-link > .cajon-pick-input')!;
+    const input = mounted.el.querySelector<HTMLInputElement>('.cajon-pick-link > .cajon-pick-input')!;
     expect([input.placeholder, document.activeElement === input]).toEqual(['https://example.com', true]);
     await act(async () => {
       input.value = '  example.org/board ';
@@ -91,24 +84,24 @@ describe('the target chooser', () => {
     expect(page.messages('mirvane-picked')).toEqual([
       { type: 'mirvane-picked', mode: 'change', cid: 'a', target: 'example.org/board', name: 'board', subLabel: 'example.org', kind: 'other' },
     ]);
-    expect(root.querySelector('.cajon-pick')).toBeNull();
+    expect(mounted.el.querySelector('.cajon-pick')).toBeNull();
   });
 
   it('Escape in the link field leaves quietly; Escape elsewhere and the backdrop cancel and tell the page', async () => {
     const { page, ask } = await mountChoosers('en');
     await ask({ type: 'mirvane-pick' });
-    await act(async () => root.querySelectorAll<HTMLButtonElement>('.cajon-pick-btn')[2].click());
-    await key(root.querySelector('.cajon-pick-input')!, 'Escape');
-    expect([root.querySelector('.cajon-pick'), page.messages('mirvane-pick-cancel')]).toEqual([null, []]);
+    await act(async () => mounted.el.querySelectorAll<HTMLButtonElement>('.cajon-pick-btn')[2].click());
+    await key(mounted.el.querySelector('.cajon-pick-input')!, 'Escape');
+    expect([mounted.el.querySelector('.cajon-pick'), page.messages('mirvane-pick-cancel')]).toEqual([null, []]);
 
     await ask({ type: 'mirvane-pick' });
     await key(document, 'Escape');
-    expect(root.querySelector('.cajon-pick')).toBeNull();
+    expect(mounted.el.querySelector('.cajon-pick')).toBeNull();
     await ask({ type: 'mirvane-pick' });
-    await act(async () => root.querySelector<HTMLElement>('.cajon-pick')!.click()); // inside the card: stays
-    expect(root.querySelector('.cajon-pick')).not.toBeNull();
-    await act(async () => root.querySelector<HTMLElement>('.cajon-pick-backdrop')!.click());
-    expect(root.querySelector('.cajon-pick')).toBeNull();
+    await act(async () => mounted.el.querySelector<HTMLElement>('.cajon-pick')!.click()); // inside the card: stays
+    expect(mounted.el.querySelector('.cajon-pick')).not.toBeNull();
+    await act(async () => mounted.el.querySelector<HTMLElement>('.cajon-pick-backdrop')!.click());
+    expect(mounted.el.querySelector('.cajon-pick')).toBeNull();
     expect(page.messages('mirvane-pick-cancel')).toHaveLength(2);
   });
 });
@@ -117,8 +110,8 @@ describe('the folder chooser', () => {
   it('lists the folders with the current one marked and disabled, the next one focused', async () => {
     const { page, ask } = await mountChoosers('es');
     await ask({ type: 'mirvane-pick-group', cid: 'a' });
-    expect(root.querySelector('.cajon-group > .cajon-pick-title')?.textContent).toBe('Mover a carpeta');
-    const buttons = [...root.querySelectorAll<HTMLButtonElement>('.cajon-group-list > .cajon-group-btn')];
+    expect(mounted.el.querySelector('.cajon-group > .cajon-pick-title')?.textContent).toBe('Mover a carpeta');
+    const buttons = [...mounted.el.querySelectorAll<HTMLButtonElement>('.cajon-group-list > .cajon-group-btn')];
     expect(buttons.map((b) => [b.textContent, b.title, b.disabled, b.classList.contains('current')])).toEqual([
       ['RefsActual', 'Actual', true, true], ['WIP', 'WIP', false, false], ['Old', 'Old', false, false],
     ]);
@@ -127,7 +120,7 @@ describe('the folder chooser', () => {
     expect(document.activeElement).toBe(buttons[1]);
     await act(async () => buttons[2].click());
     expect(page.messages('mirvane-group-picked')).toEqual([{ type: 'mirvane-group-picked', cid: 'a', folderId: 'f3' }]);
-    expect(root.querySelector('.cajon-group')).toBeNull();
+    expect(mounted.el.querySelector('.cajon-group')).toBeNull();
   });
 });
 
@@ -135,8 +128,8 @@ describe('the drop hint', () => {
   it('shows while files are dragged over the window', async () => {
     const { app } = await mountChoosers('en');
     await act(async () => app.fake.deliver('window-file-hover', {}));
-    expect(root.querySelector('.cajon-drop-hint')?.textContent).toBe('Drop to add');
+    expect(mounted.el.querySelector('.cajon-drop-hint')?.textContent).toBe('Drop to add');
     await act(async () => app.fake.deliver('window-file-cancel', {}));
-    expect(root.querySelector('.cajon-drop-hint')).toBeNull();
+    expect(mounted.el.querySelector('.cajon-drop-hint')).toBeNull();
   });
 });

@@ -3,7 +3,7 @@
 // is in cajonHost.ts; this draws its state and passes the user's choices back.
 import type { ComponentChildren } from 'preact';
 import { useEffect, useReducer, useRef, useState } from 'preact/hooks';
-import { PageFallback, PageFrame, useFrameState } from '../shared/pagehost';
+import { PageFallback, PageFrame, useFrameState, useHostLifecycle } from '../shared/pagehost';
 import { useApp } from '../shared/store/useStore';
 import { useTexts } from '../shared/texts/useTexts';
 import type { Logger } from '../shared/windows/manager';
@@ -31,18 +31,7 @@ export function CajonHostView({ log = consoleLog }: { log?: Logger }) {
   const frame = useFrameState(host.frame);
   const view = useHostView(host);
 
-  useEffect(() => {
-    void host.start();
-    const flush = () => void host.flush();
-    globalThis.addEventListener?.('pagehide', flush);
-    globalThis.addEventListener?.('beforeunload', flush);
-    return () => {
-      globalThis.removeEventListener?.('pagehide', flush);
-      globalThis.removeEventListener?.('beforeunload', flush);
-      void host.flush();
-      host.dispose();
-    };
-  }, []);
+  useHostLifecycle(host);
 
   // Keys go to the page (its Ctrl+C and Ctrl+V) whenever the window has the focus and no
   // chooser of the host needs it.

@@ -1,20 +1,15 @@
 // @vitest-environment happy-dom
 import { render } from 'preact';
 import { act } from 'preact/test-utils';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { SupportState } from '../shared/client/records';
 import { AppContext } from '../shared/store/useStore';
 import { testApp } from '../shared/testApp';
 import { ConfiguratorView } from './ConfiguratorView';
+import { mountPoint } from '../shared/testMount';
 
-let host: HTMLElement;
-beforeEach(() => {
-  host = document.createElement('div');
-  document.body.appendChild(host);
-});
+const mounted = mountPoint();
 afterEach(() => {
-  render(null, host);
-  host.remove();
   vi.useRealTimers();
 });
 
@@ -42,16 +37,16 @@ async function mount(query = '', setup: (app: ReturnType<typeof testApp>) => voi
       <AppContext.Provider value={app}>
         <ConfiguratorView />
       </AppContext.Provider>,
-      host,
+      mounted.el,
     ),
   );
   await flush();
   return { ...app, disk: () => disk };
 }
 
-const q = <T extends Element = HTMLElement>(sel: string) => host.querySelector<T>(sel);
+const q = <T extends Element = HTMLElement>(sel: string) => mounted.el.querySelector<T>(sel);
 const byText = (sel: string, text: string) =>
-  [...host.querySelectorAll<HTMLElement>(sel)].find((el) => el.textContent?.includes(text));
+  [...mounted.el.querySelectorAll<HTMLElement>(sel)].find((el) => el.textContent?.includes(text));
 const click = (el: Element | null | undefined) => act(async () => void (el as HTMLElement).click());
 const activeTab = () => q('.sidebar .active')?.firstChild?.textContent;
 const key = (k: string, target: EventTarget = window, repeat = false) => {
@@ -170,7 +165,7 @@ describe('the Companion tab', () => {
       a.store.set({ companionCharacters: ['b.gif', 'a.webm'] });
       a.fake.reply('list_companion_characters', ['a.webm', 'b.gif', 'c.png']);
     });
-    const names = () => [...host.querySelectorAll('.character-row .character-name')].map((n) => n.textContent);
+    const names = () => [...mounted.el.querySelectorAll('.character-row .character-name')].map((n) => n.textContent);
     expect(names()).toEqual(['🐱 Pebbo (default)', 'b.gif', 'a.webm', 'c.png']);
     expect(q('.character-base-badge')!.parentElement!.title).toBe('b.gif');
 
@@ -181,7 +176,7 @@ describe('the Companion tab', () => {
     await click(q('.character-row:first-child input'));
     await flush();
     expect(app.disk().companionCharacters).toEqual(['__default__']);
-    expect(host.querySelectorAll('.character-row.blocked')).toHaveLength(3);
+    expect(mounted.el.querySelectorAll('.character-row.blocked')).toHaveLength(3);
     await click(q('.character-row:first-child input'));
     await flush();
     expect(app.disk().companionCharacters).toEqual([]);
@@ -229,7 +224,7 @@ describe('the Feedback and Support tabs', () => {
       })),
     );
     expect(q('.goal-head')!.textContent).toBe('Shutdown button25.00 / 20 USD · 100%');
-    expect([...host.querySelectorAll('.donor-chip')].map((c) => c.innerHTML)).toEqual(['&lt;b&gt;Ana&lt;/b&gt;', 'Bo']);
+    expect([...mounted.el.querySelectorAll('.donor-chip')].map((c) => c.innerHTML)).toEqual(['&lt;b&gt;Ana&lt;/b&gt;', 'Bo']);
     expect(q('.goal-note')!.textContent).toBe('<i>soon</i>');
     expect(q('.goal-card.reached .goal-reached-msg')).not.toBeNull();
     expect(q('.donate-icon')!.textContent).toBe('🍕');

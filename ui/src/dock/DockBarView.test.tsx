@@ -1,21 +1,14 @@
 // @vitest-environment happy-dom
 import { render } from 'preact';
 import { act } from 'preact/test-utils';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import type { ButtonConfig } from '../shared/client/records';
 import { AppContext } from '../shared/store/useStore';
 import { testApp } from '../shared/testApp';
 import { DockBarView } from './DockBarView';
+import { mountPoint } from '../shared/testMount';
 
-let host: HTMLElement;
-beforeEach(() => {
-  host = document.createElement('div');
-  document.body.appendChild(host);
-});
-afterEach(() => {
-  render(null, host);
-  host.remove();
-});
+const mounted = mountPoint();
 
 const key = (id: number, label: string): ButtonConfig => ({ id, type: 'keyboard', action: `key:${label.toLowerCase()}`, label, emoji: '⌨️' });
 const flush = () => act(async () => void (await new Promise((r) => setTimeout(r, 0))));
@@ -24,14 +17,14 @@ async function dock(state: Record<string, unknown>, scale = 1) {
   const app = testApp({ windows: { main: { x: 300 * scale, y: 200 * scale, width: 400, height: 200, scale } } });
   app.fake.reply('do_simulate_key', 'ok').reply('save_config', null).reply('load_config', { version: 1 });
   app.store.set({ configured: true, ...state });
-  await act(async () => render(<AppContext.Provider value={app}><DockBarView /></AppContext.Provider>, host));
+  await act(async () => render(<AppContext.Provider value={app}><DockBarView /></AppContext.Provider>, mounted.el));
   await flush();
   await flush();
   return app;
 }
 
 const labels = (app: ReturnType<typeof testApp>) => app.store.get().buttons.map((b) => b.label).join(' ');
-const wrappers = () => [...host.querySelectorAll<HTMLElement>('.tools-row > div')];
+const wrappers = () => [...mounted.el.querySelectorAll<HTMLElement>('.tools-row > div')];
 const mouse = (el: Element, type: string, init: MouseEventInit = {}) =>
   act(async () => void el.dispatchEvent(new MouseEvent(type, { bubbles: true, cancelable: true, ...init })));
 
@@ -39,19 +32,19 @@ describe('position restore', () => {
   it('a position taken under a scale factor restores to whole physical pixels', async () => {
     const app = await dock({ position: { x: 572.5714, y: 100, scaleFactor: 1.75 } });
     expect(app.fake.callsOf('plugin:window|set_position')[0]).toEqual({ x: 1002, y: 175, physical: true });
-    expect(host.querySelector('.toolbar')).not.toBeNull();
+    expect(mounted.el.querySelector('.toolbar')).not.toBeNull();
   });
 
   it('without one it is logical; with none saved the refused centring is logged and the bar still drawn', async () => {
     const app = await dock({ position: { x: 40, y: 60 } });
     expect(app.fake.callsOf('plugin:window|set_position')[0]).toEqual({ x: 40, y: 60 });
 
-    render(null, host);
+    render(null, mounted.el);
     const first = await dock({ configured: false, position: { x: 0, y: 0 } });
     expect(first.log.lines).toEqual([
       { level: 'warn', text: 'Error applying position:', error: 'Command plugin:window|center not allowed by ACL' },
     ]);
-    expect(host.querySelector('.button-hint-group .ghost-btn')).not.toBeNull();
+    expect(mounted.el.querySelector('.button-hint-group .ghost-btn')).not.toBeNull();
   });
 
   it('not configured with buttons: the ghost group first, then the buttons', async () => {
@@ -88,7 +81,7 @@ describe('reordering', () => {
     expect(w[to].classList.contains('drag-over')).toBe(true);
     await act(async () => void window.dispatchEvent(new MouseEvent('mouseup')));
     expect(labels(app)).toBe(order);
-    expect(host.querySelector('.dragging, .drag-over')).toBeNull();
+    expect(mounted.el.querySelector('.dragging, .drag-over')).toBeNull();
   });
 
   it('a Ctrl press drags; the root and the window both seeing the release move it once', async () => {
@@ -105,10 +98,10 @@ describe('right click and positioning mode', () => {
   it('opens the menu at the logical screen point of the click plus 5', async () => {
     const app = await dock({ buttons: [key(7, 'A')] }, 2);
     const open = vi.spyOn(app.store.actions, 'openContextMenu').mockResolvedValue();
-    await mouse(host.querySelector('.dock-btn')!, 'contextmenu', { clientX: 10, clientY: 20 });
+    await mouse(mounted.el.querySelector('.dock-btn')!, 'contextmenu', { clientX: 10, clientY: 20 });
     await flush();
     expect(open).toHaveBeenCalledWith(315, 225, 7);
-    await mouse(host.querySelector('.separator-wrapper, .tools-row')!, 'contextmenu');
+    await mouse(mounted.el.querySelector('.separator-wrapper, .tools-row')!, 'contextmenu');
     expect(open).toHaveBeenCalledTimes(1); // the bar's background opens nothing
   });
 
@@ -117,11 +110,11 @@ describe('right click and positioning mode', () => {
     let moveEnds!: () => void;
     app.fake.reply('plugin:window|start_dragging', () => new Promise<null>((r) => (moveEnds = () => r(null))));
     await act(async () => app.store.actions.setPositioning(true));
-    expect(host.querySelector('.toolbar.positioning .positioning-overlay')).not.toBeNull();
-    const pin = host.querySelector<HTMLButtonElement>('.positioning-fix-btn')!;
+    expect(mounted.el.querySelector('.toolbar.positioning .positioning-overlay')).not.toBeNull();
+    const pin = mounted.el.querySelector<HTMLButtonElement>('.positioning-fix-btn')!;
     expect(pin.textContent).toBe('📍 Pin');
 
-    await mouse(host.querySelector('.positioning-overlay')!, 'mousedown');
+    await mouse(mounted.el.querySelector('.positioning-overlay')!, 'mousedown');
     app.fake.windows.get('main')!.x = 900; // the shell moves the window while the button is held
     await act(async () => moveEnds());
     await flush();
@@ -132,7 +125,7 @@ describe('right click and positioning mode', () => {
     await act(async () => pin.click());
     await flush();
     expect(app.store.get().isPositioning).toBe(false);
-    expect(host.querySelector('.positioning-fix-btn')).toBeNull();
+    expect(mounted.el.querySelector('.positioning-fix-btn')).toBeNull();
   });
 
   it('Escape ends positioning mode; an unreadable position ends it without saving', async () => {

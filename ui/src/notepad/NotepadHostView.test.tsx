@@ -2,24 +2,17 @@
 // (The test DOM loads no frames and says so once on the console.)
 import { render } from 'preact';
 import { act } from 'preact/test-utils';
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { AppContext } from '../shared/store/useStore';
 import { testApp } from '../shared/testApp';
 import { NotepadHostView } from './NotepadHostView';
+import { mountPoint } from '../shared/testMount';
 
-let root: HTMLElement;
-beforeEach(() => {
-  root = document.createElement('div');
-  document.body.appendChild(root);
-});
-afterEach(() => {
-  render(null, root);
-  root.remove();
-});
+const mounted = mountPoint();
 
 async function mount(app: ReturnType<typeof testApp>, mode: 'notes' | 'stikka') {
   await act(async () =>
-    render(<AppContext.Provider value={app}><NotepadHostView mode={mode} log={app.log} /></AppContext.Provider>, root));
+    render(<AppContext.Provider value={app}><NotepadHostView mode={mode} log={app.log} /></AppContext.Provider>, mounted.el));
   await act(async () => new Promise((r) => setTimeout(r, 0)));
 }
 
@@ -29,11 +22,11 @@ describe('NotepadHostView', () => {
     app.fake.reply('get_notepad_asset', '/opt/m/resources/notepad/index.html').reply('load_config', { version: 1, language: 'en' })
       .reply('plugin:window|start_dragging', null).reply('save_config', null);
     await mount(app, 'notes');
-    const frame = root.querySelector('iframe.notepad-frame')!;
+    const frame = mounted.el.querySelector('iframe.notepad-frame')!;
     expect(frame.getAttribute('title')).toBe('Bloc de Notas');
     expect(frame.getAttribute('sandbox')).toBe('allow-scripts allow-same-origin allow-forms allow-modals');
     expect(frame.getAttribute('src')).toMatch(/^asset:\/\/localhost\/opt\/m\/resources\/notepad\/index\.html\?mirvane=1&lang=en&_t=\d+$/);
-    const handle = root.querySelector<HTMLElement>('.notepad-drag-handle')!;
+    const handle = mounted.el.querySelector<HTMLElement>('.notepad-drag-handle')!;
     expect([handle.title, handle.textContent]).toEqual(['Arrastrar', '⋮⋮']);
     await act(async () => {
       handle.dispatchEvent(new MouseEvent('mousedown', { bubbles: true, button: 0 }));
@@ -48,8 +41,8 @@ describe('NotepadHostView', () => {
     const app = testApp({ label: 'stikka-x-1', query: 'window=stikka&note=3' });
     app.fake.fail('get_notepad_asset', 'Notepad asset not found').reply('load_config', { version: 1 });
     await mount(app, 'stikka');
-    expect(root.querySelector('.notepad-fallback')?.textContent).toBe('📝Bloc no disponible');
-    expect(root.querySelector('iframe')).toBeNull();
-    expect(root.querySelector('.notepad-drag-handle')).toBeNull();
+    expect(mounted.el.querySelector('.notepad-fallback')?.textContent).toBe('📝Bloc no disponible');
+    expect(mounted.el.querySelector('iframe')).toBeNull();
+    expect(mounted.el.querySelector('.notepad-drag-handle')).toBeNull();
   });
 });

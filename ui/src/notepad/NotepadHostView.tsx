@@ -1,8 +1,8 @@
 // The notes host's view, in the notes window and in every pinned note: the page's frame (or the
 // fallback panel when the page is missing) and, in the notes window, the move handle. All the
 // host's work is in notepadHost.ts.
-import { useEffect, useState } from 'preact/hooks';
-import { PageFallback, PageFrame, consoleLogger, useFrameState } from '../shared/pagehost';
+import { useState } from 'preact/hooks';
+import { PageFallback, PageFrame, consoleLogger, useFrameState, useHostLifecycle } from '../shared/pagehost';
 import { useApp } from '../shared/store/useStore';
 import type { Logger } from '../shared/windows/manager';
 import { NotepadHost, type NotepadMode } from './notepadHost';
@@ -14,18 +14,7 @@ export function NotepadHostView({ mode, log = consoleLogger }: { mode: NotepadMo
   const [host] = useState(() => new NotepadHost(app, log, mode, app.client.query().get('note') ?? ''));
   const frame = useFrameState(host.frame);
 
-  useEffect(() => {
-    void host.start();
-    const flush = () => void host.flush();
-    globalThis.addEventListener?.('pagehide', flush);
-    globalThis.addEventListener?.('beforeunload', flush);
-    return () => {
-      globalThis.removeEventListener?.('pagehide', flush);
-      globalThis.removeEventListener?.('beforeunload', flush);
-      void host.flush();
-      host.dispose();
-    };
-  }, []);
+  useHostLifecycle(host);
 
   return (
     <div class="notepad-container">

@@ -2,24 +2,17 @@
 // (The test DOM loads no frames and says so once on the console.)
 import { render } from 'preact';
 import { act } from 'preact/test-utils';
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { AppContext } from '../shared/store/useStore';
 import { testApp } from '../shared/testApp';
 import { PaletteHostView } from './PaletteHostView';
+import { mountPoint } from '../shared/testMount';
 
-let root: HTMLElement;
-beforeEach(() => {
-  root = document.createElement('div');
-  document.body.appendChild(root);
-});
-afterEach(() => {
-  render(null, root);
-  root.remove();
-});
+const mounted = mountPoint();
 
 async function mount(app: ReturnType<typeof testApp>, mode: 'main' | 'pod' | 'pin') {
   await act(async () =>
-    render(<AppContext.Provider value={app}><PaletteHostView mode={mode} log={app.log} /></AppContext.Provider>, root));
+    render(<AppContext.Provider value={app}><PaletteHostView mode={mode} log={app.log} /></AppContext.Provider>, mounted.el));
   await act(async () => new Promise((r) => setTimeout(r, 0)));
 }
 
@@ -32,8 +25,8 @@ describe('PaletteHostView', () => {
     const app = testApp({ label });
     app.fake.fail('get_palette_asset', 'Palette asset not found').reply('load_config', { version: 1 });
     await mount(app, mode);
-    expect(root.querySelector('.palette-fallback')?.textContent).toBe(text);
-    const handle = root.querySelector<HTMLElement>('.palette-drag-handle')!;
+    expect(mounted.el.querySelector('.palette-fallback')?.textContent).toBe(text);
+    const handle = mounted.el.querySelector<HTMLElement>('.palette-drag-handle')!;
     expect([handle.title, handle.textContent]).toEqual(['Arrastrar', '⋮⋮']);
   });
 
@@ -41,7 +34,7 @@ describe('PaletteHostView', () => {
     const app = testApp({ label: 'recolector' });
     app.fake.reply('get_palette_asset', '/p/index.html').reply('load_config', { version: 1, language: 'es' });
     await mount(app, 'pod');
-    expect(root.querySelector('iframe.palette-frame')?.getAttribute('title')).toBe('🎯 Recolector');
-    expect(root.querySelector('.palette-toast')).toBeNull();
+    expect(mounted.el.querySelector('iframe.palette-frame')?.getAttribute('title')).toBe('🎯 Recolector');
+    expect(mounted.el.querySelector('.palette-toast')).toBeNull();
   });
 });

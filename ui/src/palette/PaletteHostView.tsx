@@ -2,7 +2,7 @@
 // fallback panel when the page is missing), the move handle and the notice. All the host's work
 // is in paletteHost.ts.
 import { useEffect, useReducer, useState } from 'preact/hooks';
-import { PageFallback, PageFrame, consoleLogger, useFrameState } from '../shared/pagehost';
+import { PageFallback, PageFrame, consoleLogger, useFrameState, useHostLifecycle } from '../shared/pagehost';
 import { useApp } from '../shared/store/useStore';
 import type { Logger } from '../shared/windows/manager';
 import { PaletteHost } from './paletteHost';
@@ -16,20 +16,8 @@ export function PaletteHostView({ mode, log = consoleLogger }: { mode: PaletteMo
   const frame = useFrameState(host.frame);
   const [, redraw] = useReducer((n: number) => n + 1, 0);
 
-  useEffect(() => {
-    const stopNotice = host.onNotice(() => redraw(0));
-    void host.start();
-    const flush = () => void host.flush();
-    globalThis.addEventListener?.('pagehide', flush);
-    globalThis.addEventListener?.('beforeunload', flush);
-    return () => {
-      stopNotice();
-      globalThis.removeEventListener?.('pagehide', flush);
-      globalThis.removeEventListener?.('beforeunload', flush);
-      void host.flush();
-      host.dispose();
-    };
-  }, []);
+  useEffect(() => host.onNotice(() => redraw(0)), [host]);
+  useHostLifecycle(host);
 
   const { title, symbol } = host.modeInfo;
   return (

@@ -1,23 +1,18 @@
 // @vitest-environment happy-dom
 import { render } from 'preact';
 import { act } from 'preact/test-utils';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { testApp } from '../shared/testApp';
 import { RootView } from './RootView';
+import { mountPoint } from '../shared/testMount';
 
-let host: HTMLElement;
+const mounted = mountPoint();
 beforeEach(() => {
-  host = document.createElement('div');
-  document.body.appendChild(host);
   performance.clearMarks();
-});
-afterEach(() => {
-  render(null, host);
-  host.remove();
 });
 
 async function mount(app: ReturnType<typeof testApp>) {
-  await act(async () => render(<RootView app={app} log={app.log} />, host));
+  await act(async () => render(<RootView app={app} log={app.log} />, mounted.el));
   // The dock draws once its saved position is applied: a few more turns of the loop.
   for (let i = 0; i < 3; i++) {
     await act(async () => {
@@ -26,21 +21,21 @@ async function mount(app: ReturnType<typeof testApp>) {
   }
 }
 
-const text = () => host.textContent ?? '';
+const text = () => mounted.el.textContent ?? '';
 
 describe('RootView', () => {
   it('main on a first run: the ghost button with its hint, in the store language', async () => {
     const app = testApp({ label: 'main' });
     app.fake.reply('load_config', { version: 0 }).reply('check_for_update', { version: '1.3.0', downloadUrl: '', releaseNotes: '' });
     await mount(app);
-    expect(host.querySelector('main .toolbar-container .ghost-btn')).not.toBeNull();
+    expect(mounted.el.querySelector('main .toolbar-container .ghost-btn')).not.toBeNull();
     expect(text()).toContain('Right click to configure');
     expect(performance.getEntriesByName('mv-rendered')).toHaveLength(1);
 
     await act(async () => app.store.set({ language: 'es' }));
     expect(text()).toContain('Clic derecho para configurar');
     await act(async () => app.store.set({ showNames: false }));
-    expect(host.querySelector('.hint')).toBeNull();
+    expect(mounted.el.querySelector('.hint')).toBeNull();
   });
 
   it('main keeps an empty box until the restore ends, then listens for the other windows', async () => {
@@ -49,14 +44,14 @@ describe('RootView', () => {
     app.fake.reply('load_config', () => new Promise((r) => (answer = r)));
     app.fake.reply('check_for_update', { version: '9.0.0', downloadUrl: 'u', releaseNotes: '' });
     await mount(app);
-    expect(host.querySelector('.toolbar-container')).toBeNull();
+    expect(mounted.el.querySelector('.toolbar-container')).toBeNull();
     expect(performance.getEntriesByName('mv-rendered')).toHaveLength(0);
     await act(async () => answer({ version: 1, configured: true, buttons: [] }));
     await act(async () => new Promise((r) => setTimeout(r, 0)));
-    expect(host.querySelector('.toolbar.update-available')).not.toBeNull();
+    expect(mounted.el.querySelector('.toolbar.update-available')).not.toBeNull();
 
     await act(async () => app.fake.deliver('update-seen'));
-    expect(host.querySelector('.toolbar.update-available')).toBeNull();
+    expect(mounted.el.querySelector('.toolbar.update-available')).toBeNull();
     expect(['config-updated', 'update-seen', 'mirvane-edit-note'].map((e) => app.fake.listenerCount(e))).toEqual([1, 1, 1]);
   });
 
@@ -64,7 +59,7 @@ describe('RootView', () => {
     const app = testApp({ label: undefined, query: '?window=configurator&cat=extras', windows: { configurator: {} } });
     app.fake.reply('load_config', { version: 1, language: 'ja', theme: 'light' });
     await mount(app);
-    expect(host.querySelector('.configurator.light .config-title')?.textContent).toBe('⚙️ Mirvane 設定');
+    expect(mounted.el.querySelector('.configurator.light .config-title')?.textContent).toBe('⚙️ Mirvane 設定');
     expect(app.fake.callsOf('plugin:window|show')).toHaveLength(1);
     expect(app.fake.callsOf('plugin:window|set_focus')).toHaveLength(1);
     expect(app.rootClasses.has('light')).toBe(true);
@@ -89,13 +84,13 @@ describe('RootView', () => {
     try {
       const app = testApp({ label: 'notepad', windows: { notepad: { visible: false } } });
       app.fake.reply('load_config', { version: 1 });
-      await act(async () => render(<RootView app={app} log={app.log} />, host));
+      await act(async () => render(<RootView app={app} log={app.log} />, mounted.el));
       await act(async () => void (await vi.advanceTimersByTimeAsync(0))); // loaded, view mounted
       await act(async () => void (await vi.advanceTimersByTimeAsync(2499)));
       expect(app.fake.windows.get('notepad')!.visible).toBe(false);
       await act(async () => void (await vi.advanceTimersByTimeAsync(1)));
       expect(app.fake.windows.get('notepad')!.visible).toBe(true);
-      expect(host.querySelector('.notepad-container .notepad-fallback')).not.toBeNull();
+      expect(mounted.el.querySelector('.notepad-container .notepad-fallback')).not.toBeNull();
     } finally {
       vi.useRealTimers();
     }

@@ -41,6 +41,31 @@ export function useFrameState(state: FrameState): FrameView {
   return state.get();
 }
 
+// What a host view's own host class offers for its lifetime in the view.
+export interface HostLifecycle {
+  start(): Promise<unknown>;
+  flush(): Promise<unknown>;
+  dispose(): void;
+}
+
+// Starts the host when the view mounts; a save still waiting is written when the page goes
+// away (pagehide or beforeunload, whichever the engine sends) and when the view unmounts, and
+// the host is then let go.
+export function useHostLifecycle(host: HostLifecycle): void {
+  useEffect(() => {
+    void host.start();
+    const flush = () => void host.flush();
+    globalThis.addEventListener?.('pagehide', flush);
+    globalThis.addEventListener?.('beforeunload', flush);
+    return () => {
+      globalThis.removeEventListener?.('pagehide', flush);
+      globalThis.removeEventListener?.('beforeunload', flush);
+      void host.flush();
+      host.dispose();
+    };
+  }, [host]);
+}
+
 export function PageFrame(props: {
   host: PageHost;
   address: string;
