@@ -17,7 +17,7 @@ import { pinnedNoteLabel, pinnedNoteRecord, pinnedNoteTitle } from '../shared/wi
 import { isNoPosition } from '../shared/store/state';
 import {
   FrameState, LANG, LOAD, PageHost, SaveQueue, THEME, idField, numberField, pageAddress, pageLanguage,
-  readSave, runMagnifier, themeAndLanguage, themeOf, type PageLanguage, type PageMessage,
+  readSave, runMagnifier, syncThemeAndLanguage, themeOf, type PageLanguage, type PageMessage,
 } from '../shared/pagehost';
 import {
   HEIGHT_ANIMATION_MS, HEIGHT_STEP_MS, TWEEN_STEP_MS, anchorOf, clampIntoMonitor, fitHeight, heightStep,
@@ -156,13 +156,9 @@ export class NotepadHost {
     this.page.post({ type: LANG, lang: this.language });
   }
 
-  private async syncTheme(): Promise<void> {
-    try {
-      const settings = await this.client.commands.load_config();
-      for (const m of themeAndLanguage(settings)) this.page.post(m);
-    } catch (e) {
-      this.log.warn('[Notepad] theme sync error:', e);
-    }
+  private syncTheme(): Promise<void> {
+    return syncThemeAndLanguage(() => this.client.commands.load_config(), (m) => this.page.post(m),
+      (text, e) => this.log.warn(text, e), '[Notepad]');
   }
 
   // ---- page messages ----

@@ -22,7 +22,7 @@ import { isNoPosition } from '../shared/store/state';
 import { textFor } from '../shared/texts/lookup';
 import {
   FrameState, LANG, LOAD, PageHost, SaveQueue, THEME, numberField, pageAddress, pageLanguage, readSave,
-  reloadAddress, runMagnifier, stringField, themeAndLanguage, themeOf, type PageLanguage, type PageMessage,
+  reloadAddress, runMagnifier, stringField, syncThemeAndLanguage, themeOf, type PageLanguage, type PageMessage,
 } from '../shared/pagehost';
 import { PALETTE_MODES, type PaletteMode } from './modes';
 
@@ -182,13 +182,9 @@ export class PaletteHost {
     this.page.post({ type: LANG, lang: this.language });
   }
 
-  private async syncTheme(): Promise<void> {
-    try {
-      const settings = await this.client.commands.load_config();
-      for (const m of themeAndLanguage(settings)) this.page.post(m);
-    } catch (e) {
-      this.log.warn(`${this.tag} theme sync error:`, e);
-    }
+  private syncTheme(): Promise<void> {
+    return syncThemeAndLanguage(() => this.client.commands.load_config(), (m) => this.page.post(m),
+      (text, e) => this.log.warn(text, e), this.tag);
   }
 
   private sync(doc: unknown): void {

@@ -17,3 +17,18 @@ export function themeAndLanguage(settings: { theme?: unknown; language?: unknown
 export function themeOf(settings: { theme?: unknown } | null | undefined): string {
   return typeof settings?.theme === 'string' && settings.theme !== '' ? settings.theme : 'dark';
 }
+
+// After "config-updated": reads the settings and posts their theme and language to the page; a
+// failed read is logged under the host's tag and changes nothing.
+export async function syncThemeAndLanguage(
+  loadConfig: () => Promise<{ theme?: unknown; language?: unknown } | null>,
+  post: (m: PageMessage) => void,
+  warn: (text: string, e: unknown) => void,
+  tag: string,
+): Promise<void> {
+  try {
+    for (const m of themeAndLanguage(await loadConfig())) post(m);
+  } catch (e) {
+    warn(`${tag} theme sync error:`, e);
+  }
+}
