@@ -18,7 +18,6 @@ it again; the first opening of part 1 is not counted (it pays for cold caches).
 """
 
 import argparse
-import json
 import os
 import shutil
 import statistics
@@ -30,7 +29,7 @@ import zlib
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "harness"))
 
-from mirvane_e2e import Mirvane, poll  # noqa: E402
+from mirvane_e2e import Mirvane, poll, write_settings  # noqa: E402
 from window_records import record  # noqa: E402
 
 HANDSHAKE_TARGET_MS = 100
@@ -54,13 +53,6 @@ def settings(**changes):
            "shortcuts": [], "cajonView": "rows", "cajonFabCorner": "br", "cajonLastFolder": "f1"}
     doc.update(changes)
     return doc
-
-
-def write_settings(app, doc):
-    folder = os.path.join(app.home, "data", "com.mirvane.app")
-    os.makedirs(folder, exist_ok=True)
-    with open(os.path.join(folder, "config.json"), "w") as f:
-        json.dump(doc, f)
 
 
 def png(path, seed):

@@ -17,15 +17,13 @@ and OUT_DIR/driver.json (the tallies).
 
 import json
 import os
-import struct
 import subprocess
 import sys
 import time
-import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
                                 "tests", "harness"))
-from mirvane_e2e import Mirvane, poll  # noqa: E402
+from mirvane_e2e import Mirvane, poll, write_png  # noqa: E402
 
 LATE_MS = 1000
 MISSING_MS = 10000
@@ -82,17 +80,6 @@ RECONCILED = {"companion": "companionVisible", "notepad": "notepadVisible",
               "palette": "paletteVisible", "recolector": "recolectorVisible",
               "orlet": "orletVisible"}
 NOTES = 20
-
-
-def write_png(path, width, height, rgb):
-    def chunk(kind, data):
-        return (struct.pack(">I", len(data)) + kind + data +
-                struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
-    rows = b"".join(b"\x00" + bytes(rgb) * width for _ in range(height))
-    with open(path, "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n" +
-                chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
-                chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
 
 
 class Tally:

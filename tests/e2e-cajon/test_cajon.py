@@ -10,7 +10,7 @@ import tempfile
 import unittest
 import zlib
 
-from mirvane_e2e import Mirvane, poll, xprop, xwininfo
+from mirvane_e2e import Mirvane, poll, read_settings, write_settings, xprop, xwininfo
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PROBE = os.path.join(HERE, "probe.html")
@@ -34,21 +34,6 @@ def settings(**changes):
            "shortcuts": [], "cajonView": "rows", "cajonFabCorner": "br", "cajonLastFolder": "f1"}
     doc.update(changes)
     return doc
-
-
-def config_path(app):
-    return os.path.join(app.home, "data", "com.mirvane.app", "config.json")
-
-
-def write_settings(app, doc):
-    os.makedirs(os.path.dirname(config_path(app)), exist_ok=True)
-    with open(config_path(app), "w") as f:
-        json.dump(doc, f)
-
-
-def read_settings(app):
-    with open(config_path(app)) as f:
-        return json.load(f)
 
 
 # The dock is centred at (760, 440), 400 x 200; the drawer opens left of it, so the screen's

@@ -13,7 +13,7 @@ import subprocess
 import time
 import unittest
 
-from mirvane_e2e import Mirvane, poll
+from mirvane_e2e import Mirvane, poll, read_settings, write_settings
 from remote_standin import RemoteStandIn, host_path
 from window_records import record
 
@@ -26,24 +26,6 @@ def configurator_record(tab=None):
     if tab:
         rec["url"] += f"&cat={tab}"
     return rec
-
-
-def settings_folder(app):
-    return os.path.join(app.home, "data", "com.mirvane.app")
-
-
-def read_settings(app):
-    try:
-        with open(os.path.join(settings_folder(app), "config.json"), encoding="utf-8") as f:
-            return json.load(f)
-    except (OSError, ValueError):
-        return None
-
-
-def write_settings(app, doc):
-    os.makedirs(settings_folder(app), exist_ok=True)
-    with open(os.path.join(settings_folder(app), "config.json"), "w", encoding="utf-8") as f:
-        json.dump(doc, f)
 
 
 def settings(**changes):

@@ -8,13 +8,12 @@ posts what the test asks: `__send(msg)` as the page, `__nested(msg)` from a fram
 it, `__away(msg)` from another origin.
 """
 
-import json
 import os
 import shutil
 import subprocess
 import tempfile
 
-from mirvane_e2e import poll, xprop, xwininfo
+from mirvane_e2e import data_folder, poll, read_json, write_json, xprop, xwininfo
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PROBE = os.path.join(HERE, "probe")
@@ -36,24 +35,6 @@ def probe_install(binary):
     for page in PAGES:
         shutil.copytree(PROBE, os.path.join(folder, "resources", page))
     return folder, program
-
-
-def data_folder(app):
-    return os.path.join(app.home, "data", "com.mirvane.app")
-
-
-def read_json(app, name):
-    try:
-        with open(os.path.join(data_folder(app), name), encoding="utf-8") as f:
-            return json.load(f)
-    except (OSError, ValueError):
-        return None
-
-
-def write_json(app, name, value):
-    os.makedirs(data_folder(app), exist_ok=True)
-    with open(os.path.join(data_folder(app), name), "w", encoding="utf-8") as f:
-        json.dump(value, f)
 
 
 # ---- the probe -----------------------------------------------------------------------------------

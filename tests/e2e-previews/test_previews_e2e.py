@@ -2,11 +2,9 @@
 does; and the built-in companion's media installed on first use."""
 
 import os
-import struct
 import unittest
-import zlib
 
-from mirvane_e2e import Mirvane, ProgramTestCase
+from mirvane_e2e import Mirvane, ProgramTestCase, write_png
 
 # Loads a local file the way the views do and reports what the engine made of it.
 _LOAD = """
@@ -19,17 +17,6 @@ const url = "asset://localhost" + path.split("/").map(encodeURIComponent).join("
   img.src = url;
 }
 """
-
-
-def write_png(path, width, height, rgb):
-    def chunk(kind, data):
-        return (struct.pack(">I", len(data)) + kind + data +
-                struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
-    rows = b"".join(b"\x00" + bytes(rgb) * width for _ in range(height))
-    with open(path, "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n" +
-                chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
-                chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
 
 
 class PreviewsFromTheProgram(ProgramTestCase):

@@ -1,10 +1,8 @@
 """The front end's root view, start-up restore and reconciliation in the real program."""
 
-import json
-import os
 import unittest
 
-from mirvane_e2e import Mirvane, ProgramTestCase, poll, xwininfo
+from mirvane_e2e import Mirvane, ProgramTestCase, poll, write_settings, xwininfo
 
 # One step of the read-modify-write as a window does it: read the settings, change some keys,
 # write them back whole and tell every window.
@@ -24,13 +22,6 @@ def settings(**changes):
            "opacity": 0.85, "size": 1, "showNames": True, "checkUpdates": True}
     doc.update(changes)
     return doc
-
-
-def write_settings(app, doc):
-    folder = os.path.join(app.home, "data", "com.mirvane.app")
-    os.makedirs(folder, exist_ok=True)
-    with open(os.path.join(folder, "config.json"), "w") as f:
-        json.dump(doc, f)
 
 
 def labels(app):

@@ -28,12 +28,14 @@ import json
 import os
 import shutil
 import socket
+import struct
 import subprocess
 import tempfile
 import time
 import unittest
 import urllib.error
 import urllib.request
+import zlib
 
 DEFAULT_TIMEOUT = 20.0
 
@@ -326,6 +328,48 @@ def cpu_ticks(pids):
         fields = stat[stat.rindex(")") + 2:].split()
         by[name] = by.get(name, 0) + int(fields[11]) + int(fields[12])  # utime, stime
     return by
+
+
+# ---- the program's files ------------------------------------------------------------------------
+
+def data_folder(app):
+    """Where the program run by `app` keeps its settings, notes and palettes."""
+    return os.path.join(app.home, "data", "com.mirvane.app")
+
+
+def read_json(app, name):
+    """A document of the data folder; None while it is missing or not whole JSON yet."""
+    try:
+        with open(os.path.join(data_folder(app), name), encoding="utf-8") as f:
+            return json.load(f)
+    except (OSError, ValueError):
+        return None
+
+
+def write_json(app, name, value):
+    os.makedirs(data_folder(app), exist_ok=True)
+    with open(os.path.join(data_folder(app), name), "w", encoding="utf-8") as f:
+        json.dump(value, f)
+
+
+def read_settings(app):
+    return read_json(app, "config.json")
+
+
+def write_settings(app, doc):
+    write_json(app, "config.json", doc)
+
+
+def write_png(path, width, height, rgb):
+    """A plain RGB picture of one colour."""
+    def chunk(kind, data):
+        return (struct.pack(">I", len(data)) + kind + data +
+                struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
+    rows = b"".join(b"\x00" + bytes(rgb) * width for _ in range(height))
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" +
+                chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
+                chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
 
 
 def xprop(window_id, prop):
