@@ -279,6 +279,15 @@ describe('a pinned note moves and sizes itself', () => {
     expect(steps(s).at(-1)).toEqual({ x: 800, y: 600, w: 600, h: 800 });
   });
 
+  it('a maximise sent right behind the first size is carried out after it, with its anchor', async () => {
+    const s = await host({ mode: 'stikka', win: PIN });
+    s.page.fromPage({ type: 'stik-size', w: 300, h: 400 });
+    s.page.fromPage({ type: 'stik-size', w: 600, h: 900, max: true, hAnim: true });
+    await vi.advanceTimersByTimeAsync(300);
+    expect(s.page.messages('mirvane-stikanchor')).toEqual([{ type: 'mirvane-stikanchor', ax: 'l', ay: 't' }]);
+    expect(steps(s).at(-1)).toEqual({ x: 400, y: 178, w: 600, h: 900 });
+  });
+
   it('a maximised note that is dragged stays where it was dragged to when restored', async () => {
     const s = await host({ mode: 'stikka', win: PIN });
     s.page.fromPage({ type: 'stik-size', w: 300, h: 400 });

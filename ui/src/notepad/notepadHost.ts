@@ -49,6 +49,10 @@ export class NotepadHost {
   private showTimer: ReturnType<typeof setTimeout> | undefined;
   // Pinned note.
   private lastMaximised: boolean | undefined;
+  // Size requests are carried out one after the other, in the page's order: each reads the
+  // window and the state the one before it left (a maximise sent right after the first size must
+  // see that size's state, or its anchor and restore place are lost).
+  private sizing: Promise<void> = Promise.resolve();
   private restore: { x: number; y: number } | undefined;
   private current: Rect | undefined;
   private tween: Tween | undefined;
@@ -316,7 +320,13 @@ export class NotepadHost {
     await this.client.shell.windows.startDragging().catch(() => {});
   }
 
-  private async stikSize(msg: PageMessage): Promise<void> {
+  private stikSize(msg: PageMessage): Promise<void> {
+    const run = this.sizing.then(() => this.resize(msg));
+    this.sizing = run.catch(() => {});
+    return run;
+  }
+
+  private async resize(msg: PageMessage): Promise<void> {
     const { w, h } = stikSize(numberField(msg.w, 0), numberField(msg.h, 0));
     const maximised = msg.max === true;
     const animateHeight = msg.hAnim === true;
