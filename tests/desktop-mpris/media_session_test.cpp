@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -92,14 +93,28 @@ TEST_F(MediaSession, RepeatedQueriesLeaveNoDescriptorsBehind) {
   Player player({"--status", "Playing", "--title", "t"});
   ASSERT_TRUE(player.ready());
   ASSERT_TRUE(read_media_session().ok());  // first-use set-up of GIO happens here
-  const std::size_t before = open_descriptors();
-  for (int i = 0; i < 20; ++i) ASSERT_TRUE(read_media_session().ok());
-  // The last connection's socket may still be closing on GDBus's own thread.
+  // A connection's socket is closed on GDBus's own thread, some time after the query returns,
+  // so either count may still hold it: the baseline is the lowest count seen while it settles,
+  // and a leak shows as one descriptor per query, far above that slack.
+  const auto lowest_within = [](std::chrono::milliseconds span) {
+    std::size_t lowest = open_descriptors();
+    const auto deadline = Clock::now() + span;
+    while (Clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      lowest = std::min(lowest, open_descriptors());
+    }
+    return lowest;
+  };
+  const std::size_t before = lowest_within(std::chrono::milliseconds(300));
+  constexpr int kQueries = 20;
+  for (int i = 0; i < kQueries; ++i) ASSERT_TRUE(read_media_session().ok());
+  std::size_t after = open_descriptors();
   const auto deadline = Clock::now() + std::chrono::seconds(2);
-  while (open_descriptors() > before && Clock::now() < deadline) {
+  while (after > before && Clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    after = open_descriptors();
   }
-  EXPECT_EQ(open_descriptors(), before);
+  EXPECT_LE(after, before) << "after " << kQueries << " queries";
 }
 
 TEST_F(MediaSession, CoverArtBecomesADataUrlWithinItsLimits) {
