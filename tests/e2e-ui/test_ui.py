@@ -113,9 +113,18 @@ class _PaletteRestore(unittest.TestCase):
         app, s = self.app, self.scale
         self.assertEqual(app.invoke("main", "plugin:window|scale_factor"), {"ok": s})
         poll(lambda: "palette" in labels(app), what="palette created at start-up")
-        dock_width = app.invoke("main", "plugin:window|inner_size")["ok"]["width"] / s
-        ex, ey = self.expected(dock_width)
-        poll(lambda: outer(app, "palette") == (ex * s, ey * s), what=f"palette at {(ex, ey)}")
+        # The dock fits itself to its bar while the palette waits for its check, so the place
+        # beside it is worked out from the dock's size as it is when the palette gets there.
+        def placed():
+            dock_width = app.invoke("main", "plugin:window|inner_size")["ok"]["width"] / s
+            ex, ey = self.expected(dock_width)
+            return (ex, ey) if outer(app, "palette") == (ex * s, ey * s) else None
+        try:
+            ex, ey = poll(placed, what="palette beside the dock")
+        except TimeoutError as e:
+            raise AssertionError(f"{e}; palette at {outer(app, 'palette')}, dock at "
+                                 f"{outer(app, 'main')}, "
+                                 f"{app.invoke('main', 'plugin:window|inner_size')}") from None
         wid = app.x_window("palette")  # shown by its view after the hosts' delay
         info = xwininfo(wid)
         self.assertEqual((int(info["Absolute upper-left X"]), int(info["Absolute upper-left Y"])),
