@@ -74,12 +74,19 @@ def answer_file_dialog(app, name, path, replace_name=False):
         if wid not in visible_windows(app, name):
             return True
         due = typed_at[0] is None or time.monotonic() - typed_at[0] >= retry_after
-        if due and xdo("getactivewindow") == wid:
+        active = lambda: xdo("getactivewindow") == wid  # noqa: E731
+        if due and active():
             # The save dialog's name field holds the proposed name, selected; the open dialog
-            # takes a typed location after ctrl+L.
+            # takes a typed location after ctrl+L. Each step goes only to the dialog: on a slow
+            # machine a retry can meet an answer that was accepted and is still closing, and a
+            # stray Return would press the message box that follows, or the settings window's
+            # own button behind it.
+            typed_at[0] = time.monotonic()
             xdo("key", "--clearmodifiers", "ctrl+a" if replace_name else "ctrl+l")
-            xdo("type", "--delay", "4", path)
-            xdo("key", "--clearmodifiers", "Return")
+            if active():
+                xdo("type", "--delay", "4", path)
+            if active():
+                xdo("key", "--clearmodifiers", "Return")
             typed_at[0] = time.monotonic()
         return False
 
