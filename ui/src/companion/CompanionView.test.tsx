@@ -41,10 +41,7 @@ const shown = () => {
   return el ? { tag: el.tagName.toLowerCase(), src: el.getAttribute('src'), loop: (el as HTMLVideoElement).loop } : null;
 };
 
-async function mount(characters: string[], assets: string[], random = () => 0) {
-  const app = testApp({ label: 'companion', windows: { companion: { x: 10, y: 20, width: 300, height: 300 } } });
-  app.store.set({ companionCharacters: characters });
-  app.fake.reply('get_companion_assets', () => assets);
+async function show(app: ReturnType<typeof testApp>, random?: () => number) {
   await act(async () =>
     render(
       <AppContext.Provider value={app}>
@@ -54,6 +51,13 @@ async function mount(characters: string[], assets: string[], random = () => 0) {
     ),
   );
   await settle();
+}
+
+async function mount(characters: string[], assets: string[], random = () => 0) {
+  const app = testApp({ label: 'companion', windows: { companion: { x: 10, y: 20, width: 300, height: 300 } } });
+  app.store.set({ companionCharacters: characters });
+  app.fake.reply('get_companion_assets', () => assets);
+  await show(app, random);
   return app;
 }
 
@@ -110,15 +114,7 @@ describe('CompanionView', () => {
   it('shows the error mark when the assets cannot be listed, and nothing without assets', async () => {
     const app = testApp({ label: 'companion', windows: { companion: {} } });
     app.fake.fail('get_companion_assets', 'unknown path');
-    await act(async () =>
-      render(
-        <AppContext.Provider value={app}>
-          <CompanionView />
-        </AppContext.Provider>,
-        host,
-      ),
-    );
-    await settle();
+    await show(app);
     expect(host.querySelector('.companion-debug')?.textContent).toBe('🐱error');
     expect(app.log.lines).toContainEqual({ level: 'error', text: '[Pebbo] invoke error:', error: 'unknown path' });
 
@@ -138,15 +134,7 @@ describe('CompanionView', () => {
       w.y = 500;
       return null;
     });
-    await act(async () =>
-      render(
-        <AppContext.Provider value={app}>
-          <CompanionView />
-        </AppContext.Provider>,
-        host,
-      ),
-    );
-    await settle();
+    await show(app);
     expect(app.fake.windows.get('companion')).toMatchObject({ x: 240, y: 160 });
     host.querySelector('.companion-drag')!.dispatchEvent(new MouseEvent('mousedown', { button: 0, bubbles: true }));
     await settle();
