@@ -16,7 +16,7 @@ creation records (tests/harness/window_records.py), placed side by side. It writ
 To show a new state, add a Scene to SCENES: the settings it starts on, the windows it opens,
 the steps it runs in them (page scripts or Python callables), the windows it captures, and the
 remote documents a loopback stand-in serves it (tests/harness/remote_standin.py; the test
-build's remote addresses are plain http, see scripts/test.sh).
+build's remote addresses are plain http, see cmake/TestBuild.cmake).
 
     scripts/screenshots.py OUT_DIR [--scene NAME ...] [--theme dark|light] [--lang es|en|ja]
 """
@@ -207,6 +207,9 @@ def drawer_with_menu(app):
         const e = document.querySelectorAll('.entry')[1];
         const r = e.getBoundingClientRect();
         e.dispatchEvent(new MouseEvent('contextmenu', {bubbles: true, clientX: r.x + 160, clientY: r.y + 20}));""")
+    # The window grows for the menu a moment later; until then the menu scrolls.
+    poll(lambda: app.run_in_page("cajon", "const m = document.querySelector('.menu'); return !!m && m.scrollHeight <= m.clientHeight"),
+         what="the menu shown whole")
 
 
 def drawer_chooser(app):
@@ -587,7 +590,7 @@ def standin_for(scene, build):
         if kind in scene.remote:
             if not urls.get(setting, "").startswith("http://"):
                 raise SystemExit(f"screenshots: scene {scene.name!r} needs a test build whose remote "
-                                 f"addresses are plain http (configure it as scripts/test.sh does)")
+                                 f"addresses are plain http (configure it with cmake -C cmake/TestBuild.cmake)")
             docs[host_path(urls[setting])] = scene.remote[kind]
     remote = RemoteStandIn(docs)
     remote.feedback[:] = scene.remote.get("feedback", [])

@@ -13,9 +13,9 @@ cd "$(dirname "$0")/.."
 out=$(mkdir -p "$1" && cd "$1" && pwd)
 shift
 build=${MIRVANE_BUILD_DIR:-$PWD/build/test}
-if [ ! -d "$build" ]; then
-  cmake -S . -B "$build" -G Ninja -DMIRVANE_TESTS=ON >/dev/null
-fi
+# Configured as scripts/test.sh configures it (cmake/TestBuild.cmake), also when it exists: the
+# scenes with remote documents need its plain-http addresses.
+cmake -S . -B "$build" -G Ninja -C cmake/TestBuild.cmake >/dev/null
 cmake --build "$build" -j "${MIRVANE_JOBS:-4}" >/dev/null
 export MIRVANE_BUILD_DIR=$build
 

@@ -18,13 +18,8 @@ has() { [[ " $layers " == *" $1 "* ]]; }
 
 fuzz=OFF
 if has fuzz && command -v clang++ >/dev/null; then fuzz=ON; fi
-# The remote service's addresses in the test build: plain http under the reserved .invalid
-# domain, so nothing leaves the machine, and an end-to-end test can stand in for the service as
-# the program's http proxy (libcurl's http_proxy) on a port of its own.
-remote=(-DMIRVANE_UPDATE_URL=http://updates.mirvane.invalid/update.json
-        -DMIRVANE_SUPPORT_URL=http://support.mirvane.invalid/support.json
-        -DMIRVANE_FEEDBACK_ENDPOINT=http://feedback.mirvane.invalid/)
-cmake -S . -B "$build" -G Ninja -DMIRVANE_TESTS=ON -DMIRVANE_BENCH=ON "${remote[@]}" >/dev/null
+# The test build's settings (its remote addresses among them) are cmake/TestBuild.cmake's.
+cmake -S . -B "$build" -G Ninja -C cmake/TestBuild.cmake >/dev/null
 cmake --build "$build" -j "$jobs"
 
 if has unit; then
