@@ -26,6 +26,7 @@
 #include "shell/facilities/autostart.h"
 #include "shell/facilities/opener.h"
 #include "shell/invoke.h"
+#include "shell/portable/fresh_frames.h"
 #include "shell/shell.h"
 
 namespace mirvane::shell {
@@ -46,6 +47,13 @@ struct FileDragState {
   bool drop_pending = false;
 };
 
+// What keeps a window through what is not the user leaving it (window_guards.h): a close the
+// shell itself asked for, and when its page was last reloaded after its web process ended.
+struct GuardState {
+  bool closing = false;
+  gint64 crash_reload_us = 0;  // g_get_monotonic_time() of that reload; 0: none yet
+};
+
 // Test builds: scripts waiting for the page to load, and the start-up figures already traced.
 struct TestHooks {
   std::vector<std::string> pending_scripts;
@@ -54,6 +62,20 @@ struct TestHooks {
   bool traced_paint = false;
   bool traced_frame = false;
   bool traced_live = false;
+};
+
+// A transparent view as the shell draws it (fresh_frames.cpp): the latest fresh picture of its
+// page, and the frame held off the screen until the next one comes.
+struct FreshView {
+  FreshFrames policy;
+  cairo_surface_t* picture = nullptr;
+  GdkWindow* held = nullptr;  // frozen until the picture comes (or `hold_timeout` ends it)
+  guint hold_timeout = 0;
+  bool own_redraw = false;    // the shell, not the engine, is invalidating the view
+  FreshView() = default;
+  FreshView(const FreshView&) = delete;
+  FreshView& operator=(const FreshView&) = delete;
+  ~FreshView();
 };
 
 struct WebWindow {
@@ -67,12 +89,21 @@ struct WebWindow {
   manifest::WindowRecord record;
   PressState press;
   FileDragState drag;
+  // The view's size when the shell last looked for a pointer that it no longer covers, and a
+  // leave the shell gave the view when its window was hidden (gtk_shell.cpp).
+  struct {
+    int width = 0, height = 0;
+    bool left_when_hidden = false;
+  } pointer;
+  GuardState guard;
   TestHooks hooks;
   // The last settled frame of the window's page, drawn over the view from the map until the
   // page says it has painted; null once live (and for every window but the one that keeps one).
   cairo_surface_t* startup_frame = nullptr;
   guint startup_frame_timeout = 0;
   bool frame_as_background = false;  // the launcher made the frame the X window's background
+  // Set for a transparent window's view: the shell draws it (fresh_frames.cpp).
+  std::unique_ptr<FreshView> fresh;
 };
 
 // A facility call, after the permission set let it through.

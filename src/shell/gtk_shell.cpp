@@ -9,6 +9,7 @@
 #include "shell/compat.h"
 #include "shell/facilities/dialogs.h"
 #include "shell/portable/geometry.h"
+#include "shell/window_guards.h"
 #include "shell/window_rules.h"
 
 // Last: Xlib's macros clash with names in the headers above.
@@ -418,6 +419,76 @@ struct ShellSignals {
     return static_cast<WebWindow*>(data)->startup_frame ? TRUE : FALSE;
   }
 
+  // The view got a new size: a pointer that is no longer over it leaves it, so the page drops
+  // its hover. (The engine keeps the hover of the pointer's last place over the view when the
+  // view shrinks away from it; the server's own crossing events do not always reach it, as when
+  // the dock fits itself to its bar right after it was first laid out under the pointer.)
+  static void on_view_resized(GtkWidget*, GdkRectangle* a, gpointer data) {
+    auto* w = static_cast<WebWindow*>(data);
+    if (a->width == w->pointer.width && a->height == w->pointer.height) return;
+    w->pointer.width = a->width;
+    w->pointer.height = a->height;
+    // Once the window manager and the server have the new size: the pointer's place in the
+    // window is read then.
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT_IDLE,
+        [](gpointer p) -> gboolean {
+          auto* ref = static_cast<WindowRef*>(p);
+          if (WebWindow* pw = ref->shell->find(ref->label, ref->serial)) leave_if_pointer_outside(pw);
+          return G_SOURCE_REMOVE;
+        },
+        new WindowRef{w->shell, w->label, w->serial},
+        [](gpointer p) { delete static_cast<WindowRef*>(p); });
+  }
+
+  // A window hidden under the pointer leaves the pointer; shown again, the engine puts back the
+  // hover of the pointer's last place over the view, so the leave is given again then when the
+  // pointer is elsewhere.
+  static void on_window_hide(GtkWidget*, gpointer data) {
+    auto* w = static_cast<WebWindow*>(data);
+    if (!w->view) return;
+    send_leave(w);
+    w->pointer.left_when_hidden = true;
+  }
+
+  struct WindowRef {
+    GtkShell* shell;
+    std::string label;
+    std::uint64_t serial;
+  };
+
+  static void leave_if_pointer_outside(WebWindow* w) {
+    if (!w->view) return;
+    GtkWidget* view = GTK_WIDGET(w->view);
+    GdkWindow* gw = gtk_widget_get_window(view);
+    if (!gw || !gtk_widget_get_mapped(view)) return;
+    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(gw)));
+    int x = 0, y = 0;
+    gdk_window_get_device_position(gw, pointer, &x, &y, nullptr);
+    GtkAllocation a;
+    gtk_widget_get_allocation(view, &a);
+    if (x < 0 || y < 0 || x >= a.width || y >= a.height) send_leave(w);
+  }
+
+  // A leave event just outside the view's corner, as the engine turns one into its last mouse
+  // move: the page's hover ends as if the pointer had left by itself.
+  static void send_leave(WebWindow* w) {
+    GtkWidget* view = GTK_WIDGET(w->view);
+    GdkWindow* gw = gtk_widget_get_window(view);
+    if (!gw) return;
+    GdkEvent* ev = gdk_event_new(GDK_LEAVE_NOTIFY);
+    ev->crossing.window = GDK_WINDOW(g_object_ref(gw));
+    ev->crossing.send_event = TRUE;
+    ev->crossing.time = GDK_CURRENT_TIME;
+    ev->crossing.x = -1;
+    ev->crossing.y = -1;
+    ev->crossing.mode = GDK_CROSSING_NORMAL;
+    ev->crossing.detail = GDK_NOTIFY_ANCESTOR;
+    gdk_event_set_device(ev, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(gw))));
+    gtk_widget_event(view, ev);
+    gdk_event_free(ev);
+  }
+
   static gboolean on_button_press(GtkWidget*, GdkEventButton* ev, gpointer data) {
     auto* w = static_cast<WebWindow*>(data);
     if (w->startup_frame) return TRUE;
@@ -430,6 +501,7 @@ struct ShellSignals {
 
   static gboolean on_focus_change(GtkWidget*, GdkEventFocus* ev, gpointer data) {
     auto* w = static_cast<WebWindow*>(data);
+    if (!ev->in && focus_held_by_own_popup(w->window)) return FALSE;
     w->shell->emit_now(std::string_view(w->label), "window-focus",
                        ev->in ? "{\"focused\":true}" : "{\"focused\":false}");
     return FALSE;
@@ -546,6 +618,10 @@ struct ShellSignals {
   static gboolean on_map_event(GtkWidget*, GdkEvent*, gpointer data) {
     auto* w = static_cast<WebWindow*>(data);
     w->shell->window_mapped(w);
+    if (w->view && w->pointer.left_when_hidden) {
+      w->pointer.left_when_hidden = false;
+      leave_if_pointer_outside(w);
+    }
     return FALSE;
   }
 
@@ -563,9 +639,13 @@ void GtkShell::attach_window_signals(WebWindow* w) {
   g_signal_connect(w->window, "key-press-event", G_CALLBACK(&ShellSignals::on_key_press), w);
   g_signal_connect(w->window, "map-event", G_CALLBACK(&ShellSignals::on_map_event), w);
   g_signal_connect(w->window, "destroy", G_CALLBACK(&ShellSignals::on_window_destroy), w);
+  g_signal_connect(w->window, "hide", G_CALLBACK(&ShellSignals::on_window_hide), w);
+  guard_window_close(w);
 }
 
 void GtkShell::attach_view_signals(WebWindow* w) {
+  // First of the view's draw handlers: it draws the view itself (the others then do not run).
+  if (w->record.transparent && engine_.fresh_frames) attach_fresh_frames(w);
   g_signal_connect(w->view, "load-changed", G_CALLBACK(&ShellSignals::on_load_changed), w);
   g_signal_connect(w->view, "close", G_CALLBACK(&ShellSignals::on_view_close), w);
   g_signal_connect(w->view, "button-press-event", G_CALLBACK(&ShellSignals::on_button_press), w);
@@ -573,7 +653,9 @@ void GtkShell::attach_view_signals(WebWindow* w) {
                               "enter-notify-event"})
     g_signal_connect(w->view, pointer, G_CALLBACK(&ShellSignals::on_pointer_while_frame), w);
   g_signal_connect(w->view, "script-dialog", G_CALLBACK(&ShellSignals::on_script_dialog), w);
+  g_signal_connect_after(w->view, "size-allocate", G_CALLBACK(&ShellSignals::on_view_resized), w);
   g_signal_connect_after(w->view, "draw", G_CALLBACK(&ShellSignals::on_view_draw), w);
+  guard_view_process(w);
   if (w->record.drag_drop_enabled) {
     g_signal_connect(w->view, "drag-motion", G_CALLBACK(&ShellSignals::on_drag_motion), w);
     g_signal_connect(w->view, "drag-leave", G_CALLBACK(&ShellSignals::on_drag_leave), w);

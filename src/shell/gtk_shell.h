@@ -89,6 +89,7 @@ class GtkShell final : public AppHandle,
   friend struct ShellSignals;     // gtk_shell.cpp: the GTK and WebKit signal handlers
   friend struct Automation;       // automation.cpp
   friend class BridgeResponder;   // bridge.cpp: answers a call on the main thread
+  friend struct FreshDraw;        // fresh_frames.cpp: a transparent view's draw
 
   // FacilityHost (main thread)
   WebWindow* find(std::string_view label) override;
@@ -133,6 +134,10 @@ class GtkShell final : public AppHandle,
   Result<void> store_startup_frame(WebWindow* w, cairo_surface_t* surface);
   std::optional<std::filesystem::path> startup_frame_path() const;
   std::optional<std::string> read_settings_document() const;
+
+  // Transparent views drawn from fresh pictures of their page (fresh_frames.cpp).
+  void attach_fresh_frames(WebWindow* w);
+  void take_fresh_picture(WebWindow* w);
 
   // The bridge (bridge.cpp), the schemes (schemes.cpp), automation (automation.cpp).
   static gboolean on_script_message(WebKitUserContentManager* ucm, JSCValue* value,

@@ -9,6 +9,7 @@
 #include "shell/facilities/dialogs.h"
 #include "shell/gtk_shell.h"
 #include "shell/invoke_key.h"
+#include "shell/window_guards.h"
 #include "shell/window_rules.h"
 
 // Last: Xlib's macros (Always, None, ...) clash with names in the headers above.
@@ -169,7 +170,7 @@ Result<void> GtkShell::set_always_on_top(std::string_view label, bool on) {
 
 Result<void> GtkShell::request_close(std::string_view label) {
   queue_.post([self = shared_from_this(), l = std::string(label)] {
-    if (WebWindow* w = self->find(l)) gtk_window_close(w->window);
+    if (WebWindow* w = self->find(l)) close_window(w);
   });
   return {};
 }
@@ -322,6 +323,7 @@ Result<int> ShellBuilder::run(manifest::AppContext context) {
   if (const char* m = g_getenv("MIRVANE_WEB_PROCESS")) engine_.share_web_process = std::strcmp(m, "separate") != 0;
   if (const char* a = g_getenv("MIRVANE_ACCELERATION"))
     engine_.hardware_acceleration = std::strcmp(a, "always") == 0;
+  if (const char* f = g_getenv("MIRVANE_FRESH_FRAMES")) engine_.fresh_frames = std::strcmp(f, "off") != 0;
 #endif
   auto records = context.manifest.windows;
   auto shell = std::make_shared<GtkShell>(std::move(context), facilities_, handler_, engine_,

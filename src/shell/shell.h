@@ -50,9 +50,14 @@ using SetupHook = std::function<Result<void>(const AppPtr& app)>;
 // process per view and 550 MiB or more once accelerated compositing is on) and no slower to
 // animate; the views are all ours, so one process failing for all of them costs nothing a
 // separate process would save.
+//
+// Without acceleration the engine blends each repaint of a transparent view over its previous
+// frame; `fresh_frames` shows such views from pictures the web process renders whole instead
+// (fresh_frames.cpp, portable/fresh_frames.h).
 struct EngineOptions {
   bool share_web_process = true;  // every view related to the first: one web process in all
   bool hardware_acceleration = false;  // WebKit's policy: always on, or never
+  bool fresh_frames = true;  // transparent views drawn from fresh pictures of their page
 };
 
 // The window whose last settled picture is shown at the next start until its page has painted

@@ -5,6 +5,7 @@
 #include "shell/facility_host.h"
 #include "shell/facility_args.h"
 #include "shell/portable/geometry.h"
+#include "shell/window_guards.h"
 
 namespace mirvane::shell {
 
@@ -248,7 +249,7 @@ void close(FacilityHost& host, FacilityCall& c) {
   with_window(host, c, [&](WebWindow* w) {
     // Answer first: the caller may be the window that goes away.
     c.responder->resolve("null");
-    gtk_window_close(w->window);
+    close_window(w);
   });
 }
 

@@ -13,6 +13,10 @@
 #include "shell/facility_host.h"
 #include "shell/portable/geometry.h"
 #include "shell/testing/recording_responder.h"
+#include "shell/window_guards.h"
+
+// Last: Xlib's macros clash with names in the headers above.
+#include <gdk/gdkx.h>
 
 namespace mirvane::shell {
 namespace {
@@ -44,8 +48,9 @@ class TestHost final : public FacilityHost {
                        });
                      }),
                      this);
-    gtk_widget_show(GTK_WIDGET(w->window));
     WebWindow* raw = w.get();
+    guard_window_close(raw);
+    gtk_widget_show(GTK_WIDGET(w->window));
     windows_.emplace(rec.label, std::move(w));
     return raw;
   }
@@ -318,6 +323,44 @@ TEST_F(WindowCalls, ShowHideFocusMaximizeAndCloseChangeTheWindow) {
     g_main_context_iteration(nullptr, FALSE);
   EXPECT_TRUE(destroyed);
   EXPECT_EQ(ok("plugin:window|get_all_windows"), R"(["main"])");
+}
+
+// The window manager's close request, as openbox sends it on Alt+F4 whatever the window's hints.
+void send_wm_delete(GtkWindow* window) {
+  GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(window));
+  Display* dpy = GDK_DISPLAY_XDISPLAY(gdk_window_get_display(gw));
+  XEvent ev{};
+  ev.xclient.type = ClientMessage;
+  ev.xclient.window = gdk_x11_window_get_xid(gw);
+  ev.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
+  ev.xclient.format = 32;
+  ev.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
+  ev.xclient.data.l[1] = CurrentTime;
+  XSendEvent(dpy, ev.xclient.window, False, NoEventMask, &ev);
+  XFlush(dpy);
+}
+
+TEST_F(WindowCalls, TheWindowManagerClosesOnlyAClosableWindowAndThePageClosesEither) {
+  manifest::WindowRecord menu;
+  menu.label = "contextmenu";
+  menu.width = 250;
+  menu.height = 420;
+  menu.decorations = false;
+  menu.closable = false;
+  WebWindow* m = host_.add(menu, 300, 300);
+  ASSERT_TRUE(eventually("plugin:window|is_visible", R"({"label":"contextmenu"})", "true"));
+  EXPECT_EQ(ok("plugin:window|is_closable", R"({"label":"contextmenu"})"), "false");
+
+  // In this order: once the notes window has gone, the menu's request has been handled too.
+  send_wm_delete(m->window);
+  send_wm_delete(notepad_->window);
+  EXPECT_TRUE(eventually("plugin:window|get_all_windows", "{}", R"(["contextmenu","main"])"));
+
+  EXPECT_EQ(ok("plugin:window|close", R"({"label":"contextmenu"})"), "null");
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (host_.find("contextmenu") && std::chrono::steady_clock::now() < deadline)
+    g_main_context_iteration(nullptr, FALSE);
+  EXPECT_EQ(host_.find("contextmenu"), nullptr);
 }
 
 }  // namespace

@@ -17,12 +17,18 @@ import { DockButton } from './DockButton';
 import { useDockLog, useOpenMenu } from './dockHooks';
 import { createFrameKeeper } from './startupFrame';
 
+// The ghost is 44 px square whatever the size; the scale transform draws it larger or smaller
+// without moving anything around it, so its box gets the margin the scaled button takes (or
+// gives back): the bar neither clips its outline nor lets it cover the hint.
+const GHOST_PX = 44;
+const ghostMargin = (size: number) => (GHOST_PX * (size - 1)) / 2;
+
 function GhostButton() {
   const size = useStoreValue((s) => s.size);
   const opacity = useStoreValue((s) => s.opacity);
   const openMenu = useOpenMenu();
   return (
-    <div class="button-scale-wrapper" style={{ transform: `scale(${size})` }}>
+    <div class="button-scale-wrapper" style={{ transform: `scale(${size})`, margin: `${ghostMargin(size)}px` }}>
       <button
         class="ghost-btn"
         style={{ opacity }}
@@ -238,8 +244,11 @@ export function DockBarView() {
     if (positioningRef.current && !dragged) void saveStep();
   };
 
+  // A press on a control of the button (the volume slider) is the control's: its default must
+  // stay, or the engine never moves the range. Reordering starts from the rest of the button.
   const onWrapperDown = (i: number) => (e: MouseEvent) => {
     if (orderMode !== 'drag' && !(orderMode === 'ctrlDrag' && e.ctrlKey)) return;
+    if (e.target instanceof Element && e.target.closest('input, select, textarea')) return;
     e.preventDefault();
     drag.current = { from: i, target: null };
     setDragView({ from: i, target: null });

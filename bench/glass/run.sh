@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# What drawing transparent views from fresh pictures costs, beside the drawing before, in one
+# run: PSS of the dock alone and with ten windows, idle CPU of the dock with a running timer.
+# Needs an X session (scripts/bench.sh runs this inside tests/harness/session.sh).
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+build=${MIRVANE_BUILD_DIR:-$(cd "$here/../.." && pwd)/build/bench}
+prog=$build/out/mirvane
+if [ ! -x "$prog" ]; then
+  echo "bench/glass: $prog is missing (build with MIRVANE_TESTS=ON)" >&2
+  exit 1
+fi
+exec python3 "$here/glass_bench.py" --binary "$prog" --pairs "${MIRVANE_BENCH_PAIRS:-3}" \
+  --idle-seconds "${MIRVANE_BENCH_IDLE_SECONDS:-30}"

@@ -1,0 +1,180 @@
+// GtkShell: the drawing of transparent views.
+//
+// Without acceleration, WebKitGTK 2.50 keeps a transparent view in a backing store that blends
+// each repaint over its previous content (WebKit bug 319864, fixed upstream after 2.50; this
+// file can go once the engine the program is built on has the fix): glass turns dark and opaque
+// in the shape of every repainted box. A snapshot of the view is rendered whole into a new
+// transparent buffer by the web process, so it is right. For a transparent view the shell
+// (portable/fresh_frames.h says what is shown when):
+//
+// - hears each repaint of the engine as the invalidation of the view's window that the engine
+//   makes for it, and asks the web process for a picture of the whole view then;
+// - holds the view's frame (its window's updates frozen) while that picture is on its way, when
+//   a picture is shown already, so the repaint reaches the screen once, with its picture;
+// - lets the engine draw its store as ever, then paints the latest picture over it, alpha
+//   included, when that fits the view.
+//
+// Main thread. A picture that cannot be taken, or does not come within kHoldMs, leaves the
+// engine's store shown, as without this.
+#include <cairo.h>
+
+#include <memory>
+
+#include "shell/gtk_shell.h"
+#include "shell/window_rules.h"
+
+namespace mirvane::shell {
+
+namespace {
+
+// The longest a repaint waits for its picture: a web process that is slow to answer shows the
+// engine's own frame rather than none.
+constexpr guint kHoldMs = 100;
+
+void release(FreshView& f) {
+  if (f.hold_timeout) g_source_remove(f.hold_timeout);
+  f.hold_timeout = 0;
+  if (GdkWindow* held = std::exchange(f.held, nullptr)) {
+    gdk_window_thaw_updates(held);
+    g_object_unref(held);
+  }
+}
+
+FreshFrames::Size view_size(GtkWidget* view) {
+  const int scale = gtk_widget_get_scale_factor(view);
+  return {gtk_widget_get_allocated_width(view) * scale,
+          gtk_widget_get_allocated_height(view) * scale};
+}
+
+FreshFrames::Size surface_size(cairo_surface_t* s) {
+  if (!s || cairo_surface_get_type(s) != CAIRO_SURFACE_TYPE_IMAGE) return {};
+  return {cairo_image_surface_get_width(s), cairo_image_surface_get_height(s)};
+}
+
+// Which window a view's GdkWindow belongs to, for the invalidation handler (which gets only the
+// GdkWindow): looked up by label and serial, so a window that has gone is never reached.
+struct ViewOf {
+  std::weak_ptr<GtkShell> shell;
+  std::string label;
+  std::uint64_t serial;
+};
+constexpr const char* kViewOf = "mirvane-fresh-view";
+
+}  // namespace
+
+FreshView::~FreshView() {
+  release(*this);
+  if (picture) cairo_surface_destroy(picture);
+}
+
+struct FreshDraw {
+  static WebWindow* window_of(GdkWindow* gw) {
+    auto* of = static_cast<ViewOf*>(g_object_get_data(G_OBJECT(gw), kViewOf));
+    auto shell = of ? of->shell.lock() : nullptr;
+    WebWindow* w = shell ? shell->find(of->label, of->serial) : nullptr;
+    return w && w->fresh && w->view ? w : nullptr;
+  }
+
+  // Every invalidation of the view's window: the engine's repaints, GTK's own (a resize, an
+  // expose) and the shell's redraws for a picture, which are not repaints.
+  static void on_invalidate(GdkWindow* gw, cairo_region_t*) {
+    WebWindow* w = window_of(gw);
+    if (!w || w->fresh->own_redraw) return;
+    FreshView& f = *w->fresh;
+    const auto r = f.policy.repainted(view_size(GTK_WIDGET(w->view)));
+    if (r.ask) w->shell->take_fresh_picture(w);
+    if (r.hold && !f.held) {
+      f.held = GDK_WINDOW(g_object_ref(gw));
+      gdk_window_freeze_updates(gw);
+      struct Pending {
+        std::weak_ptr<GtkShell> shell;
+        std::string label;
+        std::uint64_t serial;
+      };
+      f.hold_timeout = g_timeout_add_full(
+          G_PRIORITY_DEFAULT, kHoldMs,
+          [](gpointer data) -> gboolean {
+            auto* p = static_cast<Pending*>(data);
+            auto shell = p->shell.lock();
+            if (WebWindow* pw = shell ? shell->find(p->label, p->serial) : nullptr; pw && pw->fresh) {
+              pw->fresh->hold_timeout = 0;
+              release(*pw->fresh);
+            }
+            return G_SOURCE_REMOVE;
+          },
+          new Pending{w->shell->weak_from_this(), w->label, w->serial},
+          [](gpointer data) { delete static_cast<Pending*>(data); });
+    }
+  }
+
+  static void on_realize(GtkWidget* view, gpointer data) {
+    auto* w = static_cast<WebWindow*>(data);
+    GdkWindow* gw = gtk_widget_get_window(view);
+    if (!gw || g_object_get_data(G_OBJECT(gw), kViewOf)) return;
+    g_object_set_data_full(G_OBJECT(gw), kViewOf,
+                           new ViewOf{w->shell->weak_from_this(), w->label, w->serial},
+                           [](gpointer p) { delete static_cast<ViewOf*>(p); });
+    gdk_window_set_invalidate_handler(gw, &FreshDraw::on_invalidate);
+  }
+
+  // After the engine drew its store: the picture over it.
+  static gboolean on_draw(GtkWidget* view, cairo_t* cr, gpointer data) {
+    auto* w = static_cast<WebWindow*>(data);
+    FreshView& f = *w->fresh;
+    if (f.policy.drawn(view_size(view)) == FreshFrames::Show::Picture) paint_frame(cr, f.picture);
+    return FALSE;
+  }
+};
+
+void GtkShell::attach_fresh_frames(WebWindow* w) {
+  w->fresh = std::make_unique<FreshView>();
+  g_signal_connect_after(w->view, "realize", G_CALLBACK(&FreshDraw::on_realize), w);
+  if (gtk_widget_get_realized(GTK_WIDGET(w->view))) FreshDraw::on_realize(GTK_WIDGET(w->view), w);
+  g_signal_connect_after(w->view, "draw", G_CALLBACK(&FreshDraw::on_draw), w);
+}
+
+void GtkShell::take_fresh_picture(WebWindow* w) {
+  w->fresh->policy.asked();
+  struct Taking {
+    std::weak_ptr<GtkShell> shell;
+    std::string label;
+    std::uint64_t serial;
+  };
+  webkit_web_view_get_snapshot(
+      w->view, WEBKIT_SNAPSHOT_REGION_VISIBLE,
+      static_cast<WebKitSnapshotOptions>(WEBKIT_SNAPSHOT_OPTIONS_TRANSPARENT_BACKGROUND |
+                                         WEBKIT_SNAPSHOT_OPTIONS_INCLUDE_SELECTION_HIGHLIGHTING),
+      nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<Taking> t(static_cast<Taking*>(data));
+        cairo_surface_t* picture =
+            webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+        auto shell = t->shell.lock();
+        WebWindow* w = shell ? shell->find(t->label, t->serial) : nullptr;
+        if (!w || !w->fresh) {
+          if (picture) cairo_surface_destroy(picture);
+          return;
+        }
+        FreshView& f = *w->fresh;
+        GtkWidget* view = GTK_WIDGET(w->view);
+        const auto taken = picture ? f.policy.taken(surface_size(picture), view_size(view)) : f.policy.failed();
+        if (taken.keep) {
+          // The engine answers device pixels at a device scale of 1; the view draws in logical
+          // pixels.
+          const int scale = gtk_widget_get_scale_factor(view);
+          cairo_surface_set_device_scale(picture, scale, scale);
+          if (f.picture) cairo_surface_destroy(f.picture);
+          f.picture = picture;
+          f.own_redraw = true;
+          gtk_widget_queue_draw(view);
+          f.own_redraw = false;
+        } else if (picture) {
+          cairo_surface_destroy(picture);
+        }
+        if (taken.ask) shell->take_fresh_picture(w);
+        release(f);
+      },
+      new Taking{weak_from_this(), w->label, w->serial});
+}
+
+}  // namespace mirvane::shell

@@ -1,0 +1,67 @@
+// What a transparent view is shown with, frame by frame.
+//
+// Debian 12's web engine (WebKitGTK 2.50) draws a transparent view without a GPU from a backing
+// store that takes each partial repaint by blending it over what the store held, instead of
+// replacing it (WebKit bug 319864, fixed upstream after 2.50): every repaint of a translucent
+// area makes it darker and more opaque, a hover that comes and goes leaves a hard-edged slab.
+// A picture of the whole view that the web process renders afresh (a snapshot) has none of
+// that. So the shell shows a transparent view from its latest fresh picture, and asks for a new
+// one whenever the engine repaints. (Every view of ours has translucent parts that repaint, if
+// only rounded corners and borders in a full repaint, so no transparent view is left to the
+// store.) This is that policy, without GTK:
+//
+// - A repaint asks for a picture. One is taken at a time; a repaint seen while one is on its
+//   way asks again once it is back, so the last repaint is always followed by a picture of it.
+// - While the view shows a picture of its size, the repaint is held off the screen until the
+//   next picture comes: the engine's store there is what the bug made of it, and drawing it
+//   only to paint the old picture over it would be a frame for nothing.
+// - A picture is shown only while it has the view's size: a resize drops it, and one that comes
+//   back at another size than the view's is dropped. Without a picture the store is shown; it
+//   is sound then, since the engine starts a new store at each size and the first picture
+//   comes one round trip after the first paint.
+//
+// Sizes are in device pixels. Main thread of the shell; no I/O, no clock.
+#pragma once
+
+namespace mirvane::shell {
+
+class FreshFrames {
+ public:
+  struct Size {
+    int width = 0, height = 0;
+    bool operator==(const Size&) const = default;
+  };
+  enum class Show { Store, Picture };
+  struct Repainted {
+    bool ask;   // call asked() and take a picture now
+    bool hold;  // keep the view's frame as it is until the picture comes
+  };
+  struct Taken {
+    bool keep;  // show this picture from now on
+    bool ask;   // call asked() and take another
+  };
+
+  // The engine repainted the view, which is `view` large.
+  Repainted repainted(Size view);
+  // The view is drawn at `view`: what it shows.
+  Show drawn(Size view);
+  // A picture is being taken.
+  void asked();
+  // The picture came back with `size` (failed: none came), while the view is `view`.
+  Taken taken(Size size, Size view);
+  Taken failed();
+
+  bool in_flight() const { return in_flight_; }
+
+ private:
+  bool fits(Size view) const { return has_picture_ && picture_size_ == view; }
+  void resize_to(Size view);
+
+  Size last_view_{};
+  Size picture_size_{};
+  bool has_picture_ = false;
+  bool in_flight_ = false;
+  bool again_ = false;
+};
+
+}  // namespace mirvane::shell
