@@ -1,17 +1,18 @@
 """The dock in the real program, driven with real X input (xdotool), beside a real stand-in for
 the drawing application: the observer, an X client of another process that records the keys it
-receives. One run of the program for the whole class; the tests run in name order and each
+receives. One run of the program per class; the tests of a class run in name order and each
 leaves the dock as the next expects it.
 """
 
 import json
 import os
+import signal
 import struct
 import subprocess
 import time
 import unittest
 
-from mirvane_e2e import Mirvane, poll, xwininfo
+from mirvane_e2e import Mirvane, poll, process_tree, xwininfo
 
 
 def button(i, type_, action, label, **extra):
@@ -40,7 +41,15 @@ def xdo(*args):
     subprocess.run(["xdotool", *map(str, args)], check=True, timeout=10)
 
 
-class Dock(unittest.TestCase):
+def overlap(a, b):
+    """Whether two (x, y, width, height) rectangles share any pixel."""
+    return a[0] < b[0] + b[2] and b[0] < a[0] + a[2] and a[1] < b[1] + b[3] and b[1] < a[1] + a[3]
+
+
+class DockSession(unittest.TestCase):
+    """One run of the program with `SETTINGS` as its settings file, and what the tests share."""
+    SETTINGS = SETTINGS
+
     @classmethod
     def setUpClass(cls):
         cls.app = app = Mirvane()
@@ -48,39 +57,31 @@ class Dock(unittest.TestCase):
         os.makedirs(folder)
         cls.config_path = os.path.join(folder, "config.json")
         with open(cls.config_path, "w") as f:
-            json.dump(SETTINGS, f)
+            json.dump(cls.SETTINGS, f)
         app.start()
         app.wait_for_window("main")
         cls.dock_id = app.x_window("main")
-        poll(lambda: app.run("main", "return document.querySelectorAll('.dock-btn').length") == 8,
+        count = len(cls.SETTINGS["buttons"])
+        poll(lambda: app.run("main", "return document.querySelectorAll('.tools-row > div').length") == count,
              what="the dock's buttons")
-        # The application in front, started after the dock: the last foreign window in front.
-        cls.keys_path = os.path.join(app.home, "observer.txt")
-        cls.observer = subprocess.Popen([os.environ["MIRVANE_OBSERVER"], "--focus", "--out",
-                                         cls.keys_path], stdin=subprocess.PIPE)
-        cls.observer_id = poll(lambda: next((l.split()[1] for l in cls.keys()
-                                             if l.startswith("ready")), None), what="observer")
+        # Settled (fitted to its bar, at its saved place) before anything is clicked: points are
+        # read from where the buttons are. The dock keeps its start-up picture once settled.
+        picture = os.path.join(app.home, "cache", "com.mirvane.app", "startup", "main.png")
+        poll(lambda: os.path.exists(picture), what="the dock settled")
+        saved = cls.SETTINGS["position"]
+        poll(lambda: cls.rect_of_id(cls.dock_id)[:2] == (saved["x"], saved["y"]), what="the dock in place")
 
     @classmethod
     def tearDownClass(cls):
-        cls.observer.stdin.close()
-        cls.observer.wait(10)
         cls.app.stop()
 
     # ---- helpers -------------------------------------------------------------------------------
-    @classmethod
-    def keys(cls):
-        with open(cls.keys_path) as f:
-            return f.read().splitlines()
-
     def config(self):
         with open(self.config_path) as f:
             return json.load(f)
 
     def rect(self, label):
-        info = xwininfo(self.app.x_window(label))
-        return tuple(int(info[k]) for k in ("Absolute upper-left X", "Absolute upper-left Y",
-                                            "Width", "Height"))
+        return self.rect_of_id(self.app.x_window(label))
 
     @staticmethod
     def rect_of_id(wid):
@@ -124,6 +125,34 @@ class Dock(unittest.TestCase):
             return [...document.querySelectorAll('.menu-item')].findIndex(
               (e) => e.textContent.startsWith(arguments[0]))""", icon)
         self.click(".menu-item", "contextmenu", index)
+
+    def program_log(self):
+        """What the program has written to standard error so far (the driver keeps it)."""
+        with open(os.path.join(self.app.home, "webdriver.log"), errors="replace") as f:
+            return f.read()
+
+
+class Dock(DockSession):
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        # The application in front, started after the dock: the last foreign window in front.
+        cls.keys_path = os.path.join(cls.app.home, "observer.txt")
+        cls.observer = subprocess.Popen([os.environ["MIRVANE_OBSERVER"], "--focus", "--out",
+                                         cls.keys_path], stdin=subprocess.PIPE)
+        cls.observer_id = poll(lambda: next((l.split()[1] for l in cls.keys()
+                                             if l.startswith("ready")), None), what="observer")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.observer.stdin.close()
+        cls.observer.wait(10)
+        super().tearDownClass()
+
+    @classmethod
+    def keys(cls):
+        with open(cls.keys_path) as f:
+            return f.read().splitlines()
 
     # ---- the tests -----------------------------------------------------------------------------
     def test_a_key_and_chord_buttons_type_into_the_application_in_front(self):
@@ -257,6 +286,183 @@ class Dock(unittest.TestCase):
             return t.className === 'dock-btn system timer-btn'
               && t.querySelector('.timer-time').textContent === '0:02'"""),
              timeout=5, what="back to its full time")
+
+
+# The menu's own windows and places: a timer, an alarm and a key on a dock in the middle of the
+# screen, where the alarm's menu is taller than the room on either side.
+MENU_SETTINGS = dict(SETTINGS, position={"x": 840, "y": 480}, buttons=[
+    button(1, "keyboard", "key:b", "B", innerText="b"),
+    button(2, "system", "alarm:07:30", "Alarm"),
+    button(3, "system", "timer:300", "Timer"),
+])
+
+
+def process_name(pid):
+    with open(f"/proc/{pid}/comm") as f:
+        return f.read().strip()
+
+
+def popup_windows():
+    """The ids of the viewable override-redirect windows of the program: a list's popup."""
+    out = subprocess.run(["xwininfo", "-root", "-children"], capture_output=True, text=True,
+                         timeout=10).stdout
+    ids = [line.split()[0] for line in out.splitlines() if '("mirvane" "Mirvane")' in line]
+    return {wid for wid in ids
+            if xwininfo(wid).get("Map State") == "IsViewable"
+            and xwininfo(wid).get("Override Redirect State") == "yes"}
+
+
+class ContextMenu(DockSession):
+    SETTINGS = MENU_SETTINGS
+
+    def test_a_a_list_opened_in_the_menu_leaves_it_shown_and_its_pick_applies(self):
+        self.open_menu_on(".dock-btn.keyboard")
+        # [the row's icon, the setting, the key that picks the other choice, what it saves]
+        for icon, key, press, saved in (("↔", "orderMode", "Up", "drag"),
+                                        ("🔤", "textSize", "Down", "large")):
+            with self.subTest(key=key):
+                index = self.app.run("contextmenu", """
+                    return [...document.querySelectorAll('.menu-item')].filter((e) => e.querySelector('select'))
+                      .findIndex((e) => e.textContent.startsWith(arguments[0]))""", icon)
+                self.click(".menu-item select", "contextmenu", index)
+                poll(popup_windows, what="the list's popup")
+                # The popup holds the keyboard: the pick goes through it.
+                xdo("key", press)
+                xdo("key", "Return")
+                poll(lambda: self.config()[key] == saved, what=f"{key} saved as {saved}")
+                poll(lambda: not popup_windows(), what="the popup gone")
+                self.assertTrue(self.visible("contextmenu"), "the menu closed with its list")
+                self.assertEqual(self.active_window(), int(self.app.x_window("contextmenu"), 16))
+        xdo("key", "Escape")
+        poll(lambda: not self.visible("contextmenu"), what="the menu hidden on Escape")
+
+    def test_b_the_alarm_menu_over_a_mid_screen_dock_scrolls_beside_it(self):
+        root = xwininfo("-root")
+        sw, sh = int(root["Width"]), int(root["Height"])
+        self.open_menu_on(".alarm-btn")
+        scroll, client, height = self.app.run("contextmenu", """
+            const p = document.querySelector('.ctx-menu-window');
+            return [p.scrollHeight, p.clientHeight, p.offsetHeight]""")
+        self.assertGreater(scroll, client, "the alarm's menu fits: the case is not shown")
+        dock = self.rect("main")
+        menu = poll(lambda: (lambda r: r if r[3] == height else None)(self.rect("contextmenu")),
+                    what="the menu window at the panel's cut height")
+        self.assertFalse(overlap(dock, menu), f"the menu {menu} covers the dock {dock}")
+        self.assertTrue(8 <= menu[1] and menu[1] + menu[3] <= sh - 8 and menu[0] + menu[2] <= sw - 8, menu)
+        # It scrolls: the last entry can be brought into view.
+        self.app.run("contextmenu", "document.querySelector('.ctx-menu-window').scrollTop = 1e6")
+        poll(lambda: self.app.run("contextmenu", """
+            const p = document.querySelector('.ctx-menu-window');
+            return p.scrollTop > 0 && p.scrollTop + p.clientHeight >= p.scrollHeight - 1"""),
+             what="the menu scrolled to its end")
+        xdo("key", "Escape")
+        poll(lambda: not self.visible("contextmenu"), what="the menu hidden on Escape")
+
+    def test_c_the_menu_outlives_alt_f4_and_one_closed_from_outside_comes_back(self):
+        self.open_menu_on(".dock-btn.keyboard")
+        menu = self.app.x_window("contextmenu")
+        poll(lambda: self.active_window() == int(menu, 16), what="the menu focused")
+        xdo("key", "alt+F4")
+        poll(lambda: "window contextmenu: the window manager's close refused" in self.program_log(),
+             what="the window manager's close request handled")
+        self.assertIn("contextmenu", self.labels())
+        # The window manager's key grab takes the focus away meanwhile: the menu may have hidden.
+        if self.visible("contextmenu"):
+            xdo("key", "Escape")
+        poll(lambda: not self.visible("contextmenu"), what="the menu hidden")
+        self.open_menu_on(".alarm-btn")
+        self.assertEqual(self.app.x_window("contextmenu"), menu, "the same window shown again")
+        xdo("key", "Escape")
+        poll(lambda: not self.visible("contextmenu"), what="the menu hidden on Escape")
+
+        # Gone all the same (its page closed it): the next right click makes it again.
+        self.app.close("contextmenu")
+        poll(lambda: "contextmenu" not in self.labels(), what="the menu window gone")
+        self.open_menu_on(".timer-btn")
+        self.assertIn("⏱️", self.app.run("contextmenu", "return document.querySelector('.ctx-menu-window').textContent"))
+        xdo("key", "Escape")
+        poll(lambda: not self.visible("contextmenu"), what="the menu hidden on Escape")
+
+
+class ContextMenuAfterACrash(DockSession):
+    """The web process of the pages ends: every page comes back, and the dock's menu with them.
+    The WebDriver session ends with the process, so everything after it is seen through X."""
+    SETTINGS = MENU_SETTINGS
+
+    def test_a_right_click_shows_the_menu_again_once_the_pages_are_back(self):
+        self.open_menu_on(".dock-btn.keyboard")
+        menu_id = self.app.x_window("contextmenu")
+        at = self.point(".dock-btn.keyboard")
+        xdo("key", "Escape")
+        poll(lambda: not self.visible("contextmenu"), what="the menu hidden on Escape")
+        web = [p for p in process_tree(self.app.program_pids()[0]) if process_name(p).startswith("WebKitWebProc")]
+        self.assertEqual(len(web), 1, "one web process for every page")
+        os.kill(web[0], signal.SIGKILL)
+        poll(lambda: "window main: its web process crashed; reloading the page" in self.program_log(),
+             what="the dock's page reloading")
+
+        def right_click_shows_it():
+            xdo("mousemove", *at)
+            xdo("click", 3)
+            return poll(lambda: xwininfo(menu_id).get("Map State") == "IsViewable", timeout=1,
+                        what="the menu mapped")
+        poll(lambda: self._quietly(right_click_shows_it), what="the menu after a right click")
+        self.assertEqual(self.rect_of_id(menu_id)[2], 250, "the menu fitted to its panel")
+        self.assertNotIn("left as it is", self.program_log())
+
+    @staticmethod
+    def _quietly(check):
+        try:
+            return check()
+        except TimeoutError:
+            return False
+
+
+class VolumeSlider(DockSession):
+    """The slider in "Drag" order mode, where a press anywhere else on a button starts a reorder;
+    the level is read back from the sound server."""
+    SETTINGS = dict(SETTINGS, orderMode="drag", buttons=[
+        button(1, "keyboard", "key:b", "B", innerText="b"),
+        button(2, "media", "volume", "Volume", isSlider=True),
+    ])
+
+    def level(self):
+        return self.app.invoke("main", "get_volume")["ok"]
+
+    def shown_level(self):
+        return int(self.app.run("main", "return document.querySelector('.volume-slider-input').value"))
+
+    def drag_slider(self, to, step_s):
+        """Presses the thumb and drags it to the fraction `to` of the range in one X client,
+        a move every `step_s` seconds, then lets go."""
+        x, y, _, _ = self.rect("main")
+        left, top, width, height = self.app.run("main", """
+            const r = document.querySelector('.volume-slider-input').getBoundingClientRect();
+            return [r.x, r.y, r.width, r.height]""")
+        thumb = 12  # the stylesheet's thumb width; the range runs between its half-widths
+        at = lambda f: x + round(left + thumb / 2 + (width - thumb) * f)
+        sx, sy, ex = at(self.shown_level() / 100), y + round(top + height / 2), at(to)
+        steps = ["mousemove", sx, sy, "mousedown", 1]
+        for i in range(1, 13):
+            steps += ["sleep", step_s, "mousemove", sx + (ex - sx) * i // 12, sy]
+        xdo(*steps, "mouseup", 1)
+
+    def test_a_a_real_drag_in_drag_mode_moves_the_level(self):
+        start = poll(lambda: self.level(), what="the sound server's level")
+        poll(lambda: self.shown_level() == start, what="the slider at the server's level")
+        self.drag_slider(0.2, 0.06)  # slow: every move is sent
+        poll(lambda: self.shown_level() < start - 30, what="the thumb moved")
+        poll(lambda: self.level() == self.shown_level(), what="the level set where the thumb is")
+        self.assertEqual([b["id"] for b in self.config()["buttons"]], [1, 2], "a reorder started")
+        self.assertIsNone(self.app.run("main", "return document.querySelector('.dragging')"))
+
+    def test_b_a_fast_drag_ends_at_the_released_level(self):
+        before = self.shown_level()
+        self.drag_slider(0.75, 0.01)  # moves closer together than the 50 ms limit
+        poll(lambda: self.shown_level() > before + 30, what="the thumb moved")
+        released = self.shown_level()
+        poll(lambda: self.level() == released, what=f"the level set to {released}, where it was let go")
+        poll(lambda: self.config().get("lastVolume") == released, what="the released level saved")
 
 
 if __name__ == "__main__":

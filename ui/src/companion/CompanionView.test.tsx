@@ -86,6 +86,22 @@ describe('CompanionView', () => {
     expect(shown()?.tag).toBe('img');
   });
 
+  it('keeps showing the picture while the next video is fetched', async () => {
+    let arrive!: () => void;
+    vi.stubGlobal('fetch', (url: string) => {
+      fetched.push(url);
+      return new Promise<Response>((r) => (arrive = () => r(new Response(new Blob(['webm'])))));
+    });
+    await mount(['cat.gif', 'dog.webm'], [CAT, DOG]);
+    await advance(15_000);
+    await settle();
+    expect(fetched).toEqual([`asset://localhost${DOG}`]);
+    expect(shown()).toEqual({ tag: 'img', src: `asset://localhost${CAT}`, loop: undefined });
+    await act(async () => arrive());
+    await settle();
+    expect(shown()).toEqual({ tag: 'video', src: 'blob:app://localhost/1', loop: false });
+  });
+
   it('loops a single video and never switches', async () => {
     await mount(['dog.webm'], [DOG]);
     expect(shown()).toMatchObject({ tag: 'video', loop: true });

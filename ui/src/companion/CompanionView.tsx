@@ -126,10 +126,10 @@ export function CompanionView({ random = Math.random }: { random?: () => number 
         <span>error</span>
       </div>
     );
-  } else if (status === 'ready' && current && isImage(current)) {
-    content = media?.path === current && (
-      <img class="companion-media" src={media.address} alt="Pebbo" draggable={false} style={mirror} />
-    );
+  } else if (status === 'ready' && current && media && isImage(media.path)) {
+    // The element follows the media that is ready, not the one asked for: while the next video is
+    // fetched the picture before it stays, as a picture (a <video> cannot show it).
+    content = <img class="companion-media" src={media.address} alt="Pebbo" draggable={false} style={mirror} />;
   } else if (status === 'ready' && current && media) {
     // Keyed by the file, so a switch starts the new animation from its beginning.
     content = (

@@ -5,6 +5,7 @@ import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import type { MenuSnapshot } from '../shared/events';
 import { AppContext } from '../shared/store/useStore';
 import { testApp } from '../shared/testApp';
+import { lookupText } from '../shared/texts/lookup';
 import { ContextMenuView } from './ContextMenuView';
 
 let host: HTMLElement;
@@ -43,8 +44,8 @@ const snapshot = (over: Partial<MenuSnapshot> = {}): MenuSnapshot => ({
   buttons: [], selectedButtonId: null, language: 'en', ...over,
 });
 
-async function menu(snap: MenuSnapshot) {
-  const app = testApp({ label: 'contextmenu', windows: { main: { x: 800, y: 20, width: 400, height: 80 }, contextmenu: { x: 1800, y: 50, visible: false } } });
+async function menu(snap: MenuSnapshot, dock = { x: 800, y: 20, width: 400, height: 80 }, at = { x: 1800, y: 50 }) {
+  const app = testApp({ label: 'contextmenu', windows: { main: dock, contextmenu: { ...at, visible: false } } });
   await act(async () => render(<AppContext.Provider value={app}><ContextMenuView /></AppContext.Provider>, host));
   await flush();
   await act(async () => app.fake.deliver('open-context-menu', snap));
@@ -53,6 +54,8 @@ async function menu(snap: MenuSnapshot) {
 }
 
 const texts = () => [...host.querySelectorAll('.menu-item')].map((e) => e.textContent?.trim());
+// Each entry's own text: a row's label (its control's texts left out), else the item's text.
+const entries = () => [...host.querySelectorAll('.menu-item')].map((e) => (e.querySelector(':scope > span') ?? e).textContent);
 const button = (text: string) => [...host.querySelectorAll('button')].find((b) => b.textContent?.includes(text))!;
 const actions = (app: ReturnType<typeof testApp>) => app.fake.emittedOf('menu-action');
 const closes = (app: ReturnType<typeof testApp>) => app.fake.emittedOf('close-context-menu').length;
@@ -69,10 +72,12 @@ describe('ContextMenuView', () => {
   it('says it listens, then shows the general entries in Spanish when the snapshot names no language', async () => {
     const app = await menu(snapshot({ language: '' }));
     expect(app.fake.emittedOf('context-menu-ready')).toHaveLength(1);
-    expect(texts()).toEqual([
-      'Opacidad', 'Tamaño', 'Modo claro', '📍 Cambiar posición', '📝 Mostrar nombres', '🔤 Tamaño de texto',
-      '➖ Agregar separador', '🗑️ Eliminar', '📦 Agregar... →',
-    ].map((t) => expect.stringContaining(t.split(' ').slice(-1)[0])));
+    const es = (key: string) => lookupText('es', key);
+    expect(entries()).toEqual([
+      es('menu.opacity'), es('menu.size'), es('menu.theme'), `📍 ${es('menu.changePosition')}`,
+      `📝 ${es('menu.showNames')}`, `🔤 ${es('menu.textSize')}`, `➖ ${es('menu.addSeparator')}`,
+      `🗑️ ${es('menu.delete')}`, `📦 ${es('menu.add')} →`,
+    ]);
     // Fitted onto the monitor (8 px inside), shown and focused.
     const w = app.fake.windows.get('contextmenu')!;
     expect(w).toMatchObject({ visible: true, x: 1662, y: 50, width: 250, height: 400 });
@@ -136,6 +141,25 @@ describe('ContextMenuView', () => {
     await act(async () => button('p.m.').click());
     expect(actions(app)).toEqual([{ action: 'setAlarmTime', value: '21:00' }]);
     expect(host.querySelector('.alarm-picker-preview')?.textContent).toBe('⏰ 21:00');
+  });
+
+  it('a menu taller than the room on either side of the dock takes the taller side and scrolls', async () => {
+    layout('offsetHeight', 741);
+    const dock = { x: 800, y: 470, width: 400, height: 80 }; // room below 518, above 458
+    const app = await menu(snapshot({ buttons: [{ id: 2, action: 'alarm:07:00', label: 'A' }], selectedButtonId: 2 }), dock, { x: 905, y: 520 });
+    const win = () => app.fake.windows.get('contextmenu');
+    const panel = host.querySelector<HTMLElement>('.ctx-menu-window')!;
+    expect(panel.classList.contains('scrolling')).toBe(true);
+    expect(panel.style.maxHeight).toBe('518px');
+    expect(win()).toMatchObject({ visible: true, x: 905, y: 554, width: 250, height: 518 });
+
+    // A refit measures the panel whole again: with room for it, it is no longer cut.
+    layout('offsetHeight', 400);
+    await act(async () => button('Rename').click());
+    await flush();
+    expect(panel.classList.contains('scrolling')).toBe(false);
+    expect(panel.style.maxHeight).toBe('');
+    expect(win()).toMatchObject({ y: 554, height: 400 });
   });
 
   it('recolours at once on the theme box, and closes on a lost focus and on Escape', async () => {

@@ -1,6 +1,7 @@
 // The dock's right-click menu in window `contextmenu`. It keeps no store: it draws the snapshot
 // the main window sends with "open-context-menu", fits its window to the menu (on the monitor,
-// off the dock), shows itself and takes the focus. Each choice goes back as "menu-action"; the
+// off the dock; a menu taller than the room beside the dock scrolls inside), shows itself and
+// takes the focus. Each choice goes back as "menu-action"; the
 // main window carries it out and hides the menu, which also asks for that itself
 // ("close-context-menu") when it loses the focus, on Escape and after the items that end it.
 //
@@ -117,7 +118,10 @@ export function ContextMenuView() {
       const L = m.position.x / k;
       const T = m.position.y / k;
       const edges = { L, T, R: L + m.size.width / k, B: T + m.size.height / k };
-      // Layout sizes: the panel's fade-in scales it, and a scaled box would measure small.
+      // Layout sizes: the panel's fade-in scales it, and a scaled box would measure small. The
+      // panel is measured whole, without the cut an earlier fit gave it.
+      el.style.maxHeight = '';
+      el.classList.remove('scrolling');
       const size = {
         w: Math.max(el.offsetWidth, el.getBoundingClientRect().width),
         h: Math.max(el.offsetHeight, el.getBoundingClientRect().height),
@@ -130,8 +134,12 @@ export function ContextMenuView() {
         dock = undefined; // placed by the monitor margin alone
       }
       const at = fitMenu(start, size, edges, dock);
+      if (at.h < size.h) {
+        el.style.maxHeight = `${at.h}px`;
+        el.classList.add('scrolling');
+      }
       if (at.x !== start.x || at.y !== start.y) await w.setPosition({ x: at.x, y: at.y });
-      await w.setSize({ width: Math.ceil(size.w), height: Math.ceil(size.h) });
+      await w.setSize({ width: Math.ceil(size.w), height: Math.ceil(at.h) });
       if (closing.current) return;
       await w.show();
       await w.focus();

@@ -3,7 +3,8 @@
 //
 //   describeSnapshot  the selected button and the settings its action carries
 //   menuSections      which groups of items the menu shows
-//   fitMenu           the window's place: on the monitor with an 8 px margin, off the dock
+//   fitMenu           the window's place and height: on the monitor with an 8 px margin, off
+//                     the dock (cut to the room beside it, scrolling, when it fits nowhere)
 import type { MenuSnapshot } from '../shared/events';
 import type { Edges } from '../shared/windows/geometry';
 import {
@@ -90,34 +91,46 @@ export function withSelectedAction(snap: MenuSnapshot, action: string): MenuSnap
 
 export const MONITOR_MARGIN = 8;
 export const DOCK_GAP = 4;
+// Below this much room the menu would be a slit: it is kept whole on the monitor instead.
+export const MIN_SCROLLING_HEIGHT = 120;
 
-// The menu's top-left corner, in logical pixels, starting from the click point `start`: kept on
-// the monitor `m` with an 8 px margin, then moved off the dock (`dock`'s edges, when known):
-// below it when there is room, else above it, else on the side with more room.
+// The menu's top-left corner and the height its window gets, in logical pixels, starting from the
+// click point `start`: kept on the monitor `m` with an 8 px margin, then moved off the dock
+// (`dock`'s edges, when known): below it when there is room, else above it. A menu that fits on
+// neither side takes the taller free side and is cut to it (it scrolls inside, `h` < size.h),
+// never covering the dock.
 export function fitMenu(
   start: { x: number; y: number },
   size: { w: number; h: number },
   m: Edges,
   dock?: Edges,
-): { x: number; y: number } {
+): { x: number; y: number; h: number } {
   const { w, h } = size;
   let { x, y } = start;
   if (x + w > m.R - MONITOR_MARGIN) x = m.R - w - MONITOR_MARGIN;
   if (y + h > m.B - MONITOR_MARGIN) y = m.B - h - MONITOR_MARGIN;
   if (x < m.L + MONITOR_MARGIN) x = m.L + MONITOR_MARGIN;
   if (y < m.T + MONITOR_MARGIN) y = m.T + MONITOR_MARGIN;
-  if (!dock) return { x, y };
+  if (!dock) return { x, y, h };
   const touches = (px: number, py: number) =>
     px < dock.R + DOCK_GAP && dock.L - DOCK_GAP < px + w && py < dock.B + DOCK_GAP && dock.T - DOCK_GAP < py + h;
-  if (!touches(x, y)) return { x, y };
+  if (!touches(x, y)) return { x, y, h };
   x = Math.max(Math.min(start.x, m.R - w - MONITOR_MARGIN), m.L + MONITOR_MARGIN);
   const below = dock.B + DOCK_GAP;
   const above = dock.T - DOCK_GAP - h;
   const fits = (py: number) => py >= m.T + MONITOR_MARGIN && py + h <= m.B - MONITOR_MARGIN && !touches(x, py);
-  if (fits(below)) return { x, y: below };
-  if (fits(above)) return { x, y: above };
-  const roomBelow = m.B - MONITOR_MARGIN - (dock.B + DOCK_GAP);
-  const roomAbove = dock.T - DOCK_GAP - (m.T + MONITOR_MARGIN);
-  const side = roomBelow >= roomAbove ? below : above;
-  return { x, y: Math.max(Math.min(side, m.B - h - MONITOR_MARGIN), m.T + MONITOR_MARGIN) };
+  if (fits(below)) return { x, y: below, h };
+  if (fits(above)) return { x, y: above, h };
+  // The free bands below and above the dock, inside the monitor's margin.
+  const belowTop = Math.max(below, m.T + MONITOR_MARGIN);
+  const aboveBottom = Math.min(dock.T - DOCK_GAP, m.B - MONITOR_MARGIN);
+  const roomBelow = m.B - MONITOR_MARGIN - belowTop;
+  const roomAbove = aboveBottom - (m.T + MONITOR_MARGIN);
+  const room = Math.max(roomBelow, roomAbove);
+  if (room < MIN_SCROLLING_HEIGHT) {
+    const side = roomBelow >= roomAbove ? below : above;
+    return { x, y: Math.max(Math.min(side, m.B - h - MONITOR_MARGIN), m.T + MONITOR_MARGIN), h };
+  }
+  const cut = Math.min(h, room);
+  return roomBelow >= roomAbove ? { x, y: belowTop, h: cut } : { x, y: aboveBottom - cut, h: cut };
 }

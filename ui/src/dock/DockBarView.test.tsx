@@ -84,6 +84,23 @@ describe('reordering', () => {
     expect(mounted.el.querySelector('.dragging, .drag-over')).toBeNull();
   });
 
+  it.each([
+    ['drag', {}],
+    ['ctrlDrag', { ctrlKey: true }],
+  ])('in %s mode a press on the volume slider stays the slider\'s; the rest of its button drags', async (orderMode, keys) => {
+    const volume: ButtonConfig = { id: 5, type: 'media', action: 'volume', label: 'Vol', emoji: '🔊', isSlider: true };
+    const app = await dock({ buttons: [volume, key(2, 'B')], orderMode });
+    const press = new MouseEvent('mousedown', { bubbles: true, cancelable: true, ...keys });
+    await act(async () => void mounted.el.querySelector('.volume-slider-input')!.dispatchEvent(press));
+    expect(press.defaultPrevented).toBe(false);
+    expect(mounted.el.querySelector('.dragging')).toBeNull();
+
+    await mouse(mounted.el.querySelector('.slider-emoji')!, 'mousedown', keys);
+    await mouse(wrappers()[1], 'mouseenter');
+    await act(async () => void window.dispatchEvent(new MouseEvent('mouseup')));
+    expect(labels(app)).toBe('B Vol');
+  });
+
   it('a Ctrl press drags; the root and the window both seeing the release move it once', async () => {
     const app = await dock({ buttons: abc });
     const w = wrappers();

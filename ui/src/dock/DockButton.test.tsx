@@ -98,6 +98,16 @@ describe('plain buttons', () => {
     await click($('.dock-btn'));
     expect(app.fake.callsOf('do_simulate_mouse')).toHaveLength(2);
   });
+
+  it.each(['mouseBack', 'mouseForward'])('%s sends every quick repeated click at once', async (action) => {
+    const { app } = await button(rec({ type: 'mouse', action }));
+    app.fake.reply('do_simulate_mouse', () => new Promise(() => {})); // still running
+    for (let i = 0; i < 3; i++) {
+      await click($('.dock-btn'));
+      await tick(50);
+    }
+    expect(app.fake.callsOf('do_simulate_mouse')).toEqual([{ action }, { action }, { action }]);
+  });
 });
 
 describe('shortcut buttons', () => {
@@ -150,6 +160,36 @@ describe('volume slider', () => {
     expect(input().value).toBe('25');
     await tick(3000);
     expect(input().value).toBe('90');
+  });
+
+  it('on release sends the level let go at when the last moves fell inside the 50 ms limit, once', async () => {
+    let sink = 70; // the sound server's level
+    const { app } = await button(slider, (a) => {
+      a.fake.reply('init_volume', 70).reply('get_volume', () => sink).reply('set_volume', (x: { level: number }) => {
+        sink = x.level;
+        return null;
+      });
+    });
+    const release = () =>
+      act(async () => {
+        for (const type of ['mouseup', 'change']) input().dispatchEvent(new Event(type, { bubbles: true }));
+      });
+    await tick(0);
+    for (const v of [20, 25, 31]) {
+      await move(v);
+      await tick(15);
+    }
+    await release();
+    expect(app.fake.callsOf('set_volume')).toEqual([{ level: 20 }, { level: 31 }]);
+    expect(app.store.get().lastVolume).toBe(31);
+    await tick(3000);
+    expect(input().value).toBe('31'); // the poll finds what was let go at
+
+    await tick(100);
+    await move(40); // a release at the level just sent sends nothing more
+    await release();
+    await release(); // nor does one without a move
+    expect(app.fake.callsOf('set_volume').map((c) => c.level)).toEqual([20, 31, 40]);
   });
 
   it('the icon mutes and restores the level remembered at the last mute', async () => {

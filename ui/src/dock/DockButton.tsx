@@ -10,15 +10,16 @@ import type { ButtonConfig } from '../shared/client/records';
 import { shortcutIdOf } from '../shared/buttonActions';
 import { shortcutKindEmoji } from '../shared/shortcuts';
 import { useApp, useStoreValue } from '../shared/store/useStore';
-import { buttonKind, chordNumber, executeAction } from './actions';
+import { buttonKind, chordNumber, echoesOnButton, executeAction } from './actions';
 import { ButtonFrame } from './ButtonFrame';
 import { useDockLog, useOpenMenu } from './dockHooks';
 import { MediaCard } from './MediaCard';
 import { AlarmButton, ClockButton, TimerButton } from './TimeButtons';
 import { VolumeSlider } from './VolumeSlider';
 
-// A mouse action happens where the pointer is, on this very button: its own synthetic click
-// must not run the action again, or a left-click button would click itself for ever.
+// A left click happens where the pointer is, on this very button: its own synthetic click must
+// not run the action again, or the button would click itself for ever. Other mouse actions
+// cannot echo, and each of their clicks is sent at once.
 export const MOUSE_ECHO_MS = 400;
 
 function PlainButton({ b }: { b: ButtonConfig }) {
@@ -49,7 +50,7 @@ function PlainButton({ b }: { b: ButtonConfig }) {
           return;
       }
     }
-    if (b.type === 'mouse') {
+    if (b.type === 'mouse' && echoesOnButton(b.action)) {
       if (Date.now() < mouseBusyUntil.current) return;
       mouseBusyUntil.current = Number.POSITIVE_INFINITY;
       void executeAction(client.commands, log, b.action, b.type).then(() => {

@@ -1,7 +1,8 @@
 // The volume slider: the system's master volume, polled every 3 s while the button exists and
-// set as the user moves the slider (at most once per 50 ms). While the user holds it, and for
-// 2 s after the last movement, poll replies do not move it. The level icon mutes and restores.
-// Every command failure is ignored: the slider then starts at 50.
+// set as the user moves the slider (at most once per 50 ms, and on release the level it was let
+// go at, when that is not the last one sent). While the user holds it, and for 2 s after the
+// last movement, poll replies do not move it. The level icon mutes and restores. Every command
+// failure is ignored: the slider then starts at 50.
 import { useEffect, useRef, useState } from 'preact/hooks';
 import type { ButtonConfig } from '../shared/client/records';
 import { useApp } from '../shared/store/useStore';
@@ -21,7 +22,10 @@ export function VolumeSlider({ b }: { b: ButtonConfig }) {
   const muted = useRef(false);
   const locked = useRef(false);
   const lockTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
-  const lastSent = useRef(0);
+  const lastSentAt = useRef(0);
+  // The last level sent, and whether the slider moved since its last release.
+  const lastLevel = useRef<number | null>(null);
+  const moved = useRef(false);
   const alive = useRef(true);
 
   useEffect(() => {
@@ -51,6 +55,7 @@ export function VolumeSlider({ b }: { b: ButtonConfig }) {
   }, []);
 
   const send = (v: number) => {
+    lastLevel.current = v;
     client.commands.set_volume({ level: v }).catch(() => {});
     store.actions.setLastVolume(v);
   };
@@ -60,6 +65,20 @@ export function VolumeSlider({ b }: { b: ButtonConfig }) {
     clearTimeout(lockTimer.current);
   };
 
+  // Moves come every 10-20 ms, so the last ones of a drag fall inside the 50 ms limit: the level
+  // let go at is sent now, or the sound server and the next poll keep an earlier one.
+  const onRelease = (e: Event) => {
+    if (moved.current) {
+      moved.current = false;
+      const v = Math.round(Number((e.currentTarget as HTMLInputElement).value));
+      if (v !== lastLevel.current) {
+        lastSentAt.current = Date.now();
+        send(v);
+      }
+    }
+    unlock();
+  };
+
   const onInput = (e: Event) => {
     const v = Math.round(Number((e.currentTarget as HTMLInputElement).value));
     setLevel(v);
@@ -67,9 +86,10 @@ export function VolumeSlider({ b }: { b: ButtonConfig }) {
     locked.current = true;
     clearTimeout(lockTimer.current);
     lockTimer.current = setTimeout(unlock, USER_LOCK_MS);
+    moved.current = true;
     const now = Date.now();
-    if (now - lastSent.current >= SEND_EVERY_MS) {
-      lastSent.current = now;
+    if (now - lastSentAt.current >= SEND_EVERY_MS) {
+      lastSentAt.current = now;
       send(v);
     }
   };
@@ -107,7 +127,8 @@ export function VolumeSlider({ b }: { b: ButtonConfig }) {
             max={100}
             value={level}
             onInput={onInput}
-            onChange={unlock}
+            onChange={onRelease}
+            onMouseUp={onRelease}
           />
         </div>
       </div>

@@ -46,6 +46,12 @@ export function inputFor(action: string, type: string): Input | null {
   }
 }
 
+// Mouse actions whose synthetic click lands where the pointer is, on the button itself, and so
+// comes back to it as a click of its own. The side buttons (back, forward) do not click the dock.
+const CLICKS_THE_BUTTON = new Set(['leftClick']);
+
+export const echoesOnButton = (action: string): boolean => CLICKS_THE_BUTTON.has(action);
+
 export async function executeAction(commands: Commands, log: Logger, action: string, type: string): Promise<void> {
   const input = inputFor(action, type);
   if (!input) return;

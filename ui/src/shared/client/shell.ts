@@ -45,6 +45,8 @@ export interface WindowRecord {
   maxHeight?: number;
   resizable?: boolean;
   maximizable?: boolean;
+  // False: the window manager may not close it (its close button, Alt+F4); the views still can.
+  closable?: boolean;
   focus?: boolean;
   focusable?: boolean;
   visible?: boolean;

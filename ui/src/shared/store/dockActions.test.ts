@@ -141,7 +141,7 @@ describe('menu actions', () => {
     ['clockdate:12', 'setClockFormat', '24', 'clockdate:24'],
     ['timer:300', 'setTimerDuration', 29, 'timer:300'],
     ['timer:300', 'setTimerDuration', 5401, 'timer:300'],
-    ['timer:300', 'setTimerDuration', 299.6, 'timer:300'],
+    ['timer:60', 'setTimerDuration', 299.6, 'timer:300'],
     ['timer:600:mute', 'setTimerDuration', 90, 'timer:90:mute'],
     ['timer:600:mute', 'setTimerMute', false, 'timer:600'],
     ['timer:', 'setTimerMute', true, 'timer:300:mute'],

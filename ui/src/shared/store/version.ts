@@ -3,11 +3,13 @@
 // isVersionNewer(a, b): true when a is newer than b, comparing the first three dot-separated
 // numbers (a part that is missing or not a number counts 0; further parts are ignored).
 
+// Only a part of digits alone is a number: "4-beta" counts 0, not 4, so a pre-release of 1.4
+// is never offered over 1.3.0.
 function parts(v: string): number[] {
   const raw = String(v).split('.');
   return [0, 1, 2].map((i) => {
-    const n = Number.parseInt(raw[i] ?? '', 10);
-    return Number.isFinite(n) ? n : 0;
+    const part = raw[i] ?? '';
+    return /^\d+$/.test(part) ? Number(part) : 0;
   });
 }
 

@@ -81,16 +81,58 @@ describe('the context menu', () => {
 
   it('a menu that could not be made is made again at the next right click', async () => {
     const app = mainWindow();
-    app.fake.addWindow('contextmenu'); // a stray window with the label: the shell refuses a second
+    let refusals = 1;
+    app.fake.reply('plugin:webview|create_webview_window', () => {
+      if (refusals-- > 0) throw 'the display went away';
+      app.fake.addWindow('contextmenu', { visible: false });
+      return null;
+    });
     const open = app.a.openContextMenu(10, 10);
     await vi.advanceTimersByTimeAsync(200);
     await open;
-    expect(app.log.lines.map((l) => l.text)).toEqual(['Error creating context menu window:']);
-    app.fake.windows.delete('contextmenu');
+    expect(app.log.lines).toEqual([{ level: 'error', text: 'Error creating context menu window:', error: 'the display went away' }]);
     const again = app.a.openContextMenu(10, 10);
     await vi.advanceTimersByTimeAsync(200);
     await again;
     expect(created(app)).toEqual(['contextmenu', 'contextmenu']);
+    expect(app.fake.windows.has('contextmenu')).toBe(true);
+  });
+
+  it('a menu window that went away is made again at the next right click, and its new page is answered', async () => {
+    const app = mainWindow();
+    const open = app.a.openContextMenu(10, 10);
+    await vi.advanceTimersByTimeAsync(200);
+    await open;
+    app.fake.windows.delete('contextmenu'); // closed from outside, or lost with its page
+    const again = app.a.openContextMenu(40, 30);
+    await vi.advanceTimersByTimeAsync(20);
+    app.fake.deliver('context-menu-ready');
+    await vi.advanceTimersByTimeAsync(200);
+    await again;
+    expect(created(app)).toEqual(['contextmenu', 'contextmenu']);
+    expect(app.fake.windows.get('contextmenu')).toMatchObject({ x: 40, y: 30 });
+    // The first page got the fixed-delay snapshot; the second said it was ready first.
+    expect(app.fake.emittedOf('open-context-menu')).toHaveLength(2);
+    expect(['menu-action', 'close-context-menu', 'context-menu-ready'].map((e) => app.fake.listenerCount(e))).toEqual([1, 1, 1]);
+    expect(app.log.lines).toEqual([]);
+  });
+
+  it('a menu page that loads again on its own is answered only while a right click wants the menu', async () => {
+    const app = mainWindow();
+    const open = app.a.openContextMenu(10, 10);
+    await vi.advanceTimersByTimeAsync(200);
+    await open;
+    app.fake.deliver('close-context-menu');
+    await vi.advanceTimersByTimeAsync(0);
+    app.fake.deliver('context-menu-ready'); // hidden: it stays hidden
+    await vi.advanceTimersByTimeAsync(0);
+    expect(app.fake.emittedOf('open-context-menu')).toHaveLength(1);
+
+    await app.a.openContextMenu(10, 10); // sent to a page still loading: lost
+    app.fake.deliver('context-menu-ready');
+    await vi.advanceTimersByTimeAsync(0);
+    expect(app.fake.emittedOf('open-context-menu')).toHaveLength(3);
+    expect(created(app)).toEqual(['contextmenu']);
   });
 });
 

@@ -2,9 +2,9 @@
 // rules. Each writes the window's visibility and position with the read-modify-write, so the
 // main window's reconciliation and the other views follow.
 //
-// The context menu is one window per main page: created hidden at the first right click, then
-// only moved; the menu view shows itself when a snapshot arrives. The first snapshot goes out
-// 200 ms after the creation, and again when the menu's page says it is listening
+// The context menu is one window per main page: created hidden at a right click that finds none,
+// then only moved; the menu view shows itself when a snapshot arrives. The first snapshot goes
+// out 200 ms after the creation, and again when the menu's page says it is listening
 // ("context-menu-ready"), so a page that loads slowly still gets it.
 //
 // Failures are logged with the action's text; the action goes on where it can (a window is
@@ -34,10 +34,12 @@ export function windowActions(core: StoreCore, late: () => WindowTargets) {
   const { client, windows, log } = core.deps;
   const win = client.shell.windows;
 
-  // This page's context-menu window, its listeners and the snapshot it shows.
-  let menuCreated = false;
+  // This page's context menu: its listeners, the snapshot it shows, and whether a right click
+  // wants it shown (until the menu is hidden). `creating` covers a creation still under way.
   let menuListening = false;
   let menuReady = false;
+  let menuWanted = false;
+  let creating = false;
   let lastSnapshot: MenuSnapshot | undefined;
 
   const ignore = () => {};
@@ -60,6 +62,8 @@ export function windowActions(core: StoreCore, late: () => WindowTargets) {
   const sendSnapshot = () =>
     lastSnapshot ? client.events.emit('open-context-menu', lastSnapshot) : Promise.resolve();
 
+  // A page that says it listens is answered only while a right click wants the menu: a menu page
+  // that loads again on its own (its web process was restarted) does not pop up by itself.
   async function listenToMenu() {
     if (menuListening) return;
     menuListening = true;
@@ -68,28 +72,30 @@ export function windowActions(core: StoreCore, late: () => WindowTargets) {
       client.events.listen('close-context-menu', () => void closeContextMenu()),
       client.events.listen('context-menu-ready', () => {
         menuReady = true;
-        void sendSnapshot().catch(ignore);
+        if (menuWanted) void sendSnapshot().catch(ignore);
       }),
     ]);
   }
 
+  // The window is looked for at every right click, not remembered: it may have gone since (closed
+  // from outside, or lost with its page), and then it is made again.
   async function openContextMenu(x: number, y: number, buttonId?: number): Promise<void> {
     try {
       if (buttonId !== undefined) core.set({ selectedButtonId: buttonId });
       lastSnapshot = snapshot();
-      if (menuCreated) {
+      menuWanted = true;
+      await listenToMenu();
+      if (creating || (await windows.exists('contextmenu'))) {
         const s = await win.scaleFactor();
         await win.setPosition({ x: roundHalfUp(x * s), y: roundHalfUp(y * s), physical: true }, 'contextmenu');
         await sendSnapshot();
         return;
       }
-      menuCreated = true;
-      await listenToMenu();
+      creating = true;
+      menuReady = false;
       const creation = windows.create(contextMenuRecord({ x, y }), 'Error creating context menu window:');
-      // A menu that could not be made is made again at the next right click.
-      void creation.created.then((ok) => {
-        if (!ok) menuCreated = false;
-      });
+      // Made or not, the next right click looks again.
+      void creation.created.then(() => (creating = false));
       void windows.applyGeometryOnCreate(creation, await windows.contextMenuGeometry(x, y));
       await new Promise((r) => setTimeout(r, FIRST_SNAPSHOT_DELAY_MS));
       // Already sent when the menu's page said it was ready first.
@@ -100,8 +106,9 @@ export function windowActions(core: StoreCore, late: () => WindowTargets) {
   }
 
   async function closeContextMenu(): Promise<void> {
-    if (!menuCreated) return;
+    menuWanted = false;
     try {
+      if (!(await windows.exists('contextmenu'))) return;
       await win.hide('contextmenu');
     } catch (e) {
       log.warn('Error closing context menu:', e);
