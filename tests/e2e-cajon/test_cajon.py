@@ -245,7 +245,56 @@ def clipboard(target):
     return out.stdout.decode() if out.returncode == 0 else None
 
 
-class RealPages(_Program):
+_TARGET = """
+const [sel, text] = arguments;
+const el = [...document.querySelectorAll(sel)].find((e) => e.textContent.includes(text));
+if (!el) return null;
+const r = el.getBoundingClientRect(), x = r.x + r.width / 2, y = r.y + r.height / 2;
+return el.contains(document.elementFromPoint(x, y)) && [Math.round(x), Math.round(y)];
+"""
+
+
+def real_click(app, label, selector, text="", button=1, in_page=False):
+    """A real click on the middle of the first element of the window's page (or of the page in
+    its frame) that matches `selector` and holds `text`, once the element is under its own middle
+    and neither it nor its window has moved since the last look: a click that misses lands
+    elsewhere, and a right click on the desktop opens the window manager's menu, which then
+    takes every click."""
+    run = app.run_in_page if in_page else app.run
+    last = [None]
+
+    def settled():
+        r = run(label, _TARGET, selector, text)
+        info = xwininfo(app.x_window(label))
+        now = r and (int(info["Absolute upper-left X"]) + r[0], int(info["Absolute upper-left Y"]) + r[1])
+        before, last[0] = last[0], now
+        return now if now and now == before else None
+    x, y = poll(settled, interval=0.1, what=f"{selector} {text!r} settled in {label!r}")
+    xdotool("mousemove", x, y)
+    xdotool("click", button)
+
+
+class _DrawerPage:
+    """What the tests of the real drawer page do with it."""
+
+    def page(self, script, *args):
+        return self.app.run_in_page("cajon", script, *args)
+
+    def names(self):
+        return self.page("return [...document.querySelectorAll('.entry .name')].map((e) => e.textContent)")
+
+    def screen_point(self, selector, text=None):
+        """The screen point at the middle of a page element (the frame fills the window)."""
+        x, y = self.page("""
+            const [sel, text] = arguments;
+            const el = [...document.querySelectorAll(sel)].find((e) => !text || e.textContent.includes(text));
+            const r = el.getBoundingClientRect();
+            return [Math.round(r.x + r.width / 2), Math.round(r.y + r.height / 2)];""", selector, text)
+        info = xwininfo(self.app.x_window("cajon"))
+        return int(info["Absolute upper-left X"]) + x, int(info["Absolute upper-left Y"]) + y
+
+
+class RealPages(_DrawerPage, _Program):
     """The installed drawer and teaser pages, with files of every kind."""
 
     @classmethod
@@ -283,22 +332,6 @@ class RealPages(_Program):
             entry(4, "https://example.com/board", "example.com", "link", "Link web"),
             entry(5, f("palette.zip"), "palette.zip", "other", base),
         ])
-
-    def page(self, script, *args):
-        return self.app.run_in_page("cajon", script, *args)
-
-    def names(self):
-        return self.page("return [...document.querySelectorAll('.entry .name')].map((e) => e.textContent)")
-
-    def screen_point(self, selector, text=None):
-        """The screen point at the middle of a page element (the frame fills the window)."""
-        x, y = self.page("""
-            const [sel, text] = arguments;
-            const el = [...document.querySelectorAll(sel)].find((e) => !text || e.textContent.includes(text));
-            const r = el.getBoundingClientRect();
-            return [Math.round(r.x + r.width / 2), Math.round(r.y + r.height / 2)];""", selector, text)
-        info = xwininfo(self.app.x_window("cajon"))
-        return int(info["Absolute upper-left X"]) + x, int(info["Absolute upper-left Y"]) + y
 
     def focus_page(self):
         """A real click on the active folder tab: the window and the page's frame take the focus."""
@@ -460,6 +493,40 @@ class RealPages(_Program):
         poll(lambda: self.disk_entry("palette.zip"), what="the entry back after undo")
         self.assertIn("palette.zip", self.names())
 
+    def badge(self, name):
+        return self.page("""return !![...document.querySelectorAll('.entry')].find((e) => e.textContent.includes(arguments[0]))
+            ?.querySelector('.badge')""", name)
+
+    def test_h_a_shortcut_whose_button_was_deleted_goes_on_the_dock_again(self):
+        self.ensure_open()
+        app = self.app
+        # The dock in the clear: the settings window the teaser opened lies over it.
+        if "configurator" in labels(app):
+            app.invoke("main", "plugin:window|close", {"label": "configurator"})
+            poll(lambda: "configurator" not in labels(app), what="the settings window closed")
+        dock_buttons = lambda: [b["action"] for b in read_settings(app)["buttons"]]
+        name = "pose.png"
+        self.menu(name, "📌")
+        poll(lambda: dock_buttons() == ["shortcut:s2"] and self.badge(name), what="the shortcut on the dock")
+        # The button deleted on the dock, through its menu: the drawer's entry keeps its flag.
+        poll(lambda: app.run("main", "return document.querySelectorAll('.button-wrapper').length") == 1, what="the dock's button")
+        real_click(app, "main", ".dock-btn", button=3)
+        poll(lambda: app.invoke("main", "plugin:window|is_visible", {"label": "contextmenu"}).get("ok")
+             and app.run("contextmenu", "return !!document.querySelector('.ctx-menu-window')"), what="the dock's menu")
+        real_click(app, "contextmenu", ".menu-item", "🗑️")
+        poll(lambda: dock_buttons() == [], what="the button deleted")
+        self.assertTrue(self.disk_entry_by_id("s2")["promoted"])
+        self.assertTrue(self.badge(name))
+        # Its only choice clears the flag; then it goes on the dock again.
+        self.menu(name, "↩️")
+        poll(lambda: not self.disk_entry_by_id("s2")["promoted"] and not self.badge(name), what="the flag cleared")
+        self.menu(name, "📌")
+        poll(lambda: dock_buttons() == ["shortcut:s2"] and self.disk_entry_by_id("s2")["promoted"], what="the shortcut on the dock again")
+        poll(lambda: app.run("main", "return document.querySelectorAll('.button-wrapper').length") == 1, what="the button back on the dock")
+
+    def disk_entry_by_id(self, sid):
+        return next(s for s in read_settings(self.app)["shortcuts"] if s["id"] == sid)
+
     def test_g_the_teaser_shows_its_text_opens_support_and_closes(self):
         app = self.app
         open_drawer(app, "apagado")
@@ -474,6 +541,130 @@ class RealPages(_Program):
         self.page("document.getElementById('close').click()")
         poll(lambda: "cajon" not in labels(app), what="the teaser closed")
         app._handles.pop("cajon", None)
+
+
+# Whether the element the script's `el` names lies whole inside its window.
+_INSIDE = """const r = el.getBoundingClientRect();
+    return r.height > 0 && r.top >= 0 && r.left >= 0 && r.bottom <= innerHeight && r.right <= innerWidth;"""
+
+
+class ShortList(_DrawerPage, _Program):
+    """A drawer of two entries, a window far shorter than its menus and choosers."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.files = tempfile.mkdtemp(prefix="mirvane-cajon-short-")
+        for name in ("moodboard.png", "sketch.png"):
+            with open(os.path.join(cls.files, name), "wb") as out:
+                out.write(png_bytes())
+        super().setUpClass()
+
+    @classmethod
+    def tearDownClass(cls):
+        super().tearDownClass()
+        shutil.rmtree(cls.files, ignore_errors=True)
+
+    @classmethod
+    def initial_settings(cls):
+        return settings(shortcuts=[{"id": f"s{i}", "folderId": "f1", "targetPath": os.path.join(cls.files, name), "name": name,
+                                    "kind": "image", "subLabel": "files", "promoted": False}
+                                   for i, name in enumerate(("moodboard.png", "sketch.png"))])
+
+    def setUp(self):
+        if "cajon" not in labels(self.app):
+            open_drawer(self.app)
+        poll(lambda: self.names() == ["moodboard.png", "sketch.png"], what="the two entries")
+        poll(lambda: self.app.invoke("cajon", "plugin:window|inner_size")["ok"]["height"] < 200, what="the short window")
+
+    def inside(self, selector, in_page=True):
+        script = f"const el = document.querySelector({selector!r}); if (!el) return false; " + _INSIDE
+        return (self.page if in_page else lambda s: self.app.run("cajon", s))(script)
+
+    def menu_of(self, name):
+        """The entry's menu, opened with a real right click, once it is whole inside the window."""
+        real_click(self.app, "cajon", ".entry", name, button=3, in_page=True)
+        poll(lambda: self.inside(".menu"), what="the entry's menu whole inside the window")
+        # The screen has room: the window grows for the menu, which then needs no scrolling.
+        poll(lambda: self.page("const m = document.querySelector('.menu'); return m.scrollHeight <= m.clientHeight"),
+             what="the window grown for the menu")
+
+    def test_a_copy_file_is_reached_by_a_real_click(self):
+        self.menu_of("sketch.png")
+        item = "[...document.querySelectorAll('.menu-item')].find((b) => b.textContent.includes('Copy file'))"
+        self.assertTrue(self.page(f"const el = {item}; " + _INSIDE))
+        real_click(self.app, "cajon", ".menu-item", "Copy file", in_page=True)
+        uri = "file://" + os.path.join(self.files, "sketch.png")
+        poll(lambda: (clipboard("text/uri-list") or "").strip() == uri, what="the uri list on the clipboard")
+        poll(lambda: not self.page("return !!document.querySelector('.menu')"), what="the menu closed")
+        poll(lambda: self.app.invoke("cajon", "plugin:window|inner_size")["ok"]["height"] < 200, what="the window short again")
+
+    def test_b_the_folder_and_target_choosers_fit_the_window(self):
+        self.menu_of("moodboard.png")
+        real_click(self.app, "cajon", ".menu-item", "Move to folder", in_page=True)
+        poll(lambda: self.inside(".cajon-group", in_page=False), what="the folder chooser whole inside the window")
+        xdotool("key", "Escape")
+        poll(lambda: not self.app.run("cajon", "return !!document.querySelector('.cajon-group')"), what="the folder chooser closed")
+        self.page("document.querySelector('.fab').click()")
+        poll(lambda: self.inside(".cajon-pick", in_page=False), what="the target chooser whole inside the window")
+        self.app.run("cajon", "document.dispatchEvent(new KeyboardEvent('keydown', {key: 'Escape', bubbles: true}))")
+        poll(lambda: self.app.invoke("cajon", "plugin:window|inner_size")["ok"]["height"] < 200, what="the window short again")
+
+
+class IconNames(_DrawerPage, _Program):
+    """Names in the icon view: two lines at most, broken only where words meet, the extension
+    whole at the end, cut in the middle when they do not fit."""
+
+    NAMES = ["moodboard.jpg", "www.example.com", "reference sheet for the dragon character final version.png",
+             "IMG20240101123456789.jpg", "concept-art_ref.v2.psd", "日本語のとても長いファイル名です.png", "a b.txt"]
+
+    @classmethod
+    def initial_settings(cls):
+        return settings(cajonView="icons", shortcuts=[
+            {"id": f"s{i}", "folderId": "f1", "targetPath": "https://" + n if n.startswith("www.") else "/tmp/" + n,
+             "name": n, "kind": "link" if n.startswith("www.") else "doc", "subLabel": "", "promoted": False}
+            for i, n in enumerate(cls.NAMES)])
+
+    def test_names_break_at_word_boundaries_keep_their_extension_and_fit(self):
+        open_drawer(self.app)
+        poll(lambda: len(self.names()) == len(self.NAMES), what="the entries")
+        self.app.x_window("cajon")
+        # The lines as the engine lays them out (each character's line box), and whether every
+        # character lies inside the name's box.
+        shown = poll(lambda: (lambda got: got if all(text for text, _ in got) else None)(self.page("""
+            return [...document.querySelectorAll('.icons .name')].map((el) => {
+              const box = el.getBoundingClientRect(), node = el.firstChild, lines = [];
+              let top = null, fits = true;
+              for (let i = 0; i < node.length; i++) {
+                const range = document.createRange();
+                range.setStart(node, i); range.setEnd(node, i + 1);
+                const r = [...range.getClientRects()].pop(), ch = node.data[i];
+                if (ch === '\\n' || !r || r.width === 0) continue;
+                if (top === null || r.top > top + 2) { lines.push(''); top = r.top; }
+                lines[lines.length - 1] += ch;
+                fits = fits && r.left >= box.left - 1 && r.right <= box.right + 1 && r.top < box.bottom;
+              }
+              return [lines.map((l) => l.trimEnd()).join('\\n'), fits];
+            })""")), what="the names laid out")
+        boundary = lambda a, b: a.endswith(("-", "_", ".")) or ord(a[-1]) >= 0x3000 or ord(b[0]) >= 0x3000  # noqa: E731
+        for name, (text, fits) in zip(self.NAMES, shown):
+            with self.subTest(name=name):
+                self.assertTrue(fits, text)
+                lines = text.split("\n")
+                self.assertLessEqual(len(lines), 2)
+                ext = os.path.splitext(name)[1]
+                self.assertTrue(lines[-1].endswith(ext), lines)
+                if "…" not in text:
+                    # Whole: broken after a space (which goes) or where words meet.
+                    self.assertIn(name, {" ".join(lines)} | ({"".join(lines)} if len(lines) == 1 or boundary(*lines) else set()))
+                else:
+                    self.assertEqual((text.count("…"), "…" in lines[-1]), (1, True))
+                    head, tail = lines[-1].split("…")
+                    before = "".join(lines[:-1])
+                    self.assertTrue(name.startswith(before) and name.endswith(tail), lines)
+                    if before:
+                        self.assertTrue(name[len(before)] == " " or boundary(before, name[len(before)]), lines)
+                        self.assertTrue(name[len(before):].lstrip().startswith(head), lines)
+        self.assertEqual(dict(zip(self.NAMES, (t for t, _ in shown)))["a b.txt"], "a b.txt")
 
 
 if __name__ == "__main__":

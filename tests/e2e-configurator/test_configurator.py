@@ -3,7 +3,7 @@
 companion's media in the web engine.
 
 The test build's remote addresses are plain http under the reserved .invalid domain (see
-scripts/test.sh); the stand-in here is the program's http proxy (libcurl honours http_proxy), so
+cmake/TestBuild.cmake); the stand-in here is the program's http proxy (libcurl honours http_proxy), so
 each run takes a free port of its own and nothing leaves the machine (tests/harness/remote_standin.py)."""
 
 import json
@@ -13,7 +13,7 @@ import subprocess
 import time
 import unittest
 
-from mirvane_e2e import Mirvane, poll, read_settings, write_settings
+from mirvane_e2e import Mirvane, poll, read_settings, write_settings, xwininfo
 from remote_standin import RemoteStandIn, host_path
 from window_records import record
 
@@ -212,8 +212,107 @@ class RecorderAndSettingsFile(unittest.TestCase):
         self.assertEqual((now["opacity"], now["paletteHuntKey"]), (0.85, ""))
 
 
+_EMIT = """
+const [name, payload, done] = arguments;
+window.__MIRVANE__.emit(name, payload).then(() => done("ok"), (e) => done(String(e)));
+"""
+
+
+class DockEditsWhileOpen(unittest.TestCase):
+    """The dock edited while the settings window is open: its Close and Add keep the edit, in
+    config.json and on the dock."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.app = Mirvane()
+        # The dock at the top left, clear of the settings window in the middle of the screen.
+        write_settings(cls.app, settings(position={"x": 20, "y": 20}, buttons=[
+            {"id": 1, "type": "keyboard", "action": "key:b", "label": "B", "emoji": "⌨️", "innerText": "b"},
+            {"id": 2, "type": "system", "action": "notepad", "label": "Notes", "emoji": "📝"}]))
+        cls.app.start()
+        cls.app.wait_for_window("main")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.app.stop()
+
+    def dock(self):
+        return self.app.run("main", """return {
+            opacity: document.querySelector('.toolbar-container').style.opacity,
+            separators: document.querySelectorAll('.separator-wrapper').length,
+            buttons: document.querySelectorAll('.button-wrapper').length,
+            first: document.querySelector('.button-wrapper .label').textContent}""")
+
+    def click(self, label, selector, text="", button=1):
+        """A real click on the middle of the first element of the window's page that matches
+        `selector` and whose text starts with `text`, once it is under its own middle and has
+        not moved since the last look (a right click that missed would open the window
+        manager's menu, which then takes every click)."""
+        last = [None]
+
+        def settled():
+            r = self.app.run(label, """const [sel, text] = arguments;
+                const el = [...document.querySelectorAll(sel)].find((e) => e.textContent.startsWith(text));
+                if (!el) return null;
+                const r = el.getBoundingClientRect(), x = r.x + r.width / 2, y = r.y + r.height / 2;
+                return el.contains(document.elementFromPoint(x, y)) && [Math.round(x), Math.round(y)];""", selector, text)
+            info = xwininfo(self.app.x_window(label))
+            now = r and (int(info["Absolute upper-left X"]) + r[0], int(info["Absolute upper-left Y"]) + r[1])
+            before, last[0] = last[0], now
+            return now if now and now == before else None
+        x, y = poll(settled, interval=0.1, what=f"{selector} {text!r} settled in {label!r}")
+        xdo("mousemove", str(x), str(y))
+        xdo("click", str(button))
+
+    def edit_dock(self, action, value=None):
+        """A choice of the dock's context menu, sent as the menu's window sends it."""
+        payload = {"action": action} if value is None else {"action": action, "value": value}
+        self.assertEqual(self.app.run_async("main", _EMIT, "menu-action", payload), "ok")
+
+    def test_close_then_add_keep_the_dock_edit(self):
+        app = self.app
+        open_configurator(app)
+        # A button renamed through the dock's menu, as the user does it; then the opacity and a
+        # separator.
+        self.click("main", ".dock-btn.keyboard", button=3)
+        poll(lambda: app.invoke("main", "plugin:window|is_visible", {"label": "contextmenu"}).get("ok")
+             and app.run("contextmenu", "return !!document.querySelector('.ctx-menu-window')"), what="the dock's menu")
+        self.click("contextmenu", ".menu-item", "✏️")
+        poll(lambda: app.run("contextmenu", "return document.activeElement.className") == "rename-input",
+             what="the rename field focused")
+        xdo("key", "ctrl+a")
+        xdo("type", "Brush")
+        xdo("key", "Return")
+        self.edit_dock("setOpacity", 0.5)
+        self.edit_dock("addSeparator")
+        poll(lambda: (lambda d: d["opacity"] == 0.5 and [b["action"] for b in d["buttons"]] == ["key:b", "notepad", "separator"]
+                      and d["buttons"][0]["label"] == "Brush")(read_settings(app)), what="the dock's edit in config.json")
+
+        js_click(app, "configurator", ".action-btn.close")
+        poll(lambda: "configurator" not in app.invoke("main", "plugin:window|get_all_windows")["ok"],
+             what="configurator closed")
+        saved = read_settings(app)
+        self.assertNotEqual(saved["configuratorPosition"], {"x": 0, "y": 0})
+        self.assertEqual((saved["opacity"], [b["action"] for b in saved["buttons"]]), (0.5, ["key:b", "notepad", "separator"]))
+        self.assertEqual(saved["buttons"][0]["label"], "Brush")
+        self.assertEqual(self.dock(), {"opacity": "0.5", "separators": 1, "buttons": 2, "first": "Brush"})
+
+        open_configurator(app)
+        self.edit_dock("setSize", 1.2)
+        poll(lambda: read_settings(app)["size"] == 1.2, what="the dock's size in config.json")
+        js_click(app, "configurator", ".media-btn")
+        js_click(app, "configurator", ".action-btn.apply")
+        saved = poll(lambda: (lambda d: d if len(d["buttons"]) == 4 else None)(read_settings(app)), what="the added button saved")
+        self.assertEqual((saved["opacity"], saved["size"]), (0.5, 1.2))
+        self.assertEqual([b["action"] for b in saved["buttons"]][:3], ["key:b", "notepad", "separator"])
+        self.assertEqual(saved["buttons"][0]["label"], "Brush")
+        self.assertEqual(saved["buttons"][3]["type"], "media")
+        poll(lambda: self.dock() == {"opacity": "0.5", "separators": 1, "buttons": 3, "first": "Brush"},
+             what="the dock with its edit and the new button")
+
+
 @unittest.skipUnless(UPDATE_URL.startswith("http://") and SUPPORT_URL.startswith("http://"),
-                     "the build's remote addresses are not plain http (configure it as scripts/test.sh does)")
+                     "the build's remote addresses are not plain http (configure it with cmake -C cmake/TestBuild.cmake)")
 class RemoteViews(unittest.TestCase):
     """The Update, Support and Feedback views against the loopback stand-in."""
 

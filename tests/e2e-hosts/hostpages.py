@@ -12,6 +12,7 @@ import os
 import shutil
 import subprocess
 import tempfile
+import time
 
 from mirvane_e2e import data_folder, poll, read_json, write_json, xprop, xwininfo
 
@@ -78,6 +79,29 @@ def stacking():
     out = subprocess.run(["xprop", "-root", "_NET_CLIENT_LIST_STACKING"], capture_output=True,
                          text=True, timeout=10).stdout
     return [w.strip() for w in out.split("#", 1)[1].split(",")] if "#" in out else []
+
+
+def client_list():
+    """The windows the window manager manages (the mapped ones), as X id texts."""
+    out = subprocess.run(["xprop", "-root", "_NET_CLIENT_LIST"], capture_output=True, text=True,
+                         timeout=10).stdout
+    return [w.strip().rstrip(",") for w in out.split("#", 1)[1].split(",")] if "#" in out else []
+
+
+def wait_mapped(label, since, known=(), timeout=10):
+    """Waits for the window whose role is `label` to be managed (on screen), not one of `known`;
+    answers the seconds from `since` (a time.monotonic() reading) to the first poll that saw it,
+    and its X id."""
+    checked = set(known)
+
+    def find():
+        for w in client_list():
+            if w not in checked:
+                checked.add(w)
+                if f'"{label}"' in xprop(w, "WM_WINDOW_ROLE"):
+                    return time.monotonic() - since, w
+        return None
+    return poll(find, timeout, interval=0.005, what=f"{label!r} on screen")
 
 
 def find_x_window(name, timeout=20):

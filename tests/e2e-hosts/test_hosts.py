@@ -8,6 +8,7 @@ import os
 import shutil
 import subprocess
 import tempfile
+import time
 import unittest
 
 from mirvane_e2e import Mirvane, poll
@@ -15,7 +16,14 @@ from window_records import record
 from hostpages import (
     Painter, click, find_x_window, geometry, got, got_types, keys, probe_install, read_json, same_window,
     send, stacking, transient_for, type_text, wait_got, wait_probe, write_json, focused_window, dialog_of,
+    client_list, wait_mapped,
 )
+from mirvane_e2e import xwininfo
+
+_EMIT = """
+const [name, payload, done] = arguments;
+window.__MIRVANE__.emit(name, payload).then(() => done("ok"), (e) => done(String(e)));
+"""
 
 def settings(**changes):
     doc = {"version": 1, "theme": "light", "language": "ja", "isFirstRun": False,
@@ -287,6 +295,46 @@ class RealPages(unittest.TestCase):
         poll(lambda: box not in stacking(), what="the box closed")
         self.assertEqual(len(read_json(app, "notes.json")["notes"]), 1)
 
+    def test_pinned_note_header_reads_on_every_colour_in_both_themes(self):
+        app = self.app
+        colors = ["#f59e0b", "#ef4444", "#ec4899", "#a855f7", "#3b82f6", "#14b8a6", "#22c55e", "#64748b",
+                  "#777777", "#FFFFFF", "#1E90C8"]  # the page's eight, and colours picked from the screen
+        note = {"id": "hdr", "title": "Header", "body": "", "created": 1, "updated": 1, "color": colors[0]}
+        write_json(app, "notes.json", {"version": 1, "notes": [note]})
+        rec = record("stikka", "en")
+        rec.update(label="stikka-header", url="index.html?window=stikka&note=hdr", x=40, y=600)
+        app.create_window("main", rec)
+        self.loaded("stikka-header")
+
+        def luminance(css):
+            r, g, b = (int(v) / 255 for v in css[css.index("(") + 1:css.index(")")].split(",")[:3])
+            lin = lambda c: c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4  # noqa: E731
+            return 0.2126 * lin(r) + 0.7152 * lin(g) + 0.0722 * lin(b)
+
+        for theme in ("dark", "light"):
+            write_json(app, "config.json", settings(language="en", theme=theme))
+            self.assertEqual(app.run_async("main", _EMIT, "config-updated", None), "ok")
+            poll(lambda: app.run_in_page("stikka-header", "return document.documentElement.classList.contains('light')") == (theme == "light"),
+                 what=f"the {theme} theme")
+            for i, color in enumerate(colors):
+                with self.subTest(theme=theme, color=color):
+                    changed = dict(note, color=color, updated=100 + i + (50 if theme == "light" else 0))
+                    app.run_async("main", _EMIT, "stikka-notes-changed", {"notes": [changed], "origin": "e2e"})
+                    poll(lambda: app.run_in_page("stikka-header", "return getComputedStyle(document.querySelector('.stik-strip')).backgroundColor")
+                         == app.run_in_page("stikka-header", "const d = document.createElement('i'); d.style.color = arguments[0]; document.body.append(d); "
+                                                           "const c = getComputedStyle(d).color; d.remove(); return c", color),
+                         what=f"the strip in {color}")
+                    text, strip, boxes = app.run_in_page("stikka-header", """
+                        const strip = document.querySelector('.stik-strip');
+                        return [getComputedStyle(document.querySelector('.stik-title')).color, getComputedStyle(strip).backgroundColor,
+                                [...strip.querySelectorAll('button')].map((b) => { const r = b.getBoundingClientRect(); return [r.width, r.height]; })]""")
+                    a, b = sorted((luminance(text), luminance(strip)))
+                    self.assertGreaterEqual((b + 0.05) / (a + 0.05), 4.5)
+                    self.assertEqual(len(boxes), 3)
+                    self.assertTrue(all(w >= 24 and h >= 24 for w, h in boxes), boxes)
+        app.run_in_page("stikka-header", "document.querySelector('.stik-strip button[aria-label=\"Close\"]').click()")
+        poll(lambda: "stikka-header" not in labels(app), what="the pinned note closed")
+
     def test_palette_pick_lands_in_the_palette_and_the_collector_then_exports_a_png(self):
         app = self.app
         open_host(app, "palette", 1200, 60)
@@ -323,6 +371,122 @@ class RealPages(unittest.TestCase):
         poll(lambda: os.path.exists(path) and os.path.getsize(path) > 100, what="the PNG written")
         with open(path, "rb") as f:
             self.assertEqual(f.read(8), b"\x89PNG\r\n\x1a\n")
+
+
+# The longest a window may take from the click on its dock button to being on screen.
+SHOWN_WITHIN = 0.5
+
+
+class FromTheDock(unittest.TestCase):
+    """The notes window and the palette opened by a real click on the dock's buttons: on screen
+    within half a second at the size that fits their content, then following it. One program run
+    per test, each opening its window from a dock that has not opened one yet."""
+
+    NOTES = [{"id": f"n{i}", "title": f"Note {i}", "body": "line one\nline two", "color": "#3b82f6",
+              "created": i, "updated": i} for i in range(6)]
+    COLORS = [f"#{i * 6:02X}{255 - i * 6:02X}80" for i in range(41)]
+
+    def setUp(self):
+        self.app = Mirvane()
+        write_json(self.app, "config.json", settings(language="en", theme="dark", configured=True, position={"x": 300, "y": 100},
+                                                     buttons=[{"id": 1, "type": "system", "action": "notepad", "label": "Notes", "emoji": "📝"},
+                                                              {"id": 2, "type": "system", "action": "palette", "label": "Palette", "emoji": "🎨"}]))
+        write_json(self.app, "notes.json", {"version": 1, "notes": self.NOTES})
+        write_json(self.app, "palettes.json", {"rev": 1, "active": "p1", "palettes": [{"id": "p1", "name": "Skin", "colors": self.COLORS}]})
+        self.app.start()
+        self.app.wait_for_window("main")
+        poll(lambda: self.app.run("main", "return document.querySelectorAll('.dock-btn').length") == 2, what="the dock's buttons")
+
+    def tearDown(self):
+        self.app.stop()
+
+    def click_dock(self, label, index):
+        """A real click on the dock's button; answers the seconds until `label` was on screen and
+        the window's X id."""
+        def target():
+            # The dock settled: the button under its own middle, the window where it was.
+            r = self.app.run("main", """const b = document.querySelectorAll('.dock-btn')[arguments[0]], r = b.getBoundingClientRect();
+                const x = r.x + r.width / 2, y = r.y + r.height / 2;
+                return b.contains(document.elementFromPoint(x, y)) && [Math.round(x), Math.round(y)]""", index)
+            x, y, _, _ = geometry(self.app, "main")
+            return r and (x + r[0], y + r[1])
+        last = [None]
+
+        def settled():
+            now, last[0] = target(), last[0]
+            last[0], before = now, last[0]
+            return now if now and now == before else None
+        point = poll(settled, interval=0.1, what="the dock settled")
+        subprocess.run(["xdotool", "mousemove", str(point[0]), str(point[1])], check=True, timeout=10)
+        known = client_list()
+        start = time.monotonic()
+        subprocess.run(["xdotool", "click", "1"], check=True, timeout=10)
+        return wait_mapped(label, start, known)
+
+    def content(self, label, added=0, least=0):
+        """The height the page's content asks of its window."""
+        h = self.app.run_in_page(label, "return Math.ceil(document.getElementById('content').getBoundingClientRect().height)")
+        return max(h + added, least)
+
+    def height(self, label):
+        return self.app.invoke(label, "plugin:window|inner_size")["ok"]["height"]
+
+    def test_notes_on_screen_at_their_height_then_a_long_note_grows_the_window(self):
+        app = self.app
+        took, wid = self.click_dock("notepad", 0)
+        at_map = int(xwininfo(wid)["Height"])
+        self.assertLessEqual(took, SHOWN_WITHIN)
+        # The list of six notes is taller than the window's least height (576).
+        self.assertEqual(at_map, self.content("notepad", 2))
+        self.assertGreater(at_map, 576)
+
+        # One note in the editor: the window shrinks to its least height, then grows with a long
+        # text until the screen's bottom, and the page hears that it can grow no further.
+        app.run_in_page("notepad", "document.querySelector('.note').click()")
+        poll(lambda: self.height("notepad") == 576, what="the window at the editor's height")
+        app.run_in_page("notepad", """const b = document.querySelector('.body-field');
+            b.value = 'a long note\\n'.repeat(30); b.dispatchEvent(new Event('input'));""")
+        poll(lambda: (lambda h: h > 576 and h == self.content("notepad", 2))(self.height("notepad")),
+             what="the window grown with the note")
+        self.assertFalse(app.run_in_page("notepad", "return document.documentElement.classList.contains('atmax')"))
+        app.run_in_page("notepad", """const b = document.querySelector('.body-field');
+            b.value = 'a long note\\n'.repeat(80); b.dispatchEvent(new Event('input'));""")
+        poll(lambda: app.run_in_page("notepad", "return document.documentElement.classList.contains('atmax')"),
+             what="the page told it is at its tallest")
+        _, top, _, tallest = geometry(app, "notepad")
+        self.assertLess(tallest, self.content("notepad", 2))
+        self.assertLessEqual(top + tallest, 1080 - 10)
+        poll(lambda: any(n["body"].count("\n") == 80 for n in (read_json(app, "notes.json") or {}).get("notes", [])),
+             what="the long note written")
+
+    def test_palette_on_screen_at_its_height_then_it_and_the_pinned_palette_follow_their_colours(self):
+        app = self.app
+        took, wid = self.click_dock("palette", 1)
+        at_map = int(xwininfo(wid)["Height"])
+        self.assertLessEqual(took, SHOWN_WITHIN)
+        # 41 colours: six rows of eight, taller than the window opens (504).
+        self.assertEqual(at_map, self.content("palette", least=240))
+        self.assertGreater(at_map, 504)
+
+        def remove(hex_):
+            app.run_in_page("palette", """const sw = [...document.querySelectorAll('.sw')].find((s) => s.title === arguments[0]);
+                sw.click(); document.querySelector('.sw.sel .x').click();""", hex_)
+
+        remove(self.COLORS[-1])
+        shrunk = poll(lambda: (lambda h: h if h < at_map and h == self.content("palette", least=240) else None)(self.height("palette")),
+                      what="the palette a row shorter")
+        self.assertEqual(app.run_in_page("palette", "return document.querySelectorAll('.sw').length"), 40)
+
+        app.run_in_page("palette", "document.querySelector('.head button[aria-label=\"Pin to the screen\"]').click()")
+        app.wait_for_window("orlet")
+        poll(lambda: app.invoke("main", "plugin:window|is_visible", {"label": "orlet"}).get("ok"), what="the pinned palette shown")
+        pinned = poll(lambda: (lambda h: h if h == self.content("orlet", 10) else None)(self.height("orlet")),
+                      what="the pinned palette at its height")
+        for hex_ in self.COLORS[32:40]:  # a row of either
+            remove(hex_)
+        poll(lambda: app.run_in_page("orlet", "return document.querySelectorAll('.sw').length") == 32, what="the pinned palette synced")
+        poll(lambda: (lambda h: h < pinned and h == self.content("orlet", 10))(self.height("orlet")), what="the pinned palette a row shorter")
+        poll(lambda: (lambda h: h < shrunk and h == self.content("palette", least=240))(self.height("palette")), what="the palette shorter again")
 
 
 if __name__ == "__main__":

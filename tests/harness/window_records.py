@@ -32,7 +32,7 @@ RECORDS = {
                   width=500, height=228, resizable=False, shadow=True, dragDropEnabled=True,
                   visible=False),
     "palette": dict(_COMMON, url="index.html?window=palette", width=544, height=504,
-                    resizable=False, maximizable=False, minWidth=480, minHeight=400,
+                    resizable=False, maximizable=False, minWidth=480, minHeight=240,
                     visible=False),
     "recolector": dict(_COMMON, url="index.html?window=recolector", title="🎯 Recolector",
                        width=268, height=237, resizable=False, maximizable=False, minWidth=240,

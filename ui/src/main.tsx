@@ -10,6 +10,7 @@ import { shellBridge } from './shared/client/bridge';
 import { createStore } from './shared/store/store';
 import { createWindowManager, type Logger } from './shared/windows/manager';
 import { RootView } from './root/RootView';
+import { storeWrites, windowKind } from './root/kinds';
 import { UPDATE_URL } from './shared/buildSettings';
 
 const log: Logger = {
@@ -26,6 +27,7 @@ const store = createStore({
   log,
   root: document.documentElement,
   updateUrl: UPDATE_URL,
+  writes: storeWrites(windowKind(client.label(), client.query())),
 });
 
 render(<RootView app={{ client, store, windows, log }} log={log} />, document.getElementById('root')!);

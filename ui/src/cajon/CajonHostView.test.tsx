@@ -104,6 +104,17 @@ describe('the target chooser', () => {
     expect(mounted.el.querySelector('.cajon-pick')).toBeNull();
     expect(page.messages('mirvane-pick-cancel')).toHaveLength(2);
   });
+  it('speaks the language the settings take while the drawer is open, as the page does', async () => {
+    const { app, page, ask } = await mountChoosers('en');
+    await ask({ type: 'mirvane-pick', mode: 'new' });
+    const title = () => mounted.el.querySelector('.cajon-pick-title')?.textContent;
+    expect(title()).toBe('Choose a target');
+    app.fake.reply('load_config', { version: 1, language: 'es' });
+    await act(async () => app.fake.deliver('config-updated'));
+    await settle();
+    expect(page.messages('mirvane-lang')).toEqual([{ type: 'mirvane-lang', lang: 'es' }]);
+    expect(title()).toBe('Elige un destino');
+  });
 });
 
 describe('the folder chooser', () => {

@@ -2,7 +2,7 @@
 // page is missing), the target chooser, the folder chooser and the drop hint. All the host's work
 // is in cajonHost.ts; this draws its state and passes the user's choices back.
 import type { ComponentChildren } from 'preact';
-import { useEffect, useReducer, useRef, useState } from 'preact/hooks';
+import { useEffect, useLayoutEffect, useReducer, useRef, useState } from 'preact/hooks';
 import { PageFallback, PageFrame, useFrameState, useHostLifecycle } from '../shared/pagehost';
 import { useApp } from '../shared/store/useStore';
 import { useTexts } from '../shared/texts/useTexts';
@@ -82,9 +82,21 @@ export function CajonChoosers({ host }: { host: CajonHost }) {
   );
 }
 
+// The space a chooser's card keeps from the window's edges, above and below.
+const CHOOSER_MARGIN = 8;
+
+// The backdrop tells the host how tall its card is after every render, so the window grows for
+// it; the card scrolls where the screen leaves no room.
 function Backdrop({ host, children }: { host: CajonHost; children: ComponentChildren }) {
+  const box = useRef<HTMLDivElement>(null);
+  useLayoutEffect(() => {
+    const card = box.current?.firstElementChild as HTMLElement | null | undefined;
+    if (card) host.chooserSize(card.scrollHeight + 2 * CHOOSER_MARGIN);
+  });
+  useLayoutEffect(() => () => host.chooserSize(0), [host]);
   return (
     <div
+      ref={box}
       class="cajon-pick-backdrop"
       onClick={(e) => {
         if (e.target === e.currentTarget) host.cancelChoosers();

@@ -428,6 +428,20 @@ describe('fitting and showing', () => {
     expect(late.app.fake.callsOf('plugin:window|show')).toHaveLength(1);
   });
 
+  it('grows the window for a chooser taller than the page, and gives the height back when it closes', async () => {
+    const d = await drawer();
+    await d.ready();
+    const height = () => d.app.fake.windows.get('cajon')!.height;
+    d.fromPage({ type: 'mirvane-size', h: 150, loaded: true });
+    await vi.advanceTimersByTimeAsync(10);
+    expect(height()).toBe(151);
+    for (const [chooser, expected] of [[260, 261], [120, 151], [0, 151]]) {
+      d.host.chooserSize(chooser);
+      await vi.advanceTimersByTimeAsync(500);
+      expect(height(), `a chooser of ${chooser}`).toBe(expected);
+    }
+  });
+
   it('tells the page when the content no longer fits, on every change', async () => {
     const d = await drawer('accesos');
     d.app.fake.windows.set('main', { x: 700, y: 800, width: 400, height: 80, scale: 1, visible: true });

@@ -121,6 +121,8 @@ export class CajonHost {
   private showTimer: ReturnType<typeof setTimeout> | undefined;
   private stops: Promise<() => void>[] = [];
   private lastAtmax: boolean;
+  private pageSize: { h: number; width: number | undefined } = { h: 0, width: undefined };
+  private chooserHeight = 0;
   private unsubscribeStore: (() => void) | undefined;
   readonly writes: WriteQueue;
   readonly saves: SaveQueue;
@@ -253,9 +255,12 @@ export class CajonHost {
   }
 
   // ---- the handshake's answer and later settings ------------------------------------------------
+  // The window's store takes the settings too (on ready and on every announced change): the
+  // host's own choosers then speak the language the page is sent.
   private async answerReady(): Promise<void> {
     try {
       const config = await this.client.commands.load_config();
+      this.takeSettings(config);
       const doc = drawerDocument(config);
       this.post({ type: LOAD, data: doc });
       this.pageDoc = doc;
@@ -279,9 +284,14 @@ export class CajonHost {
     } catch {
       return;
     }
+    this.takeSettings(config);
     this.post({ type: THEME, light: config.theme === 'light' });
     this.post({ type: LANG, lang: pageLanguage(config.language) });
     this.resend(drawerDocument(config));
+  }
+
+  private takeSettings(config: ConfigDocument): void {
+    if (config.version) this.store.actions.hydrate(config);
   }
 
   private resend(doc: DrawerDocument): void {
@@ -320,10 +330,12 @@ export class CajonHost {
         return;
       }
       case 'mirvane-size': {
-        const canShow = this.loaded && msg.loaded === true;
         const w = numberField(msg.w);
-        const width = w > 0 ? w : this.view.mode === 'accesos' ? CAJON_WIDTH : undefined;
-        void this.store.actions.growCajon(numberField(msg.h), canShow, width);
+        this.pageSize = {
+          h: numberField(msg.h),
+          width: w > 0 ? w : this.view.mode === 'accesos' ? CAJON_WIDTH : undefined,
+        };
+        this.fit(this.loaded && msg.loaded === true);
         return;
       }
       case 'mirvane-open':
@@ -364,6 +376,23 @@ export class CajonHost {
         void this.paste();
         return;
     }
+  }
+
+  // ---- the window's height ----------------------------------------------------------------------
+  // The page's height, or the open chooser's when it needs more: a chooser is never cut off by a
+  // window sized for a short list.
+  private fit(canShow: boolean): void {
+    const { h, width } = this.pageSize;
+    if (!(h > 0)) return;
+    void this.store.actions.growCajon(Math.max(h, this.chooserHeight), canShow, width);
+  }
+
+  // The height the chooser on show needs (0 once none is), from the view.
+  chooserSize(height: number): void {
+    const h = Math.ceil(height);
+    if (h === this.chooserHeight) return;
+    this.chooserHeight = h;
+    this.fit(false);
   }
 
   // ---- settings writes --------------------------------------------------------------------------

@@ -50,6 +50,16 @@ describe('returnShortcut', () => {
 
   it('changes nothing for a shortcut that is not on the dock', () => {
     expect(returnShortcut(onDock(shortcut('s', 'f1', true)), 'absent')).toBeNull();
+    expect(returnShortcut(onDock(shortcut('s'), { buttons: [key(1)] }), 's')).toBeNull();
+  });
+
+  it('clears the flag of a shortcut whose button is gone, so it can go on the dock again', () => {
+    const out = returnShortcut(onDock(shortcut('s', 'f1', true), { buttons: [key(1)] }), 's')!;
+    expect(out.buttons).toEqual([key(1)]);
+    expect(out.shortcuts![0]).toEqual(shortcut('s', 'f1', false));
+    const again = promoteShortcut(out, { id: 's', kind: 'image', name: 's' })!;
+    expect(again.buttons!.map((b) => b.action)).toEqual(['key:b', 'shortcut:s']);
+    expect(again.shortcuts![0].promoted).toBe(true);
   });
 
   it.each([

@@ -42,11 +42,14 @@ export function fallbackFolder(folders: ShortcutFolder[], lastFolder: unknown): 
   return folders[0]?.id ?? '';
 }
 
+// A flagged shortcut whose button is gone (deleted on the dock, or by an imported settings file)
+// is returned too: its flag is cleared, so it can go on the dock again.
 export function returnShortcut(config: ConfigDocument, id: string): ConfigDocument | null {
   const action = SHORTCUT_ACTION + id;
   const buttons = list(config.buttons);
   const kept = buttons.filter((b) => b.action !== action);
-  if (kept.length === buttons.length) return null;
+  const flagged = list(config.shortcuts).some((s) => String(s.id) === id && s.promoted === true);
+  if (kept.length === buttons.length && !flagged) return null;
   const folders = list(config.shortcutFolders);
   const fallback = fallbackFolder(folders, config.cajonLastFolder);
   const shortcuts = list(config.shortcuts).map((s): Shortcut => {

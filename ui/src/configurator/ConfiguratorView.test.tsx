@@ -84,6 +84,29 @@ describe('the frame', () => {
     expect(app.fake.emittedOf('update-seen')).toHaveLength(1);
   });
 
+  it('choosing the shown tab again keeps its state, and still empties the selection and dismisses the update', async () => {
+    const app = await mount('?cat=feedback', (a) => a.store.set({ updateAvailable: true }));
+    const message = () => q<HTMLTextAreaElement>('#fb-message')!;
+    message().value = 'Half a message';
+    await act(async () => void message().dispatchEvent(new Event('input', { bubbles: true })));
+    app.store.actions.setSelectedButtons([{ type: 'media', action: 'play', label: 'Play', emoji: '▶️' }]);
+    await click(byText('.sidebar button', 'Feedback'));
+    expect(message().value).toBe('Half a message');
+    expect(app.store.get()).toMatchObject({ selectedButtons: [], updateSeen: true });
+    expect(app.fake.emittedOf('update-seen')).toHaveLength(1);
+
+    await click(byText('.sidebar button', 'Utilities'));
+    const mute = () => q<HTMLInputElement>('.timer-mute-option input')!;
+    await click(mute());
+    await click(q('.alarm-hero-time'));
+    await click(byText('.alarm-picker-cell', '45'));
+    const alarm = q('.alarm-hero-time')!.textContent;
+    await click(byText('.sidebar button', 'Utilities'));
+    expect([mute().checked, q('.alarm-hero-time')!.textContent]).toEqual([true, alarm]);
+    await click(byText('.sidebar button', 'Feedback'));
+    expect(message().value).toBe('');
+  });
+
   it('media presets take their label in the language of the click; Play stays "Play"', async () => {
     const app = await mount('', (a) => a.store.set({ language: 'es' }));
     await click(q('.media-btn:nth-child(2)'));
@@ -97,6 +120,15 @@ describe('the frame', () => {
 });
 
 describe('the key recorder', () => {
+  it.each([
+    ['en', 'Click <strong>Add</strong> to put it on the dock'],
+    ['es', 'Clic en <strong>Añadir</strong> para agregar al dock'],
+    ['ja', '<strong>追加</strong>をクリックしてドックに登録'],
+  ])('the hint (%s) shows the Add button\'s word in bold, without its marks', async (language, html) => {
+    await mount('?cat=teclado', (a) => a.store.set({ language }));
+    expect(q('.recorder-hint span')!.innerHTML).toBe(html);
+  });
+
   it('records ctrl + shift + z once each, leaves text fields alone, survives a tab switch and adds a Mix', async () => {
     const app = await mount('?cat=teclado', (a) => a.store.set({ configured: true, buttons: [] }));
     await click(q('.recorder-box'));
@@ -138,7 +170,7 @@ describe('the key recorder', () => {
 });
 
 describe('the Utilities tab', () => {
-  it('stores the hunt key as typed, blanks included, with the debounced save', async () => {
+  it('stores the hunt key as typed, blanks included, with the debounced save, and announces it', async () => {
     vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
     const app = await mount('?cat=sistema');
     const input = q<HTMLInputElement>('.hunt-key-input')!;
@@ -146,7 +178,7 @@ describe('the Utilities tab', () => {
     await act(async () => void input.dispatchEvent(new Event('input', { bubbles: true })));
     await act(async () => void (await vi.advanceTimersByTimeAsync(300)));
     expect(app.disk().paletteHuntKey).toBe(' ctrl+x ');
-    expect(app.fake.emittedOf('config-updated')).toHaveLength(0);
+    expect(app.fake.emittedOf('config-updated')).toEqual([null]);
   });
 
   it('a pick in the alarm picker selects the alarm at that time', async () => {
@@ -180,6 +212,29 @@ describe('the Companion tab', () => {
     await click(q('.character-row:first-child input'));
     await flush();
     expect(app.disk().companionCharacters).toEqual([]);
+  });
+  it('an imported character is listed before the success box shows', async () => {
+    let files = ['a.webm'];
+    const listedAtBox: string[][] = [];
+    const app = await mount('?cat=companero', (a) => {
+      a.fake.reply('list_companion_characters', () => files);
+      a.fake.reply('import_companion_character', () => {
+        files = ['a.webm', 'fox.png'];
+        return { names: ['fox.png'], skipped: 0 };
+      });
+      // The box stays up for a moment, as a real one does; what the tab lists meanwhile counts.
+      a.fake.reply('plugin:dialog|message', () => new Promise((done) => setTimeout(() => {
+        listedAtBox.push([...mounted.el.querySelectorAll('.character-row[title]')].map((r) => r.getAttribute('title')!));
+        done(null);
+      }, 0)));
+    });
+    // Clicked and waited for outside `act`, which would hold every render back until it ends:
+    // the tab draws as the page does.
+    q('.character-import-btn')!.click();
+    await new Promise((r) => setTimeout(r, 20));
+    await flush();
+    expect(listedAtBox).toEqual([['a.webm', 'fox.png']]);
+    expect(app.fake.callsOf('list_companion_characters')).toHaveLength(2);
   });
 });
 

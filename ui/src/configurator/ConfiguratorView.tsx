@@ -3,8 +3,9 @@
 // Close). The window is created hidden: the view shows and focuses it when it mounts.
 //
 // The tab starts from the `cat` query parameter; a tab choice or "configurator-goto" empties the
-// selection. Of the changes other windows announce, this window takes only the theme. One
-// support-document cache serves the Feedback and Support tabs for the life of the window.
+// selection. The changes other windows announce are taken into the store, but for this window's
+// own changes still to be written. One support-document cache serves the Feedback and Support
+// tabs for the life of the window.
 import type { JSX } from 'preact';
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { SUPPORT_URL } from '../shared/buildSettings';
@@ -39,14 +40,9 @@ export function ConfiguratorView() {
   const a = store.actions;
   const theme = useStoreValue((s) => s.theme);
   const updateAvailable = useStoreValue((s) => s.updateAvailable);
+  // A tab keeps its own state while it is shown (a message being written, the alarm being set):
+  // choosing it again does not start it over.
   const [tab, setTab] = useState<TabId>(() => initialTab(() => client.query()));
-  // Every choice in the sidebar shows the tab afresh, also the current one: its own state starts
-  // over (and the update panel checks again). "configurator-goto" only switches.
-  const [shown, setShown] = useState(0);
-  const show = (id: TabId) => {
-    setTab(id);
-    setShown((n) => n + 1);
-  };
   const support = useRef<SupportCache | undefined>(undefined);
   support.current ??= createSupportCache(() => client.commands.fetch_support_state({ url: SUPPORT_URL }));
 
@@ -54,7 +50,7 @@ export function ConfiguratorView() {
     client.shell.windows.show().catch(() => {});
     client.shell.windows.focus().catch(() => {});
     const stops = [
-      client.events.listen('config-updated', () => void a.adoptStoredTheme()),
+      client.events.listen('config-updated', () => void a.takeStoredSettings()),
       client.events.listen('configurator-goto', (p) => {
         if (!isTabId(p?.cat)) return;
         a.clearSelectedButtons();
@@ -70,7 +66,7 @@ export function ConfiguratorView() {
 
   const choose = (id: TabId) => {
     a.clearSelectedButtons();
-    show(id);
+    setTab(id);
     if (store.get().updateAvailable) {
       a.dismissUpdate();
       void client.events.emit('update-seen').catch(() => {});
@@ -99,7 +95,7 @@ export function ConfiguratorView() {
           </button>
         </nav>
         <div class="content">
-          <div class="content-wrapper" key={shown}>
+          <div class="content-wrapper" key={tab}>
             {TAB_VIEWS[tab](support.current)}
           </div>
         </div>

@@ -41,18 +41,17 @@ beforeEach(() => vi.useFakeTimers({ now: 1_700_000_000_000 }));
 afterEach(() => vi.useRealTimers());
 
 describe('start and handshake', () => {
-  it('notes window: address in the settings language, saved position, then load, store theme, language', async () => {
+  it('notes window: address in the settings language, saved position, then load, the settings\' theme and language', async () => {
     const { app, page, h, win } = await host({ settings: { notepadPosition: { x: 300, y: 40 } } });
     expect(h.frame.get()).toEqual({ address: `asset://localhost${PATH}?mirvane=1&lang=ja&_t=1700000000000`, unavailable: false });
     expect([win.x, win.y]).toEqual([300, 40]);
     h.page.frameLoaded();
     page.fromPage({ type: 'mirvane-ready' });
     await settle();
-    // The notes window sends the theme of its store (hydrated by the router), not the settings'.
     expect(page.posted.map((p) => p.msg)).toEqual([
       { type: 'mirvane-activate' },
       { type: 'mirvane-load', data: NOTES },
-      { type: 'mirvane-theme', theme: 'dark' },
+      { type: 'mirvane-theme', theme: 'light' },
       { type: 'mirvane-lang', lang: 'ja' },
     ]);
     expect(win.visible).toBe(false); // shown at the first fit once loaded, or after 2500 ms
@@ -74,6 +73,25 @@ describe('start and handshake', () => {
       { type: 'mirvane-theme', theme: 'dark' },
       { type: 'mirvane-lang', lang: 'es' },
     ]);
+  });
+
+  it.each(['notes', 'stikka'] as const)('%s: a later ready gets the theme and language stored by then', async (mode) => {
+    const { app, page } = await host({ mode });
+    page.fromPage({ type: 'mirvane-ready' });
+    await settle();
+    app.fake.reply('load_config', { version: 1, theme: 'dark', language: 'en' });
+    app.fake.deliver('config-updated');
+    await settle();
+    page.clear();
+    page.fromPage({ type: 'mirvane-ready' });
+    await settle();
+    expect(page.messages().slice(1)).toEqual([{ type: 'mirvane-theme', theme: 'dark' }, { type: 'mirvane-lang', lang: 'en' }]);
+    // Unreadable settings at a ready: what the page was last given.
+    app.fake.fail('load_config', 'busy');
+    page.clear();
+    page.fromPage({ type: 'mirvane-ready' });
+    await settle();
+    expect(page.messages().slice(1)).toEqual([{ type: 'mirvane-theme', theme: 'dark' }, { type: 'mirvane-lang', lang: 'en' }]);
   });
 
   it('a missing page shows the fallback and the protocol never starts', async () => {

@@ -16,8 +16,8 @@ import { edgesOf, monitorHolding, roundHalfUp } from '../shared/windows/geometry
 import { pinnedNoteLabel, pinnedNoteRecord, pinnedNoteTitle } from '../shared/windows/records';
 import { isNoPosition } from '../shared/store/state';
 import {
-  FrameState, LANG, LOAD, PageHost, SaveQueue, THEME, idField, numberField, pageAddress, pageLanguage,
-  readSave, runMagnifier, syncThemeAndLanguage, themeOf, type PageLanguage, type PageMessage,
+  FrameState, LANG, LOAD, PageHost, SaveQueue, THEME, currentLook, idField, numberField, pageAddress, pageLanguage,
+  readSave, runMagnifier, syncThemeAndLanguage, type PageLook, type PageMessage,
 } from '../shared/pagehost';
 import {
   HEIGHT_ANIMATION_MS, HEIGHT_STEP_MS, TWEEN_STEP_MS, anchorOf, clampIntoMonitor, fitHeight, heightStep,
@@ -40,8 +40,8 @@ export class NotepadHost {
   private readonly saves: SaveQueue;
   private readonly client: Client;
   private readonly label: string;
-  private language: PageLanguage = 'es';
-  private theme = 'dark';
+  // The theme and language the page was last given (or the address carries).
+  private look: PageLook = { theme: 'dark', language: 'es' };
   private pageLoaded = false;
   private shown = false;
   private lastAtMax = false;
@@ -107,20 +107,17 @@ export class NotepadHost {
       this.showTimer = setTimeout(() => void this.showOnce(), SHOW_FALLBACK_MS);
     }
 
-    let path: string | undefined;
-    try {
-      path = await this.client.commands.get_notepad_asset();
-    } catch (e) {
-      this.log.error('[Notepad] asset error:', e);
-    }
-    const settings = await this.client.commands.load_config().catch(() => null);
-    this.language = pageLanguage(settings?.language);
-    if (this.pinned) this.theme = themeOf(settings);
+    // Both at once: the page's frame waits for them, and the window for its page.
+    const [path, settings] = await Promise.all([
+      this.client.commands.get_notepad_asset().catch((e) => void this.log.error('[Notepad] asset error:', e)),
+      this.client.commands.load_config().catch(() => null),
+    ]);
+    this.look = { theme: 'dark', language: pageLanguage(settings?.language) };
     if (this.disposed) return;
     if (path === undefined) {
       this.frame.set({ unavailable: true });
     } else {
-      const address = pageAddress(path, { stik: this.pinned ? this.noteId : undefined, lang: this.language });
+      const address = pageAddress(path, { stik: this.pinned ? this.noteId : undefined, lang: this.look.language });
       this.page.load(address);
       this.frame.set({ address });
     }
@@ -151,18 +148,23 @@ export class NotepadHost {
   }
 
   // ---- the handshake's answer ----
+  // Every ready (a page loaded again too) gets the theme and language the settings hold now.
   private async answerReady(): Promise<void> {
-    const notes = await this.client.commands.load_notes().catch(() => null);
+    const [notes, settings] = await Promise.all([
+      this.client.commands.load_notes().catch(() => null),
+      this.client.commands.load_config().catch(() => null),
+    ]);
+    this.look = currentLook(settings, this.look);
     this.page.post({ type: LOAD, data: notes ?? null });
     this.pageLoaded = true;
-    const theme = this.pinned ? this.theme : themeOf(this.app.store.get());
-    this.page.post({ type: THEME, theme });
-    this.page.post({ type: LANG, lang: this.language });
+    this.page.post({ type: THEME, theme: this.look.theme });
+    this.page.post({ type: LANG, lang: this.look.language });
   }
 
-  private syncTheme(): Promise<void> {
-    return syncThemeAndLanguage(() => this.client.commands.load_config(), (m) => this.page.post(m),
+  private async syncTheme(): Promise<void> {
+    const settings = await syncThemeAndLanguage(() => this.client.commands.load_config(), (m) => this.page.post(m),
       (text, e) => this.log.warn(text, e), '[Notepad]');
+    this.look = currentLook(settings, this.look);
   }
 
   // ---- page messages ----
@@ -241,12 +243,13 @@ export class NotepadHost {
     let innerWidth: number;
     let innerHeight: number;
     try {
-      const [rawScale, pos, outer, inner] = await Promise.all([win.scaleFactor(), win.outerPosition(), win.outerSize(), win.innerSize()]);
+      const [rawScale, pos, outer, inner, monitors] = await Promise.all([
+        win.scaleFactor(), win.outerPosition(), win.outerSize(), win.innerSize(), win.availableMonitors().catch(() => []),
+      ]);
       const s = rawScale > 0 ? rawScale : 1;
       innerWidth = inner.width / s;
       innerHeight = inner.height / s;
       const frameHeight = outer.height / s - innerHeight;
-      const monitors = await win.availableMonitors().catch(() => []);
       const m = monitorHolding(monitors, pos);
       const room = m ? roomBelow(m.position.y + m.size.height, s, pos.y / s, frameHeight) : undefined;
       fit = fitHeight({ wanted: roundHalfUp(h), ink: msg.ink === true, innerHeight, room });

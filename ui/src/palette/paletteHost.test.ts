@@ -43,12 +43,12 @@ describe('start and handshake', () => {
     expect(s.page.messages()).toEqual([{ type: 'mirvane-activate', mode }, { type: 'mirvane-activate', mode }]);
   });
 
-  it('answers ready with the palettes, the store theme and the address language; shows after 2500 ms', async () => {
+  it('answers ready with the palettes and the settings\' theme and language; shows after 2500 ms', async () => {
     const s = await host('main', { language: 'ja' });
     await ready(s);
     expect(s.page.messages()).toEqual([
       { type: 'mirvane-load', data: { rev: 4, swatches: [] } },
-      { type: 'mirvane-theme', theme: 'dark' },
+      { type: 'mirvane-theme', theme: 'light' },
       { type: 'mirvane-lang', lang: 'ja' },
     ]);
     expect(s.win.visible).toBe(false);
@@ -79,6 +79,17 @@ describe('start and handshake', () => {
     await vi.advanceTimersByTimeAsync(15000);
     await ready(late, 'main');
     expect(late.h.frame.get().address).not.toContain('_r=');
+  });
+
+  it('the page reloaded after a wrong mode gets the theme and language stored by then', async () => {
+    const s = await host('pod');
+    await ready(s, 'main');
+    s.app.fake.reply('load_config', { version: 1, theme: 'dark', language: 'es' });
+    s.app.fake.deliver('config-updated');
+    await settle();
+    s.page.clear();
+    await ready(s);
+    expect(s.page.messages().slice(1)).toEqual([{ type: 'mirvane-theme', theme: 'dark' }, { type: 'mirvane-lang', lang: 'es' }]);
   });
 
   it('a missing page shows the fallback', async () => {

@@ -21,8 +21,8 @@ import { monitorHolding, roundHalfUp } from '../shared/windows/geometry';
 import { isNoPosition } from '../shared/store/state';
 import { textFor } from '../shared/texts/lookup';
 import {
-  FrameState, LANG, LOAD, PageHost, SaveQueue, THEME, numberField, pageAddress, pageLanguage, readSave,
-  reloadAddress, runMagnifier, stringField, syncThemeAndLanguage, themeOf, type PageLanguage, type PageMessage,
+  FrameState, LANG, LOAD, PageHost, SaveQueue, THEME, currentLook, numberField, pageAddress, pageLanguage, readSave,
+  reloadAddress, runMagnifier, stringField, syncThemeAndLanguage, type PageLook, type PageMessage,
 } from '../shared/pagehost';
 import { PALETTE_MODES, type PaletteMode } from './modes';
 
@@ -52,7 +52,8 @@ export class PaletteHost {
   readonly label: string;
   private readonly tag: string;
   private readonly info;
-  private language: PageLanguage = 'es';
+  // The theme and language the page was last given (or the address carries).
+  private look: PageLook = { theme: 'dark', language: 'es' };
   private shown = false;
   private lastResize: number | undefined;
   private waitingSize: { w: number; h: number } | undefined;
@@ -118,20 +119,18 @@ export class PaletteHost {
     }
     this.showTimer = setTimeout(() => void this.showOnce(), SHOW_FALLBACK_MS);
 
-    let path: string | undefined;
-    try {
-      path = await this.client.commands.get_palette_asset();
-    } catch (e) {
-      this.log.error(`${this.tag} asset error:`, e);
-    }
-    const settings = await this.client.commands.load_config().catch(() => null);
-    this.language = pageLanguage(settings?.language);
+    // Both at once: the page's frame waits for them, and the window for its page.
+    const [path, settings] = await Promise.all([
+      this.client.commands.get_palette_asset().catch((e) => void this.log.error(`${this.tag} asset error:`, e)),
+      this.client.commands.load_config().catch(() => null),
+    ]);
+    this.look = { theme: 'dark', language: pageLanguage(settings?.language) };
     if (this.disposed) return;
     if (path === undefined) {
       this.frame.set({ unavailable: true });
     } else {
       const { pod, pin } = this.modeInfo;
-      const address = pageAddress(path, { pod, pin, lang: this.language });
+      const address = pageAddress(path, { pod, pin, lang: this.look.language });
       this.page.load(address);
       this.frame.set({ address });
     }
@@ -175,16 +174,23 @@ export class PaletteHost {
       }
       return;
     }
-    const doc = await this.client.commands.load_palettes().catch(() => null);
+    // Every ready (the reload after a wrong mode too) gets the theme and language the settings
+    // hold now.
+    const [doc, settings] = await Promise.all([
+      this.client.commands.load_palettes().catch(() => null),
+      this.client.commands.load_config().catch(() => null),
+    ]);
+    this.look = currentLook(settings, this.look);
     this.highest = Math.max(this.highest, revisionOf(doc));
     this.page.post({ type: LOAD, data: doc ?? null });
-    this.page.post({ type: THEME, theme: themeOf(this.app.store.get()) });
-    this.page.post({ type: LANG, lang: this.language });
+    this.page.post({ type: THEME, theme: this.look.theme });
+    this.page.post({ type: LANG, lang: this.look.language });
   }
 
-  private syncTheme(): Promise<void> {
-    return syncThemeAndLanguage(() => this.client.commands.load_config(), (m) => this.page.post(m),
+  private async syncTheme(): Promise<void> {
+    const settings = await syncThemeAndLanguage(() => this.client.commands.load_config(), (m) => this.page.post(m),
       (text, e) => this.log.warn(text, e), this.tag);
+    this.look = currentLook(settings, this.look);
   }
 
   private sync(doc: unknown): void {

@@ -5,7 +5,7 @@
 //
 // Marks performance 'mv-rendered' once the kind's view has rendered with its settings loaded.
 import type { ComponentChildren, JSX } from 'preact';
-import { useEffect, useState } from 'preact/hooks';
+import { useEffect, useLayoutEffect, useState } from 'preact/hooks';
 import type { Unlisten } from '../shared/client';
 import { AppContext, type App } from '../shared/store/useStore';
 import type { Logger } from '../shared/windows/manager';
@@ -47,7 +47,9 @@ export function RootView({ app, log }: { app: App; log: Logger }) {
   const [loading, setLoading] = useState(how === 'restore' || how === 'before');
   const [settled, setSettled] = useState(how === 'none');
 
-  useEffect(() => {
+  // Run as soon as the root has mounted, not after the next frame: a window created hidden draws
+  // no frame until it shows, and its settings would wait for the engine's fallback timer.
+  useLayoutEffect(() => {
     let alive = true;
     const done = () => {
       if (!alive) return;

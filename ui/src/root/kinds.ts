@@ -1,6 +1,8 @@
 // Which view a window shows, decided once from its label (or, when the shell's label cannot be
-// read, from the page's `window` query parameter), and how each kind loads its settings.
-// Pure; never fails: anything unknown is the dock, "main".
+// read, from the page's `window` query parameter), and how each kind loads and writes its
+// settings. Pure; never fails: anything unknown is the dock, "main".
+
+import type { StoreWrites } from '../shared/store/store';
 
 export const WINDOW_KINDS = [
   'main', 'configurator', 'companion', 'contextmenu', 'notepad', 'stikka', 'cajon', 'palette',
@@ -29,6 +31,13 @@ export const KIND_LOADING: Record<WindowKind, { loading: Loading; box: Box }> = 
   recolector: { loading: 'before', box: 'plain' },
   orlet: { loading: 'before', box: 'plain' },
 };
+
+// What the writes of a kind's store carry (store.ts): the settings window keeps to its own
+// changes, for its store is a copy taken when it opened while the dock goes on editing; every
+// other kind writes as its store holds.
+export function storeWrites(kind: WindowKind): StoreWrites {
+  return kind === 'configurator' ? 'changes' : 'whole';
+}
 
 const NAMED = new Set<string>(WINDOW_KINDS.filter((k) => k !== 'main' && k !== 'stikka'));
 

@@ -1,10 +1,11 @@
 // Test wiring: a page's App (client, window manager, store) over the shared fake bridge, with a
 // logger that records lines instead of printing them, and a root element whose classes tests
-// can read.
+// can read. The store writes as the window kind of the fake's label does in the program.
 import { createClient } from './client';
 import { FakeBridge, type FakeOptions } from './client/fake';
 import { createStore } from './store/store';
 import type { App } from './store/useStore';
+import { storeWrites, windowKind } from '../root/kinds';
 import { createWindowManager, type Logger } from './windows/manager';
 
 export interface TestApp extends App {
@@ -31,6 +32,7 @@ export function testApp(options: FakeOptions | FakeBridge = {}): TestApp {
   };
   const client = createClient(fake);
   const windows = createWindowManager(client, log);
-  const store = createStore({ client, windows, log, root, updateUrl: TEST_UPDATE_URL });
+  const writes = storeWrites(windowKind(client.label(), client.query()));
+  const store = createStore({ client, windows, log, root, updateUrl: TEST_UPDATE_URL, writes });
   return { client, windows, store, fake, log, rootClasses };
 }

@@ -1,6 +1,7 @@
 // The Companion tab: show or hide the companion, mirror it, and choose its characters: the
 // built-in one, or the user's imported files in an order whose first is the resting pose. The
-// list of imported files is fetched when the tab is shown, after an import and after a delete.
+// list of imported files is fetched when the tab is shown, after an import (before its success
+// box) and after a delete.
 import { useEffect, useState } from 'preact/hooks';
 import { characterRows } from '../../shared/store/configuratorActions';
 import { DEFAULT_CHARACTER } from '../../shared/store/state';
@@ -63,7 +64,7 @@ export function CompaneroView() {
             onClick={async () => {
               setImporting(true);
               try {
-                if (await a.importCharacters()) await fetchFiles();
+                await a.importCharacters(fetchFiles);
               } finally {
                 setImporting(false);
               }

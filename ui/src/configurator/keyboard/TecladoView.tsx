@@ -4,6 +4,7 @@
 import { useEffect } from 'preact/hooks';
 import { NOTHING_RECORDED, appendRecordedKey } from '../../shared/store/configuratorActions';
 import { useApp, useStoreValue } from '../../shared/store/useStore';
+import { emphasisParts } from '../../shared/texts/lookup';
 import { useTexts } from '../../shared/texts/useTexts';
 import { recordedKeyName, typedIntoField } from './recorder';
 
@@ -51,7 +52,9 @@ export function TecladoView() {
         <span class="recorder-keys">{recordedKeys}</span>
       </div>
       <div class="recorder-hint">
-        <span>{t('teclado.hintAdd')}</span>
+        <span>
+          {emphasisParts(t('teclado.hintAdd')).map((p) => (p.strong ? <strong>{p.text}</strong> : p.text))}
+        </span>
         <button class="recorder-clear-btn" onClick={clear}>
           {t('teclado.clear')}
         </button>

@@ -7,6 +7,9 @@
 //
 // Unscripted application commands reject with the shell's "Command <name> not found", so a test
 // sees every call it did not expect.
+//
+// `SettingsFile` is one config.json for the fakes of several windows: each of them reads and
+// writes it, and the events each emits reach the others too, as the shell delivers them.
 
 import type { Bridge, BridgeEvent, Unlisten } from './bridge';
 import type { Monitor, WindowRecord } from './shell';
@@ -48,6 +51,8 @@ export class FakeBridge implements Bridge {
   readonly emitted: { event: string; payload: unknown }[] = [];
   readonly windows = new Map<string, FakeWindow>();
   monitors: Monitor[];
+  // Other windows' fakes that hear this one's events.
+  readonly peers: FakeBridge[] = [];
   private readonly handlers = new Map<string, Handler>();
   private readonly listeners = new Map<string, Set<(e: BridgeEvent) => void>>();
   private readonly ownLabel: string | undefined;
@@ -129,7 +134,9 @@ export class FakeBridge implements Bridge {
   emit(event: string, payload: unknown = null): Promise<void> {
     this.emitted.push({ event, payload });
     // The shell answers the emit first; delivery, the sender included, comes after.
-    return Promise.resolve().then(() => this.deliver(event, payload));
+    return Promise.resolve().then(() => {
+      for (const fake of [this, ...this.peers]) fake.deliver(event, payload);
+    });
   }
 
   // ---- the desktop ----
@@ -242,5 +249,28 @@ export class FakeBridge implements Bridge {
     });
     this.deliver('window-created', { label: record.label });
     return null;
+  }
+}
+
+// The settings file of one desktop, for the windows that join it: `load_config` answers a copy
+// (the back end's stand-in for a missing file, version 0, while there is none), `save_config`
+// replaces it, and every joined window hears the events the others emit.
+export class SettingsFile {
+  private readonly fakes: FakeBridge[] = [];
+
+  constructor(public doc: Record<string, unknown> | null = null) {}
+
+  join(fake: FakeBridge): FakeBridge {
+    fake.reply('load_config', () => structuredClone(this.doc ?? { version: 0 }));
+    fake.reply('save_config', (a: { config: Record<string, unknown> }) => {
+      this.doc = structuredClone(a.config);
+      return null;
+    });
+    for (const other of this.fakes) {
+      other.peers.push(fake);
+      fake.peers.push(other);
+    }
+    this.fakes.push(fake);
+    return fake;
   }
 }

@@ -5,7 +5,7 @@
 // files and the host checks that origin), use forms and the shell's alert and confirm boxes, and
 // nothing else: no navigation of the host's window, no popups, no downloads.
 
-import { useEffect, useReducer } from 'preact/hooks';
+import { useLayoutEffect, useReducer } from 'preact/hooks';
 import type { PageHost } from './host';
 
 export const PAGE_SANDBOX = 'allow-scripts allow-same-origin allow-forms allow-modals';
@@ -35,10 +35,17 @@ export class FrameState {
   }
 }
 
+// Subscribed right after the first render (the host may set its address any moment after it
+// starts), and redrawn at once when the state moved on before that.
 export function useFrameState(state: FrameState): FrameView {
   const [, redraw] = useReducer((n: number) => n + 1, 0);
-  useEffect(() => state.subscribe(() => redraw(0)), [state]);
-  return state.get();
+  const shown = state.get();
+  useLayoutEffect(() => {
+    const stop = state.subscribe(() => redraw(0));
+    if (state.get() !== shown) redraw(0);
+    return stop;
+  }, [state]);
+  return shown;
 }
 
 // What a host view's own host class offers for its lifetime in the view.
@@ -48,11 +55,12 @@ export interface HostLifecycle {
   dispose(): void;
 }
 
-// Starts the host when the view mounts; a save still waiting is written when the page goes
-// away (pagehide or beforeunload, whichever the engine sends) and when the view unmounts, and
-// the host is then let go.
+// Starts the host as soon as the view has mounted (not after the next frame: a window that is
+// not shown yet draws none, and waiting for one would cost its page its first moments); a save
+// still waiting is written when the page goes away (pagehide or beforeunload, whichever the
+// engine sends) and when the view unmounts, and the host is then let go.
 export function useHostLifecycle(host: HostLifecycle): void {
-  useEffect(() => {
+  useLayoutEffect(() => {
     void host.start();
     const flush = () => void host.flush();
     globalThis.addEventListener?.('pagehide', flush);

@@ -1,6 +1,9 @@
 // What the notes and palette hosts post after "config-updated": the settings' theme when it is a
-// non-empty text, and the language when it is one of the three. (The drawer host has its own rule.)
+// non-empty text, and the language when it is one of the three; and what they send on every
+// "mirvane-ready": the settings' theme and language as they are then. (The drawer host has its
+// own rule.)
 
+import type { PageLanguage } from './address';
 import type { PageMessage } from './messages';
 import { LANG, THEME } from './messages';
 
@@ -12,23 +15,37 @@ export function themeAndLanguage(settings: { theme?: unknown; language?: unknown
   return out;
 }
 
-// The theme the notes and palette hosts send on ready: the settings' theme, "dark" when it is
-// missing or empty.
-export function themeOf(settings: { theme?: unknown } | null | undefined): string {
-  return typeof settings?.theme === 'string' && settings.theme !== '' ? settings.theme : 'dark';
+export interface PageLook {
+  theme: string;
+  language: PageLanguage;
 }
 
-// After "config-updated": reads the settings and posts their theme and language to the page; a
-// failed read is logged under the host's tag and changes nothing.
+// The look a host keeps for its page's next ready, after reading `settings` (null: unreadable):
+// what the settings say where they say it as `themeAndLanguage` passes it on, else `last`.
+export function currentLook(settings: { theme?: unknown; language?: unknown } | null | undefined, last: PageLook): PageLook {
+  const look = { ...last };
+  for (const m of themeAndLanguage(settings)) {
+    if (m.type === THEME) look.theme = m.theme as string;
+    else look.language = m.lang as PageLanguage;
+  }
+  return look;
+}
+
+// After "config-updated": reads the settings and posts their theme and language to the page;
+// answers what was read (null after a failed read, which is logged under the host's tag and
+// posts nothing).
 export async function syncThemeAndLanguage(
   loadConfig: () => Promise<{ theme?: unknown; language?: unknown } | null>,
   post: (m: PageMessage) => void,
   warn: (text: string, e: unknown) => void,
   tag: string,
-): Promise<void> {
+): Promise<{ theme?: unknown; language?: unknown } | null> {
   try {
-    for (const m of themeAndLanguage(await loadConfig())) post(m);
+    const settings = await loadConfig();
+    for (const m of themeAndLanguage(settings)) post(m);
+    return settings;
   } catch (e) {
     warn(`${tag} theme sync error:`, e);
+    return null;
   }
 }

@@ -1,7 +1,11 @@
 // The settings window's store actions: the selection of pending buttons and the key recorder
 // (transient fields only), and the steps of the window that write the settings: adding the
-// selection to the dock, closing, the theme it takes from other windows, exporting and importing
-// a settings file, showing or hiding the companion and managing its characters.
+// selection to the dock, closing, what it takes from other windows' changes, exporting and
+// importing a settings file, showing or hiding the companion and managing its characters.
+//
+// The window's store keeps to its own changes (store.ts): each write carries only the keys it
+// changed, and a step that builds on the stored buttons (Add, Add separator) or sends them
+// (export) reads the file first, so what the dock changed meanwhile is kept.
 //
 // The recorder's text is "---" (nothing recorded) or key names joined by " + " in the order of
 // their first press. `processRecordedKeys` turns it into the one pending button it stands for.
@@ -9,7 +13,7 @@
 // Failures are logged with each step's fixed text; only the settings file and the companion's
 // characters are reported to the user, in the shell's message box.
 
-import type { ButtonConfig, CompanionSize, WindowPosition } from '../client/records';
+import type { AppConfig, ButtonConfig, CompanionSize, WindowPosition } from '../client/records';
 import type { MessageOptions } from '../client/shell';
 import { AFFILIATE_URL, CONTACT_EMAIL, PRIVACY_URL } from '../buildSettings';
 import { textFor } from '../texts/lookup';
@@ -110,7 +114,6 @@ export function configuratorActions(core: StoreCore, late: () => ButtonTargets) 
   const t = (key: string) => textFor(core.get().language, key);
   const alert = (message: string, kind: MessageOptions['kind']) =>
     client.shell.dialog.message({ message, kind }).catch((e) => log.warn('Error showing message:', e));
-  const applyThemeClass = (theme: string) => core.deps.root?.classList.toggle('light', theme === 'light');
 
   // Ends the recording and makes its key or chord the whole selection; nothing while no
   // recording is under way or nothing has been pressed yet.
@@ -153,14 +156,16 @@ export function configuratorActions(core: StoreCore, late: () => ButtonTargets) 
     setRecordedKeys: (recordedKeys: string) => core.set({ recordedKeys }),
     processRecordedKeys,
 
-    // Add: a recording under way becomes the selection; each pending button becomes a dock
-    // button (the first of a first run through `configureFirstButton`); the settings are written
-    // at once and the window closes. Nothing selected: nothing happens. A failed write leaves the
-    // window open with the buttons in this store (the debounced save still follows).
+    // Add: a recording under way becomes the selection; the stored buttons are read, each
+    // pending button becomes a dock button after them (the first of a first run through
+    // `configureFirstButton`); the settings are written at once and the window closes. Nothing
+    // selected: nothing happens. A file that cannot be read adds nothing; a failed write leaves
+    // the window open with the buttons in this store (the debounced save still follows).
     async addSelectedButtons(): Promise<void> {
       processRecordedKeys();
+      if (core.get().selectedButtons.length === 0) return;
+      if (!(await core.refresh('Error adding buttons:'))) return;
       const { selectedButtons, configured } = core.get();
-      if (selectedButtons.length === 0) return;
       selectedButtons.forEach((pending, i) => {
         if (!configured && i === 0) late().configureFirstButton(pending);
         else late().addButton(pending);
@@ -168,33 +173,27 @@ export function configuratorActions(core: StoreCore, late: () => ButtonTargets) 
       if (await core.merge({}, 'Error adding buttons:')) await closeConfigurator();
     },
     async addSeparatorButton(): Promise<void> {
+      if (!(await core.refresh('Error adding separator:'))) return;
       late().addButton(SEPARATOR_BUTTON);
       await core.merge({}, 'Error adding separator:');
     },
     closeConfigurator,
 
-    // Another window announced a change: this window takes only the stored theme.
-    async adoptStoredTheme(): Promise<void> {
-      try {
-        const { theme } = await cmd.load_config();
-        if ((theme === 'light' || theme === 'dark') && theme !== core.get().theme) {
-          core.set({ theme });
-          applyThemeClass(theme);
-        }
-      } catch (e) {
-        log.warn('Error syncing theme:', e);
-      }
-    },
+    // Another window announced a change: this window takes what is stored, but for its own
+    // changes still to be written.
+    takeStoredSettings: () => core.refresh('Error syncing settings:').then(() => {}),
 
-    // The settings file. Export sends this window's store, with the drawer's fields from a
-    // fresh copy when there is one; import loads the file into the store and writes it with the
-    // merge rule, so what other windows own on disk stays as stored. A cancelled dialog does
-    // nothing; every other failure is logged and reported.
+    // The settings file. Export sends this window's store brought up to date with a fresh copy
+    // (its own changes kept), the drawer's fields from that copy; import writes the file's
+    // settings with the merge rule, so what other windows own on disk stays as stored, and the
+    // store takes what was written. A cancelled dialog does nothing; every other failure is
+    // logged and reported.
     async exportSettings(): Promise<void> {
       try {
         const filePath = await client.shell.dialog.save({ filters: SETTINGS_FILTERS, defaultPath: SETTINGS_FILE_NAME });
         if (typeof filePath !== 'string' || filePath === '') return;
         const disk = await cmd.load_config().then(diskCopy, () => undefined);
+        if (disk) core.adopt(disk);
         await cmd.export_config({ config: buildExportDocument(core.get(), disk), filePath });
       } catch (e) {
         log.error('Error al exportar:', e);
@@ -208,16 +207,11 @@ export function configuratorActions(core: StoreCore, late: () => ButtonTargets) 
       try {
         const filePath = await client.shell.dialog.open({ filters: SETTINGS_FILTERS, multiple: false });
         if (typeof filePath !== 'string' || filePath === '') return;
-        const doc = await cmd.import_config({ filePath });
-        core.set(hydrateFields(doc));
-        applyThemeClass(typeof doc.theme === 'string' ? doc.theme : '');
-        const config = buildConfigDocument(core.get(), diskCopy(await cmd.load_config()));
-        await cmd.save_config({ config });
-        written = true;
-        // The stored language wins over the file's, as on disk: this window shows it too (the
-        // theme comes back through the theme sync).
-        core.set({ language: config.language });
-        await client.events.emit('config-updated');
+        const imported = { ...core.get(), ...hydrateFields(await cmd.import_config({ filePath })) };
+        let config: AppConfig | undefined;
+        written = await core.patch((disk) => (config = buildConfigDocument(imported, disk)), 'Error al importar:');
+        // The stored language and theme win over the file's, as on disk: this window shows them.
+        if (written && config) core.settle(config);
       } catch (e) {
         log.error('Error al importar:', e);
         written = false;
@@ -225,27 +219,20 @@ export function configuratorActions(core: StoreCore, late: () => ButtonTargets) 
       await alert(t(written ? 'extras.importSuccess' : 'extras.importError'), written ? 'info' : 'error');
     },
 
-    // The Companion tab's show box. The settings are written first (merge, with the companion's
-    // stored geometry), then the window is made or shown; hiding saves where the window is, then
+    // The Companion tab's show box. The flag is written first, with the companion's stored
+    // geometry, then the window is made or shown; hiding saves where the window is, then
     // closes it. A failed write touches no window.
     async toggleCompanionWindow(): Promise<void> {
       const visible = !core.get().companionVisible;
       core.set({ companionVisible: visible });
-      let position: WindowPosition;
-      let size: CompanionSize;
-      try {
-        const reply = await cmd.load_config();
-        const disk = diskCopy(reply);
-        position = disk?.companionPosition ?? { x: 0, y: 0 };
-        size = disk?.companionSize ?? DEFAULT_COMPANION_SIZE;
-        await cmd.save_config({
-          config: buildConfigDocument(core.get(), disk, { companionPosition: position, companionSize: size }),
-        });
-        await client.events.emit('config-updated');
-      } catch (e) {
-        log.warn(visible ? 'Error toggling companion:' : 'Error closing companion:', e);
-        return;
-      }
+      let position: WindowPosition = { x: 0, y: 0 };
+      let size: CompanionSize = DEFAULT_COMPANION_SIZE;
+      const written = await core.patch((disk) => {
+        position = disk?.companionPosition ?? position;
+        size = disk?.companionSize ?? size;
+        return { companionVisible: visible, companionPosition: position, companionSize: size };
+      }, visible ? 'Error toggling companion:' : 'Error closing companion:');
+      if (!written) return;
       try {
         const open = await windows.exists('companion');
         if (visible) {
@@ -284,12 +271,14 @@ export function configuratorActions(core: StoreCore, late: () => ButtonTargets) 
         return null;
       }
     },
-    // Imported characters. Both answer whether the list of files changed (the tab fetches it
-    // again). An import makes no character active.
-    async importCharacters(): Promise<boolean> {
+    // Imported characters. Both answer whether the list of files changed. An import makes no
+    // character active; after a successful one, `listChanged` (the tab reading its list again)
+    // runs before the success box, so the new file is listed while the box is up.
+    async importCharacters(listChanged: () => Promise<unknown> = async () => {}): Promise<boolean> {
       try {
         const { names, skipped } = await cmd.import_companion_character();
         if (names.length > 0) {
+          await listChanged().catch((e) => log.error('Error listing characters:', e));
           await alert(t('extras.characterImportSuccess'), 'info');
           return true;
         }

@@ -13,13 +13,23 @@
 // calls it before it hydrates, and closing or quitting calls it first, so no change made in the
 // last 300 ms is lost.
 //
+// What a write carries (`StoreDeps.writes`). The dock's store follows the settings file (it
+// hydrates on every "config-updated"), so its writes carry its whole copy as above ('whole').
+// The settings window's store is a copy taken when its page loaded, and the dock goes on editing
+// while it is open ('changes'): there `set` counts the saved keys it sets as this window's
+// changes, every write takes the file's values for all other keys (and the store takes them
+// too), and a key counts as changed until a write has stored the value the store holds. So no
+// write of such a window takes back a change another window made. Its debounced save writes
+// nothing when nothing changed and announces what it wrote ("config-updated"), as the other
+// paths do.
+//
 // Failures are never shown: each is logged to the console with the action's fixed text and the
 // error, and the fields the action set stay set.
 
 import type { Client } from '../client';
 import type { AppConfig, ConfigDocument, Shortcut, ShortcutFolder, WindowPosition, CompanionSize } from '../client/records';
 import type { Logger, WindowManager } from '../windows/manager';
-import { buildConfigDocument, diskCopy, hydrateFields, keepPromotion } from './configDocument';
+import { SAVED_KEYS, buildConfigDocument, diskCopy, hydrateFields, keepPromotion } from './configDocument';
 import { APP_VERSION, initialState, type StoreState } from './state';
 import { isVersionNewer } from './version';
 import { cajonActions } from './cajonActions';
@@ -42,7 +52,11 @@ export interface StoreDeps {
   root?: RootClass | null;
   // The update document's address (a build setting).
   updateUrl: string;
+  // What a write carries besides its own keys (see the top): 'whole' when absent.
+  writes?: StoreWrites;
 }
+
+export type StoreWrites = 'whole' | 'changes';
 
 export interface CajonSave {
   folders: ShortcutFolder[];
@@ -60,7 +74,19 @@ export interface StoreCore {
   flushSave(): Promise<void>;
   patch(keys: Partial<AppConfig> | ((disk: ConfigDocument | undefined) => Partial<AppConfig>), warnText: string): Promise<boolean>;
   merge(overrides: Partial<AppConfig>, warnText: string): Promise<boolean>;
+  // The store takes the values of `doc` (a copy of the file) for every saved key this window
+  // has not changed.
+  adopt(doc: ConfigDocument): void;
+  // Reads the file and adopts it; false (logged with `warnText`) when it cannot be read. A
+  // missing file changes nothing.
+  refresh(warnText: string): Promise<boolean>;
+  // The store takes a whole document this window has just written: every saved key, none of
+  // them counted as changed any more.
+  settle(doc: AppConfig): void;
 }
+
+type SavedKey = (typeof SAVED_KEYS)[number];
+const SAVED = new Set<string>(SAVED_KEYS);
 
 export function createStore(deps: StoreDeps) {
   const { client, log } = deps;
@@ -69,17 +95,54 @@ export function createStore(deps: StoreDeps) {
   const subscribers = new Set<() => void>();
   let saveTimer: ReturnType<typeof setTimeout> | undefined;
   let running: Promise<void> | undefined;
+  const ownChangesOnly = deps.writes === 'changes';
+  // The saved keys this window changed that no write has stored yet ('changes' only).
+  const changed = new Set<SavedKey>();
 
   const get = () => state;
-  const set = (patch: Partial<StoreState>) => {
+  const apply = (patch: Partial<StoreState>) => {
     state = { ...state, ...patch };
     for (const fn of [...subscribers]) fn();
+  };
+  const set = (patch: Partial<StoreState>) => {
+    if (ownChangesOnly) for (const key of Object.keys(patch)) if (SAVED.has(key)) changed.add(key as SavedKey);
+    apply(patch);
   };
   const subscribe = (fn: () => void) => {
     subscribers.add(fn);
     return () => void subscribers.delete(fn);
   };
   const applyThemeClass = (theme: string) => deps.root?.classList.toggle('light', theme === 'light');
+
+  // ---- what this window changed ----
+  // The file's values for the saved keys this window has not changed.
+  function adopt(doc: ConfigDocument): void {
+    const fields = hydrateFields(doc);
+    const next: Record<string, unknown> = {};
+    for (const key of SAVED_KEYS) if (!changed.has(key)) next[key] = fields[key];
+    apply(next as Partial<StoreState>);
+    applyThemeClass(state.theme);
+  }
+
+  function settle(doc: AppConfig): void {
+    changed.clear();
+    adopt(doc);
+  }
+
+  // The document a 'changes' write stores over the disk copy: the disk's values, this window's
+  // changed keys, then the overrides. With no file yet, what this store saves.
+  function ownDocument(disk: ConfigDocument | undefined, overrides: Partial<AppConfig> = {}): AppConfig {
+    if (!disk) return buildConfigDocument(state, undefined, overrides);
+    const out: Record<string, unknown> = { ...disk };
+    for (const key of changed) out[key] = state[key];
+    for (const [key, value] of Object.entries(overrides)) if (SAVED.has(key)) out[key] = value;
+    return out as unknown as AppConfig;
+  }
+
+  // A change counts as stored once the file holds the value the store still has.
+  function stored(doc: AppConfig): void {
+    for (const key of [...changed]) if (Object.is(state[key], doc[key])) changed.delete(key);
+  }
 
   // ---- write path (a) ----
   function runSave(): Promise<void> {
@@ -91,7 +154,16 @@ export function createStore(deps: StoreDeps) {
         disk = undefined;
       }
       try {
-        await cmd.save_config({ config: buildConfigDocument(state, disk) });
+        if (!ownChangesOnly) {
+          await cmd.save_config({ config: buildConfigDocument(state, disk) });
+          return;
+        }
+        if (disk) adopt(disk);
+        if (disk && changed.size === 0) return;
+        const config = ownDocument(disk);
+        await cmd.save_config({ config });
+        stored(config);
+        await client.events.emit('config-updated');
       } catch (e) {
         log.warn('⚠️ No se pudo guardar configuración:', e);
       }
@@ -126,7 +198,11 @@ export function createStore(deps: StoreDeps) {
   async function readModifyWrite(build: (reply: ConfigDocument) => AppConfig, warnText: string) {
     try {
       const reply = await cmd.load_config();
-      await cmd.save_config({ config: build(reply) });
+      const disk = diskCopy(reply);
+      if (ownChangesOnly && disk) adopt(disk);
+      const config = build(reply);
+      await cmd.save_config({ config });
+      if (ownChangesOnly) stored(config);
       await client.events.emit('config-updated');
       return true;
     } catch (e) {
@@ -144,9 +220,23 @@ export function createStore(deps: StoreDeps) {
     }, warnText);
 
   const merge: StoreCore['merge'] = (overrides, warnText) =>
-    readModifyWrite((reply) => buildConfigDocument(state, diskCopy(reply), overrides), warnText);
+    readModifyWrite(
+      (reply) => (ownChangesOnly ? ownDocument(diskCopy(reply), overrides) : buildConfigDocument(state, diskCopy(reply), overrides)),
+      warnText,
+    );
 
-  const core: StoreCore = { get, set, deps, saveConfig, flushSave, patch, merge };
+  async function refresh(warnText: string): Promise<boolean> {
+    try {
+      const disk = diskCopy(await cmd.load_config());
+      if (disk) adopt(disk);
+      return true;
+    } catch (e) {
+      log.warn(warnText, e);
+      return false;
+    }
+  }
+
+  const core: StoreCore = { get, set, deps, saveConfig, flushSave, patch, merge, adopt, refresh, settle };
 
   const setAndSave = <K extends keyof StoreState>(key: K) => (value: StoreState[K]) => {
     set({ [key]: value } as Partial<StoreState>);
@@ -157,6 +247,7 @@ export function createStore(deps: StoreDeps) {
   const actions = {
     hydrate(doc?: ConfigDocument | null) {
       if (!doc) return;
+      if (ownChangesOnly) return adopt(doc);
       set(hydrateFields(doc));
       applyThemeClass(typeof doc.theme === 'string' ? doc.theme : '');
     },

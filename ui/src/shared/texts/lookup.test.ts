@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { lookupIn, lookupText, textFor } from './lookup';
+import { emphasisParts, lookupIn, lookupText, textFor } from './lookup';
 import { LANGUAGES, TEXTS } from './table';
 
 describe('lookupText', () => {
@@ -68,4 +68,18 @@ describe('lookupIn', () => {
     expect(lookupIn(table, 'ja', 'dock.artist')).toBe('dock.artist');
     expect(lookupIn(table, 'en', 'dock.artist')).toBe('Artist');
   });
+});
+
+describe('emphasisParts', () => {
+  const strong = (text: string) => ({ text, strong: true });
+  const plain = (text: string) => ({ text, strong: false });
+  it.each([
+    ['Click **Add** to put it on the dock', [plain('Click '), strong('Add'), plain(' to put it on the dock')]],
+    ['**追加**をクリック', [strong('追加'), plain('をクリック')]],
+    ['no marks', [plain('no marks')]],
+    ['**a** and **b**', [strong('a'), plain(' and '), strong('b')]],
+    ['a lone ** stays', [plain('a lone ** stays')]],
+    ['**a** then ** alone', [strong('a'), plain(' then ** alone')]],
+    ['', []],
+  ])('%j', (text, parts) => expect(emphasisParts(text)).toEqual(parts));
 });

@@ -1,4 +1,4 @@
-// Looking a dotted key up in the text table.
+// Looking a dotted key up in the text table, and the one markup a text may carry.
 //
 // A key is a namespace and a name joined by "." (three parts inside `menu.cascade`). Whatever
 // does not end on a text (an unknown language, a missing part, a group, a walk past a text)
@@ -32,4 +32,19 @@ export function lookupText(language: string, key: string): string {
  */
 export function textFor(language: string, key: string): string {
   return lookupIn(TEXTS, language, key);
+}
+
+export interface TextPart {
+  text: string;
+  strong: boolean;
+}
+
+/**
+ * A text cut at its "**" marks: what lies between a pair is `strong`, the marks themselves are
+ * dropped; a mark without its pair stays as text. Empty parts are left out.
+ */
+export function emphasisParts(text: string): TextPart[] {
+  const pieces = text.split('**');
+  if (pieces.length % 2 === 0) pieces.splice(-2, 2, pieces.slice(-2).join('**'));
+  return pieces.map((p, i) => ({ text: p, strong: i % 2 === 1 })).filter((p) => p.text !== '');
 }

@@ -7,7 +7,8 @@
 //
 // Markup and placeholders are kept to two texts that their callers rely on:
 // - `sistema.huntKeyInvalid` carries "{key}", which the palette replaces by the configured key;
-// - `teclado.hintAdd` wraps the word of the Add button (`configurator.add`) in "**", shown as is.
+// - `teclado.hintAdd` wraps the word of the Add button (`configurator.add`) in "**": the view
+//   shows it in bold, without the marks (`emphasisParts`).
 
 export type Language = 'es' | 'en' | 'ja';
 

@@ -22,10 +22,11 @@ function at(p: Point | null | undefined): Pick<WindowRecord, 'x' | 'y' | 'center
 
 const page = (query: string) => `index.html?${query}`;
 
+// The menu is the way into the settings: the window manager may not close it (the dock hides it).
 export function contextMenuRecord(point: Point): WindowRecord {
   return {
     ...BASE, label: 'contextmenu', url: page('window=contextmenu'), title: '',
-    width: 250, height: 420, resizable: false, visible: false, x: point.x, y: point.y,
+    width: 250, height: 420, resizable: false, closable: false, visible: false, x: point.x, y: point.y,
   };
 }
 
@@ -77,11 +78,12 @@ export function cajonRecord(mode: CajonMode, position?: Point | null): WindowRec
   };
 }
 
-// The palette family: `visible` is true only when the reconciliation creates them.
+// The palette family: `visible` is true only when the reconciliation creates them. Their hosts
+// fit their heights to their pages, down to the least heights here (the palette host's own).
 export function paletteRecord(title: string, position?: Point | null, visible = false): WindowRecord {
   return {
     ...BASE, label: 'palette', url: page('window=palette'), title, width: 544, height: 504,
-    resizable: false, maximizable: false, minWidth: 480, minHeight: 400, visible, ...at(position),
+    resizable: false, maximizable: false, minWidth: 480, minHeight: 240, visible, ...at(position),
   };
 }
 
