@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: unit tests without a display, then the desktop and
 # end-to-end layers inside a private desktop session (tests/harness/session.sh), then a one-minute
-# soak of the real program (bench/soak/run.sh) in its own session, then the front end's tests,
-# then a short bounded fuzz run. Exits non-zero on the first failing layer.
+# soak of the real program (bench/soak/run.sh) in its own session, then the front end's tests
+# (against the contract the build wrote), then a short bounded fuzz run. Exits non-zero on the first failing layer.
 #   MIRVANE_TEST_LAYERS="unit desktop e2e soak ui fuzz" selects layers (default: all);
 #   MIRVANE_SOAK_SECONDS sets the soak's length (default here 60).
 set -euo pipefail
@@ -42,7 +42,8 @@ if has soak; then
 fi
 if has ui && [ -f ui/package.json ]; then
   echo "== front-end tests"
-  (cd ui && npx vitest run)
+  # They hold the front end's copies against the contract this build wrote.
+  (cd ui && MIRVANE_CONTRACT="$build/contract/contract.json" npx vitest run)
 fi
 if has fuzz && [ "$fuzz" = ON ] && [ -x scripts/fuzz.sh ]; then
   echo "== fuzzing (bounded)"

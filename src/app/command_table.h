@@ -15,10 +15,18 @@
 
 namespace mirvane::app {
 
+// An argument's kind as the contract names it (dispatch_adapters.h), and whether the page sends
+// it or the shell supplies it.
+struct ArgKind {
+  std::string_view name;
+  bool from_page = true;
+};
+
 struct CommandRow {
   std::string_view name;
   Mode mode = Mode::main;
   std::array<std::string_view, kMaxArgs> keys{};
+  std::array<ArgKind, kMaxArgs> kinds{};
   std::size_t arg_count = 0;
   // Reads the arguments, runs the body and answers the call (on the caller's thread; the mode
   // decides which thread calls it). Never throws.
@@ -50,7 +58,7 @@ constexpr CommandRow row(std::string_view name, Mode mode, Kinds... kinds) {
   r.mode = mode;
   r.arg_count = sizeof...(Kinds);
   std::size_t i = 0;
-  ((r.keys[i++] = kinds.key), ...);
+  ((r.keys[i] = kinds.key, r.kinds[i] = ArgKind{Kinds::kind, Kinds::from_page}, ++i), ...);
   r.run = &detail::run_row<Body, Kinds...>;
   return r;
 }

@@ -83,8 +83,11 @@ class ArgSource {
 
 // --- argument kinds ---------------------------------------------------------------------------
 
+// Each kind names itself (`kind`) for the contract the build writes for the front end, and says
+// whether the page sends its value (`from_page`) or the shell supplies it.
 struct KeyedKind {
   std::string_view key;
+  static constexpr bool from_page = true;
 };
 
 namespace detail {
@@ -99,18 +102,21 @@ Result<T> read_required(ArgSource& src, std::string_view key) {
 }  // namespace detail
 
 struct Text : KeyedKind {
+  static constexpr std::string_view kind = "text";
   using type = std::string;
   static Result<type> read(ArgSource& s, std::string_view k) {
     return detail::read_required<type, json::read_text>(s, k);
   }
 };
 struct TextList : KeyedKind {
+  static constexpr std::string_view kind = "textList";
   using type = std::vector<std::string>;
   static Result<type> read(ArgSource& s, std::string_view k) {
     return detail::read_required<type, json::read_text_list>(s, k);
   }
 };
 struct OptText : KeyedKind {
+  static constexpr std::string_view kind = "optionalText";
   using type = std::optional<std::string>;
   static Result<type> read(ArgSource& s, std::string_view k) {
     auto v = s.lookup(k);
@@ -121,24 +127,28 @@ struct OptText : KeyedKind {
   }
 };
 struct U32 : KeyedKind {
+  static constexpr std::string_view kind = "u32";
   using type = std::uint32_t;
   static Result<type> read(ArgSource& s, std::string_view k) {
     return detail::read_required<type, json::read_u32>(s, k);
   }
 };
 struct I32 : KeyedKind {
+  static constexpr std::string_view kind = "i32";
   using type = std::int32_t;
   static Result<type> read(ArgSource& s, std::string_view k) {
     return detail::read_required<type, json::read_i32>(s, k);
   }
 };
 struct F64 : KeyedKind {
+  static constexpr std::string_view kind = "f64";
   using type = double;
   static Result<type> read(ArgSource& s, std::string_view k) {
     return detail::read_required<type, json::read_f64>(s, k);
   }
 };
 struct Flag : KeyedKind {
+  static constexpr std::string_view kind = "flag";
   using type = bool;
   static Result<type> read(ArgSource& s, std::string_view k) {
     return detail::read_required<type, json::read_flag>(s, k);
@@ -146,6 +156,7 @@ struct Flag : KeyedKind {
 };
 // Any JSON value, null included; only an absent key fails.
 struct AnyJson : KeyedKind {
+  static constexpr std::string_view kind = "json";
   using type = json::Value;
   static Result<type> read(ArgSource& s, std::string_view k) {
     auto v = s.require(k);
@@ -158,6 +169,7 @@ struct AnyJson : KeyedKind {
 // the row's key must be that one.
 template <typename T, Result<T> (*ReadArg)(const json::Value& args, std::string_view command)>
 struct RecordArg : KeyedKind {
+  static constexpr std::string_view kind = "record";
   using type = T;
   static Result<type> read(ArgSource& s, std::string_view k) {
     auto args = s.arguments(k);
@@ -174,11 +186,15 @@ struct AppRef {
 };
 // The application handle; never read from the JSON.
 struct App : KeyedKind {
+  static constexpr std::string_view kind = "app";
+  static constexpr bool from_page = false;
   using type = AppRef;
   static Result<type> read(ArgSource& s, std::string_view) { return AppRef{s.call().app}; }
 };
 // The calling window; never read from the JSON.
 struct Window : KeyedKind {
+  static constexpr std::string_view kind = "window";
+  static constexpr bool from_page = false;
   using type = CallingWindow;
   static Result<type> read(ArgSource& s, std::string_view) {
     if (!s.call().from_webview_window)

@@ -1,12 +1,15 @@
 // The dispatcher's machinery (argument kinds, rejection texts, run modes, answering once) on a
-// small table of echo rows, and the name lookup on the application's own table.
+// small table of echo rows; the name lookup on the application's own table, and the contract
+// written from it.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
 #include <set>
 #include <stdexcept>
 
 #include "app/command_table.h"
+#include "app/contract/contract.h"
 #include "app/invoke_handler.h"
 #include "shell/testing/fake_app.h"
 #include "shell/testing/recording_responder.h"
@@ -225,70 +228,44 @@ TEST(CommandTable, UnknownNamesAreLeftToTheShellUntouched) {
   EXPECT_EQ(responder->times_answered(), 0);
 }
 
-// The vocabulary the front end calls: a misspelt name or key compiles fine and breaks a view.
-TEST(CommandTable, EveryCommandWithItsKeysInOrderAndItsMode) {
-  struct Expected { std::string_view name, keys; Mode mode; };
-  const Expected expected[] = {
-      {"load_config", "appHandle", Mode::main},
-      {"save_config", "config,appHandle", Mode::main},
-      {"export_config", "config,filePath", Mode::main},
-      {"import_config", "filePath", Mode::main},
-      {"load_palettes", "appHandle", Mode::main},
-      {"save_palettes", "appHandle,data", Mode::main},
-      {"load_notes", "appHandle", Mode::main},
-      {"save_notes", "appHandle,data", Mode::main},
-      {"save_palette_png", "appHandle,dataUrl,name", Mode::task},
-      {"get_cajon_asset", "appHandle", Mode::main},
-      {"get_apagado_asset", "appHandle", Mode::main},
-      {"get_notepad_asset", "appHandle", Mode::main},
-      {"get_palette_asset", "appHandle", Mode::main},
-      {"get_preview", "appHandle,path,px", Mode::task},
-      {"path_is_dir", "path", Mode::main},
-      {"list_companion_characters", "appHandle", Mode::main},
-      {"import_companion_character", "appHandle", Mode::task},
-      {"delete_companion_character", "appHandle,name", Mode::main},
-      {"get_companion_assets", "appHandle", Mode::main},
-      {"init_companion_videos", "appHandle", Mode::main},
-      {"get_companion_video_path", "appHandle,filename", Mode::main},
-      {"check_for_update", "url", Mode::main},
-      {"fetch_support_state", "url", Mode::main},
-      {"submit_feedback", "payload", Mode::main},
-      {"open_url", "app,url", Mode::main},
-      {"open_update_url", "app,url", Mode::main},
-      {"open_paypal", "app", Mode::main},
-      {"open_shortcut", "app,target", Mode::main},
-      {"stik_tween_step", "window,x,y,w,h", Mode::main},
-      {"close_configurator", "appHandle", Mode::main},
-      {"exit_app", "", Mode::main},
-      {"do_simulate_key", "app,key", Mode::main},
-      {"do_simulate_keys", "app,keys,windowLabel", Mode::main},
-      {"do_simulate_media", "action", Mode::main},
-      {"do_simulate_mouse", "action", Mode::main},
-      {"clipboard_file_paths", "", Mode::main},
-      {"copy_text_to_clipboard", "text", Mode::main},
-      {"copy_files_to_clipboard", "paths", Mode::main},
-      {"init_volume", "", Mode::main},
-      {"init_volume_readonly", "lastVolume", Mode::main},
-      {"get_volume", "", Mode::main},
-      {"set_volume", "level", Mode::main},
-      {"get_media_info", "", Mode::main_worker},
-      {"lupa_start", "appHandle,x,y,w,h,once,target", Mode::task},
-      {"lupa_stop", "", Mode::task},
-  };
+// The contract the front end's tests hold their command table against (app/contract) is this
+// table, row for row: a misspelt name or key compiles fine here and fails there.
+TEST(CommandTable, TheContractIsTheTable) {
+  const json::Value doc = contract::contract_document();
+  const json::Value* listed = doc.find("commands");
+  ASSERT_TRUE(listed && listed->is_array());
   auto table = command_table();
-  // Rows land as their bodies do; every row present must be one of these, exactly.
-  std::set<std::string_view> known;
-  for (const auto& e : expected) {
-    known.insert(e.name);
-    const CommandRow* r = find_row(table, e.name);
-    if (!r) {
-      ADD_FAILURE() << e.name << " has no row";
-      continue;
+  ASSERT_EQ(listed->as_array().size(), table.size());
+  const char* modes[] = {"main", "task", "main_worker"};
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    const CommandRow& r = table[i];
+    const json::Value& c = listed->as_array()[i];
+    EXPECT_EQ(c.find("name")->as_string(), r.name);
+    EXPECT_EQ(c.find("mode")->as_string(), modes[static_cast<int>(r.mode)]) << r.name;
+    const auto& args = c.find("args")->as_array();
+    ASSERT_EQ(args.size(), r.arg_count) << r.name;
+    for (std::size_t a = 0; a < r.arg_count; ++a) {
+      EXPECT_EQ(args[a].find("key")->as_string(), r.keys[a]) << r.name;
+      EXPECT_EQ(args[a].find("kind")->as_string(), r.kinds[a].name) << r.name;
+      // Only the application handle and the calling window come from the shell.
+      const bool supplied = r.kinds[a].name == "app" || r.kinds[a].name == "window";
+      EXPECT_EQ(args[a].find("from")->as_string(), supplied ? "shell" : "page") << r.name;
     }
-    std::string keys;
-    for (std::size_t i = 0; i < r->arg_count; ++i) keys += (i ? "," : "") + std::string(r->keys[i]);
-    EXPECT_EQ(keys, e.keys) << e.name;
-    EXPECT_EQ(r->mode, e.mode) << e.name;
   }
-  for (const auto& r : table) EXPECT_TRUE(known.count(r.name)) << r.name << " is not a command";
+}
+
+// How a command runs is the back end's own business, which no front-end copy checks.
+TEST(CommandTable, TheCommandsThatLeaveTheMainThread) {
+  std::map<std::string_view, Mode> off_main;
+  for (const auto& r : command_table())
+    if (r.mode != Mode::main) off_main.emplace(r.name, r.mode);
+  const std::map<std::string_view, Mode> expected = {
+      {"save_palette_png", Mode::task},
+      {"get_preview", Mode::task},
+      {"import_companion_character", Mode::task},
+      {"lupa_start", Mode::task},
+      {"lupa_stop", Mode::task},
+      {"get_media_info", Mode::main_worker},
+  };
+  EXPECT_EQ(off_main, expected);
 }

@@ -6,13 +6,15 @@
 // Main thread. mirvane_run answers the process's exit code, as mirvane::app::run does.
 #pragma once
 
+#include "records/app_config.h"
+
 typedef struct _GtkWindow GtkWindow;
 typedef struct _cairo_surface cairo_surface_t;
 
 namespace mirvane::app {
 // The window that keeps a start-up frame, and the settings document whose digest it carries.
 inline constexpr const char* kFrameWindow = "main";
-inline constexpr const char* kSettingsFile = "config.json";
+inline constexpr const char* kSettingsFile = records::kSettingsFile;
 // The module's file name, and the entry point's symbol.
 inline constexpr const char* kModuleFile = "libmirvane-app.so";
 inline constexpr const char* kEntrySymbol = "mirvane_run";

@@ -22,13 +22,8 @@ Result<void> run_on_sized_thread(std::size_t stack_bytes, std::function<void()> 
 Result<int> run_gtk_shell(manifest::AppContext context, std::optional<shell::EarlyWindow> early) {
   shell::ShellBuilder builder;
   if (early) builder.early_window(*early);
-  // Registration order matters: it is the order the views' link handlers see a click in.
-  builder.facility(shell::Facility::Opener)
-      .facility(shell::Facility::ProcessShell)
-      .facility(shell::Facility::Dialogs)
-      .facility(shell::Facility::FileAccess)
-      .facility(shell::Facility::Autostart)
-      .invoke_handler(&app_invoke_handler)
+  for (shell::Facility f : kFacilities) builder.facility(f);
+  builder.invoke_handler(&app_invoke_handler)
       .setup_hook(&app_setup_hook)
       // The dock comes back as it was left, drawn natively until its page has painted.
       .startup_frame({kFrameWindow, kSettingsFile});

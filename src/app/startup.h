@@ -21,6 +21,14 @@ namespace mirvane::app {
 
 inline constexpr std::size_t kContextStackBytes = 8u * 1024 * 1024;
 
+// The shell's optional facilities the program registers, in registration order: the order the
+// views' link handlers see a click in. A facility row of the shell whose facility is not here
+// answers "not found".
+inline constexpr shell::Facility kFacilities[] = {
+    shell::Facility::Opener,     shell::Facility::ProcessShell, shell::Facility::Dialogs,
+    shell::Facility::FileAccess, shell::Facility::Autostart,
+};
+
 // The steps of `run` that touch the world, so the failure paths can be tested.
 struct StartupSteps {
   // Runs `job` on a new thread with `stack_bytes` of stack and joins it. Error: the system's

@@ -46,8 +46,8 @@ Manifest application_manifest() {
   Manifest m;
   auto& id = m.identity;
   id.product_name = kProductName;
-  id.version = "1.3.0";
-  id.semver = Version{1, 3, 0};
+  id.version = MIRVANE_VERSION;
+  id.semver = Version{MIRVANE_VERSION_MAJOR, MIRVANE_VERSION_MINOR, MIRVANE_VERSION_PATCH};
   id.identifier = "com.mirvane.app";
   id.description = "Mirvane - Floating dock of shortcuts for artists";
   id.authors = kProductName;

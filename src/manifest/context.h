@@ -28,7 +28,7 @@ struct Version {
 
 struct Identity {
   std::string product_name;  // "Mirvane"; also the name of the executable file
-  std::string version;       // "1.3.0"
+  std::string version;       // the project's version (CMakeLists.txt), "1.3.0"
   Version semver;            // the same version, parsed
   std::string identifier;    // "com.mirvane.app"
   std::string description;

@@ -21,6 +21,9 @@
 
 namespace mirvane::records {
 
+// The settings file's name in the application-data folder.
+inline constexpr const char* kSettingsFile = "config.json";
+
 // Member defaults are those of a read whose keys are all absent (showNames and checkUpdates
 // true, companionCharacters ["__default__"]); the record for a missing config.json is
 // empty_app_config(), which differs.

@@ -215,4 +215,11 @@ struct Record<LupaStatePayload> {
   };
 };
 
+// Every record above, in the order record_descriptions() (descriptions.h) lists them. A record
+// added above belongs here too, or the contract the front end's tests read leaves it out.
+using DescribedRecords =
+    std::tuple<AppConfig, WindowPosition, CompanionSize, ButtonConfig, Shortcut, ShortcutFolder,
+               UpdateInfo, SupportState, SupportTexts, FeedbackPayload, MediaInfo,
+               CompanionImportResult, ClipboardFileEntry, LupaCapturePayload, LupaStatePayload>;
+
 }  // namespace mirvane::records::codec

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "common/events.h"
 #include "json/write.h"
 #include "shell/bridge_script.h"
 #include "shell/compat.h"
@@ -181,7 +182,8 @@ std::string failed_notice(std::string_view label, std::string_view error) {
 
 Result<WebWindow*> GtkShell::create_window(const manifest::WindowRecord& rec, WebWindow* creator) {
   auto refuse = [&](const std::string& error) {
-    if (creator) emit_now(creator->label, "window-create-failed", failed_notice(rec.label, error));
+    if (creator)
+      emit_now(creator->label, events::kWindowCreateFailed, failed_notice(rec.label, error));
     return make_error(error);
   };
   if (rec.label.empty()) return refuse("missing window label");
@@ -223,7 +225,7 @@ Result<WebWindow*> GtkShell::create_window(const manifest::WindowRecord& rec, We
   }
   refresh_snapshot();
 
-  if (creator) emit_now(creator->label, "window-created", created_notice(rec.label));
+  if (creator) emit_now(creator->label, events::kWindowCreated, created_notice(rec.label));
   return w;
 }
 
@@ -502,7 +504,7 @@ struct ShellSignals {
   static gboolean on_focus_change(GtkWidget*, GdkEventFocus* ev, gpointer data) {
     auto* w = static_cast<WebWindow*>(data);
     if (!ev->in && focus_held_by_own_popup(w->window)) return FALSE;
-    w->shell->emit_now(std::string_view(w->label), "window-focus",
+    w->shell->emit_now(std::string_view(w->label), events::kWindowFocus,
                        ev->in ? "{\"focused\":true}" : "{\"focused\":false}");
     return FALSE;
   }
@@ -555,7 +557,7 @@ struct ShellSignals {
     auto* w = static_cast<WebWindow*>(data);
     if (!w->drag.hovering) {
       w->drag.hovering = true;
-      w->shell->emit_now(std::string_view(w->label), "window-file-hover", "{}");
+      w->shell->emit_now(std::string_view(w->label), events::kWindowFileHover, "{}");
     }
     return FALSE;
   }
@@ -565,7 +567,7 @@ struct ShellSignals {
     // GTK sends a leave right before a drop too; the drop handler clears the flag first.
     if (w->drag.hovering && !w->drag.drop_pending) {
       w->drag.hovering = false;
-      w->shell->emit_now(std::string_view(w->label), "window-file-cancel", "{}");
+      w->shell->emit_now(std::string_view(w->label), events::kWindowFileCancel, "{}");
     }
   }
 
@@ -607,7 +609,7 @@ struct ShellSignals {
     });
     gtk_drag_finish(ctx, TRUE, FALSE, time);
     g_signal_stop_emission_by_name(widget, "drag-data-received");
-    w->shell->emit_now(std::string_view(w->label), "window-file-drop", payload);
+    w->shell->emit_now(std::string_view(w->label), events::kWindowFileDrop, payload);
   }
 
   static void on_window_destroy(GtkWidget*, gpointer data) {

@@ -12,7 +12,7 @@
 //   dialog   open, save, message — native, transient for the calling window
 //   autostart, opener, fs (read_text_file / write_text_file within their scopes), shell
 //            (`execute` is always refused by its scope), app (name, version, identifier)
-// Notices the shell sends as events to the window concerned:
+// Notices the shell sends as events to the window concerned (names: common/events.h):
 //   "window-created" {label} / "window-create-failed" {label, error}  (to the creating window)
 //   "window-focus" {focused}, "window-file-hover" {}, "window-file-drop" {paths},
 //   "window-file-cancel" {}

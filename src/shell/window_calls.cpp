@@ -3,6 +3,8 @@
 // Main thread. Positions and sizes are answered in physical pixels and taken in logical ones
 // unless `physical` is true; the arithmetic is portable/geometry.h's.
 #include "shell/facility_host.h"
+
+#include "common/events.h"
 #include "shell/facility_args.h"
 #include "shell/portable/geometry.h"
 #include "shell/window_guards.h"
@@ -305,7 +307,7 @@ void create_webview_window(FacilityHost& host, FacilityCall& c) {
   auto rec = read_window_record(options);
   if (!rec) {
     if (auto label = arg_string(options, "label"); label && *label) {
-      host.emit_now(std::string_view(c.caller->label), "window-create-failed",
+      host.emit_now(std::string_view(c.caller->label), events::kWindowCreateFailed,
                     reply_text([&](json::Writer& w) {
                       w.begin_object();
                       w.key("label");

@@ -7,6 +7,7 @@
 #include "commands/fsutil/fsutil.h"
 #include "commands/storage/storage.h"
 #include "commands/storage/storage_internal.h"
+#include "common/events.h"
 #include "json/parse.h"
 #include "json/write.h"
 
@@ -84,7 +85,7 @@ Result<void> save_palettes(shell::AppHandle& app, const json::Value& data) {
   if (auto made = create_folder(file->parent_path()); !made) return made;
   if (auto w = fsutil::write_file_atomic(*file, json::write_indented(data)); !w) return w;
   // Only after the file holds the new document, so a listener that reloads reads it.
-  app.emit("palettes-updated", json::write_compact(data));
+  app.emit(events::kPalettesUpdated, json::write_compact(data));
   return {};
 }
 

@@ -66,7 +66,7 @@ void repair_legacy_values(records::AppConfig& c) {
 Result<records::AppConfig> load_config(shell::AppHandle& app) {
   auto folder = app.folder(shell::Folder::AppData);
   if (!folder) return make_error(folder.error());
-  const fs::path file = *folder / "config.json";
+  const fs::path file = *folder / records::kSettingsFile;
   auto present = file_present(file);
   if (!present) return make_error(present.error());
   if (!*present) return records::empty_app_config();
@@ -82,7 +82,8 @@ Result<void> save_config(const records::AppConfig& config, shell::AppHandle& app
   auto folder = app.folder(shell::Folder::AppData);
   if (!folder) return make_error(folder.error());
   if (auto made = create_folder(*folder); !made) return made;
-  return fsutil::write_file_atomic(*folder / "config.json", records::write_app_config(config));
+  return fsutil::write_file_atomic(*folder / records::kSettingsFile,
+                                   records::write_app_config(config));
 }
 
 Result<void> export_config(const records::AppConfig& config, const std::string& file_path) {

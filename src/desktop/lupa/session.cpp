@@ -4,6 +4,7 @@
 #include <limits>
 #include <utility>
 
+#include "common/events.h"
 #include "records/replies.h"
 
 namespace mirvane::desktop::lupa {
@@ -22,7 +23,7 @@ bool lupa_pick_color(LupaSession& session, std::optional<std::uint32_t> rgb,
   const std::string hex = hex_colour(*rgb);
   session.lupa_flash_until_ms = now_ms + kFlashMs;
   if (session.lupa_app_handle && session.shared) {
-    session.lupa_app_handle->emit_to(session.shared->lupa_target_label(), "lupa-capture",
+    session.lupa_app_handle->emit_to(session.shared->lupa_target_label(), events::kLupaCapture,
                                      records::reply_lupa_capture_payload({hex}));
   }
   return session.lupa_once;
@@ -109,7 +110,8 @@ void LupaShared::lupa_stop() {
 }
 
 void LupaShared::emit_state(const shell::AppPtr& app, bool on) {
-  if (app) app->emit_to(lupa_target_label(), "lupa-state", records::reply_lupa_state_payload({on}));
+  if (app)
+    app->emit_to(lupa_target_label(), events::kLupaState, records::reply_lupa_state_payload({on}));
 }
 
 void LupaShared::lupa_thread_main(LupaRequest request) {

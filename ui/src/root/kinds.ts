@@ -1,6 +1,7 @@
 // Which view a window shows, decided once from its label (or, when the shell's label cannot be
 // read, from the page's `window` query parameter), and how each kind loads and writes its
-// settings. Pure; never fails: anything unknown is the dock, "main".
+// settings. Pure; never fails: anything unknown is the dock, "main". Every kind's window must be
+// one the permission set grants (shared/contract.test.ts).
 
 import type { StoreWrites } from '../shared/store/store';
 

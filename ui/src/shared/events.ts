@@ -2,7 +2,9 @@
 // payload type. Front-end events go to every window (the sender included); the back end's
 // magnifier events and the shell's notices are addressed to one window.
 //
-// Payloads listed as `null` carry nothing; listeners must not read them.
+// Payloads listed as `null` carry nothing; listeners must not read them. The back end's and the
+// shell's names are the native side's event table (src/common/events.h), which
+// shared/contract.test.ts compares them with.
 
 import type { ButtonConfig } from './client/records';
 import type { ShellNotices } from './client/shell';

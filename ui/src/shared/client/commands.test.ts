@@ -3,33 +3,9 @@ import { join, relative, resolve } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import { COMMAND_ARGS, createCommands } from './commands';
 import { FakeBridge } from './fake';
+import { contract } from '../testContract';
 
 const uiSrc = resolve(__dirname, '../..');
-const commandTable = resolve(uiSrc, '../../src/app/command_table.cpp');
-
-// name -> JSON argument keys, read from the back end's rows. Kinds the shell supplies
-// (the application handle, the calling window) are not sent by the page.
-function backEndCommands(source: string): Map<string, string[]> {
-  const code = source.replace(/\/\/[^\n]*/g, '');
-  const out = new Map<string, string[]>();
-  const rowStart = /row<&[^>]+>\(/g;
-  for (let m = rowStart.exec(code); m; m = rowStart.exec(code)) {
-    let depth = 1;
-    let i = rowStart.lastIndex;
-    for (; i < code.length && depth > 0; i++) {
-      if (code[i] === '(') depth++;
-      else if (code[i] === ')') depth--;
-    }
-    const row = code.slice(rowStart.lastIndex, i - 1);
-    const name = /^\s*"([a-z_]+)"/.exec(row)?.[1];
-    if (!name) throw new Error(`unreadable row: ${row}`);
-    const keys = [...row.matchAll(/(\w+)\{"(\w+)"\}/g)]
-      .filter(([, kind]) => kind !== 'App' && kind !== 'Window')
-      .map(([, , key]) => key);
-    out.set(name, keys);
-  }
-  return out;
-}
 
 function sources(dir: string): string[] {
   return readdirSync(dir).flatMap((name) => {
@@ -41,7 +17,11 @@ function sources(dir: string): string[] {
 
 describe('the command table', () => {
   it('names the same 45 commands with the same argument keys as the back end', () => {
-    const back = backEndCommands(readFileSync(commandTable, 'utf8'));
+    // name -> the keys the page sends, in reading order (the shell adds the application handle
+    // and the calling window itself).
+    const back = new Map(
+      contract().commands.map((c) => [c.name, c.args.filter((a) => a.from === 'page').map((a) => a.key)]),
+    );
     expect(back.size).toBe(45);
     const front = new Map(Object.entries(COMMAND_ARGS).map(([k, v]) => [k, [...v] as string[]]));
     expect([...front.keys()].sort()).toEqual([...back.keys()].sort());

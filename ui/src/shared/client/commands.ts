@@ -2,8 +2,8 @@
 // the order the back end reads them) and its reply type. `createCommands` turns the table into
 // one function per command over a bridge, so no other module names a command as a string.
 //
-// commands.test.ts reads the back end's table (src/app/command_table.cpp) and fails when a name
-// or an argument key differs. Arguments the shell supplies (the application handle, the calling
+// commands.test.ts holds it against the contract the native build writes from the back end's
+// table (src/app/command_table.cpp) and fails when a name or an argument key differs. Arguments the shell supplies (the application handle, the calling
 // window) are not listed: the page never sends them.
 //
 // Failure: a command's error text is the promise's rejection, unchanged. `exit_app` never

@@ -2,8 +2,9 @@
 // scripted replies, delivers events to the page's listeners, and keeps a small desktop (monitors
 // and labelled windows in physical pixels) so that window calls behave as the shell's do: a
 // creation adds a window and sends "window-created" (or "window-create-failed" for a label that
-// exists) to the caller, a close removes it, `center` and `set_always_on_top` are refused by the
-// permission set, a message box is closed at once.
+// exists) to the caller, a close removes it, `center` and `set_always_on_top` are refused as the
+// permission set refuses them (shared/contract.test.ts holds both against the native build's
+// contract), a message box is closed at once.
 //
 // Unscripted application commands reject with the shell's "Command <name> not found", so a test
 // sees every call it did not expect.

@@ -2,7 +2,8 @@
 // pixels; none or (0, 0) means "centred"), the title in the language they want, and the mode.
 //
 // Every window is borderless, transparent, always on top, out of the taskbar and focusable
-// unless its kind says otherwise; "hidden" windows are shown by their own view once ready.
+// unless its kind says otherwise; "hidden" windows are shown by their own view once ready. Every
+// label is one the permission set grants (shared/contract.test.ts).
 
 import type { Point, WindowRecord } from '../client/shell';
 import type { CompanionSize } from '../client/records';

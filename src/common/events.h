@@ -1,0 +1,51 @@
+// The events the native side sends the views, as one table: each name with who sends it (a
+// command body or desktop service of the back end, or the shell about a window) and whom it
+// reaches. The senders spell the names through the constants here, and the contract the build
+// writes for the front end (src/app/contract) lists the table, so a renamed event shows up in the
+// front end's tests instead of in a view that stops hearing it.
+//
+// The payloads are the senders' own: records::reply_lupa_*_payload for the magnifier, the saved
+// document for "palettes-updated", the shell's notices as shell.h describes them.
+// Pure data; any thread.
+#pragma once
+
+#include <string_view>
+
+namespace mirvane::events {
+
+enum class Sender { back_end, shell };
+enum class Audience { every_window, one_window };
+
+struct EventRow {
+  std::string_view name;
+  Sender from;
+  Audience to;
+};
+
+inline constexpr std::string_view kPalettesUpdated = "palettes-updated";
+inline constexpr std::string_view kLupaCapture = "lupa-capture";
+inline constexpr std::string_view kLupaState = "lupa-state";
+inline constexpr std::string_view kWindowCreated = "window-created";
+inline constexpr std::string_view kWindowCreateFailed = "window-create-failed";
+inline constexpr std::string_view kWindowFocus = "window-focus";
+inline constexpr std::string_view kWindowFileHover = "window-file-hover";
+inline constexpr std::string_view kWindowFileCancel = "window-file-cancel";
+inline constexpr std::string_view kWindowFileDrop = "window-file-drop";
+
+inline constexpr EventRow kEventTable[] = {
+    // After save_palettes wrote the file.
+    {kPalettesUpdated, Sender::back_end, Audience::every_window},
+    // The magnifier's picks and its on/off state, to the window that started it.
+    {kLupaCapture, Sender::back_end, Audience::one_window},
+    {kLupaState, Sender::back_end, Audience::one_window},
+    // To the window that asked for the new one.
+    {kWindowCreated, Sender::shell, Audience::one_window},
+    {kWindowCreateFailed, Sender::shell, Audience::one_window},
+    // To the window concerned.
+    {kWindowFocus, Sender::shell, Audience::one_window},
+    {kWindowFileHover, Sender::shell, Audience::one_window},
+    {kWindowFileCancel, Sender::shell, Audience::one_window},
+    {kWindowFileDrop, Sender::shell, Audience::one_window},
+};
+
+}  // namespace mirvane::events
