@@ -2,6 +2,8 @@
 family, both themes switched by the root's `light` class, the dock's size factor, and the
 glyphs the views draw with (colour emoji, Japanese, the power sign)."""
 
+import os
+import re
 import unittest
 
 from mirvane_e2e import ProgramTestCase
@@ -22,22 +24,42 @@ return props.map((p) => cs.getPropertyValue(p).trim());
 
 _SET_LIGHT = "document.documentElement.classList.toggle('light', arguments[0]);"
 
-THEMES = {  # variable: (dark, light), as the engine serialises them
-    "--bg-body": ("#0f1218", "#e2e8f0"),
-    "--bg-glass": ("#141419d9", "#ffffffe0"),
-    "--bg-panel": ("#1e1e23cc", "#f0f0f5cc"),
-    "--border-subtle": ("#ffffff1f", "#0000001f"),
-    "--text-primary": ("#e0e0e0", "#1a1a2e"),
-    "--text-secondary": ("#8b949e", "#525b6f"),
-    "--bg-hover": ("#ffffff14", "#0000000d"),
-    "--bg-active": ("#ffffff26", "#0000001a"),
-    "--accent-blue": ("#3b82f6", "#2563eb"),
-    "--accent-green": ("#22c55e", "#16a34a"),
-    "--accent-red": ("#ef4444", "#dc2626"),
-    "--accent-orange": ("#f59e0b", "#d97706"),
-    "--accent-purple": ("#a855f7", "#9333ea"),
-    "--shadow-menu": ("0 6px 24px #00000059", "0 6px 24px #0000001f"),
-}
+# The theme colours come from one file, the page kit's theme, which the front end imports and the
+# build stamps into each installed page: what the engine applies is checked against that file.
+THEME_FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "resources", "kit",
+                          "theme.css")
+
+
+def theme_variables(css):
+    """{variable: (dark, light)} as `css` declares them on :root and :root.light."""
+    css = re.sub(r"/\*.*?\*/", "", css, flags=re.S)
+    blocks = {selector.strip(): dict(re.findall(r"(--[\w-]+)\s*:\s*([^;]+);", body))
+              for selector, body in re.findall(r"([^{}]+)\{([^}]*)\}", css)}
+    dark, light = blocks[":root"], blocks[":root.light"]
+    assert dark.keys() == light.keys(), f"{THEME_FILE}: the light theme sets other variables"
+    return {name: (dark[name].strip(), light[name].strip()) for name in dark}
+
+
+def canonical_colours(value):
+    """`value` with every colour written one way (its bytes, alpha included), whichever way the
+    source or the minified stylesheet spells it: "rgba(20, 20, 25, 0.85)" and "#141419d9" agree."""
+    def rgba(m):
+        text = m.group(0)
+        if text.startswith("#"):
+            digits = text[1:]
+            if len(digits) in (3, 4):
+                digits = "".join(c * 2 for c in digits)
+            parts = [int(digits[i:i + 2], 16) for i in range(0, len(digits), 2)] + [255]
+        else:
+            numbers = [float(x) for x in re.findall(r"[\d.]+", text)]
+            parts = [round(x) for x in numbers[:3]] + [int(numbers[3] * 255 + 0.5) if len(numbers) > 3 else 255]
+        return "#%02x%02x%02x%02x" % tuple(parts[:4])
+    colour = r"#[0-9a-fA-F]{3,8}\b|rgba?\([^)]*\)"
+    return " ".join(re.sub(colour, rgba, value).split())
+
+
+with open(THEME_FILE, encoding="utf-8") as _f:
+    THEMES = theme_variables(_f.read())
 
 _DOCK = """
 <div class="button-scale-wrapper" id="s07" style="--btn-scale:0.7"><button class="dock-btn media">
@@ -99,8 +121,8 @@ class StylesheetTest(ProgramTestCase):
         for index, light in enumerate((False, True)):
             with self.subTest(theme="light" if light else "dark"):
                 self.app.run("main", _SET_LIGHT, light)
-                got = self.style("html", *names)
-                want = [THEMES[n][index] for n in names]
+                got = [canonical_colours(v) for v in self.style("html", *names)]
+                want = [canonical_colours(THEMES[n][index]) for n in names]
                 self.assertEqual(dict(zip(names, got)), dict(zip(names, want)))
                 # The settings window reads its secondary text closer to the primary one.
                 self.assertEqual(self.style("#conf-text", "--text-secondary"),

@@ -28,12 +28,16 @@ import {
   PageHost,
   SaveQueue,
   THEME,
+  dispatch,
   idField,
+  namesOf,
   numberField,
   pageAddress,
   pageLanguage,
   readSave,
+  type MessageOf,
   type MessageTarget,
+  type PageHandlers,
   type PageMessage,
 } from '../shared/pagehost';
 import type { Store } from '../shared/store/store';
@@ -41,6 +45,7 @@ import { textFor } from '../shared/texts/lookup';
 import type { Logger } from '../shared/windows/manager';
 import { HOST_SHOW_FALLBACK_MS } from '../shared/windows/useShowOnce';
 import { drawerDocument, drawerSave, sameDrawerDocument, type DrawerDocument } from './document';
+import { TEASER_PAGE, type CajonToHost, type DrawerToPage } from './pageMessages';
 import { PreviewQueue } from './previews';
 import { promoteShortcut, returnShortcut } from './promotion';
 import { DropTaker, copyShortcutTarget, pastedTargets, picked } from './targets';
@@ -50,7 +55,7 @@ export type CajonMode = 'accesos' | 'apagado';
 export const CAJON_WIDTH = 500;
 export const DROPPED_PATHS_GLOBAL = '__cajonDroppedPaths';
 
-const TEASER_MESSAGES = new Set(['mirvane-size', 'mirvane-open', 'mirvane-close', 'mirvane-apagado-teaser']);
+const TEASER_MESSAGES: ReadonlySet<string> = new Set(namesOf(TEASER_PAGE.toHost));
 
 export interface HostApp {
   client: Client;
@@ -106,7 +111,7 @@ export class WriteQueue {
 }
 
 export class CajonHost {
-  readonly page: PageHost;
+  readonly page: PageHost<DrawerToPage, CajonToHost>;
   readonly frame = new FrameState();
   private view: CajonView;
   private readonly subscribers = new Set<() => void>();
@@ -250,7 +255,7 @@ export class CajonHost {
     await this.loadPage();
   }
 
-  private post(msg: PageMessage): void {
+  private post(msg: MessageOf<DrawerToPage>): void {
     if (!this.disposed) this.page.post(msg);
   }
 
@@ -321,62 +326,41 @@ export class CajonHost {
   // ---- page messages ----------------------------------------------------------------------------
   private handle(msg: PageMessage): void {
     if (this.view.mode === 'apagado' && !TEASER_MESSAGES.has(msg.type)) return;
-    switch (msg.type) {
-      case 'mirvane-save': {
-        const save = readSave(msg, false);
-        if (!save) return;
-        this.pageDoc = save.data as DrawerDocument;
-        this.saves.push(save.data, save.urgent);
-        return;
-      }
-      case 'mirvane-size': {
-        const w = numberField(msg.w);
-        this.pageSize = {
-          h: numberField(msg.h),
-          width: w > 0 ? w : this.view.mode === 'accesos' ? CAJON_WIDTH : undefined,
-        };
-        this.fit(this.loaded && msg.loaded === true);
-        return;
-      }
-      case 'mirvane-open':
-        void this.open(typeof msg.target === 'string' ? msg.target : '');
-        return;
-      case 'mirvane-close':
-        void this.closeWindow();
-        return;
-      case 'mirvane-apagado-teaser':
-        void this.openSupportTab();
-        return;
-      case 'mirvane-promote':
-        this.promote(idField(msg.id), typeof msg.kind === 'string' ? msg.kind : 'other', msg.name);
-        return;
-      case 'mirvane-return':
-        this.returnToDrawer(idField(msg.id));
-        return;
-      case 'mirvane-pick':
-        this.setView({
-          pick: { mode: msg.mode === 'change' ? 'change' : 'new', cid: idField(msg.cid) },
-          linkShown: false,
-          linkText: '',
-        });
-        return;
-      case 'mirvane-pick-cancel':
-        this.closeChoosers();
-        return;
-      case 'mirvane-pick-group':
-        void this.showGroupChooser(idField(msg.cid));
-        return;
-      case 'mirvane-preview':
-        this.previews.request(msg.cid, msg.path, msg.px);
-        return;
-      case 'mirvane-copy':
-        void this.copy(idField(msg.cid));
-        return;
-      case 'mirvane-paste':
-        void this.paste();
-        return;
-    }
+    dispatch(this.fromPage, msg);
   }
+
+  private readonly fromPage: PageHandlers<CajonToHost> = {
+    'mirvane-save': (msg) => {
+      const save = readSave(msg, false);
+      if (!save) return;
+      this.pageDoc = save.data as DrawerDocument;
+      this.saves.push(save.data, save.urgent);
+    },
+    'mirvane-size': (msg) => {
+      const w = numberField(msg.w);
+      this.pageSize = {
+        h: numberField(msg.h),
+        width: w > 0 ? w : this.view.mode === 'accesos' ? CAJON_WIDTH : undefined,
+      };
+      this.fit(this.loaded && msg.loaded === true);
+    },
+    'mirvane-open': (msg) => void this.open(typeof msg.target === 'string' ? msg.target : ''),
+    'mirvane-close': () => void this.closeWindow(),
+    'mirvane-apagado-teaser': () => void this.openSupportTab(),
+    'mirvane-promote': (msg) => this.promote(idField(msg.id), typeof msg.kind === 'string' ? msg.kind : 'other', msg.name),
+    'mirvane-return': (msg) => this.returnToDrawer(idField(msg.id)),
+    'mirvane-pick': (msg) =>
+      this.setView({
+        pick: { mode: msg.mode === 'change' ? 'change' : 'new', cid: idField(msg.cid) },
+        linkShown: false,
+        linkText: '',
+      }),
+    'mirvane-pick-cancel': () => this.closeChoosers(),
+    'mirvane-pick-group': (msg) => void this.showGroupChooser(idField(msg.cid)),
+    'mirvane-preview': (msg) => this.previews.request(msg.cid, msg.path, msg.px),
+    'mirvane-copy': (msg) => void this.copy(idField(msg.cid)),
+    'mirvane-paste': () => void this.paste(),
+  };
 
   // ---- the window's height ----------------------------------------------------------------------
   // The page's height, or the open chooser's when it needs more: a chooser is never cut off by a

@@ -8,20 +8,13 @@
 
 import type { Client } from '../shared/client';
 import type { Logger } from '../shared/windows/manager';
-import type { PageMessage } from '../shared/pagehost';
+import type { MessageOf } from '../shared/pagehost';
 import { classifyShortcut } from '../shared/shortcuts';
+import type { DrawerToPage } from './pageMessages';
 
 export const DROP_REPEAT_MS = 1000;
 
-export interface PickedMessage extends PageMessage {
-  type: 'mirvane-picked';
-  mode: 'new' | 'change';
-  cid: string;
-  target: string;
-  name: string;
-  subLabel: string;
-  kind: string;
-}
+export type PickedMessage = MessageOf<DrawerToPage, 'mirvane-picked'>;
 
 export function picked(mode: 'new' | 'change', cid: string, target: string, isFolder: boolean): PickedMessage {
   return { type: 'mirvane-picked', mode, cid, target, ...classifyShortcut(target, isFolder) };

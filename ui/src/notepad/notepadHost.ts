@@ -16,13 +16,14 @@ import { edgesOf, monitorHolding, roundHalfUp } from '../shared/windows/geometry
 import { pinnedNoteLabel, pinnedNoteRecord, pinnedNoteTitle } from '../shared/windows/records';
 import { isNoPosition } from '../shared/store/state';
 import {
-  FrameState, LANG, LOAD, PageHost, SaveQueue, THEME, currentLook, idField, numberField, pageAddress, pageLanguage,
-  readSave, runMagnifier, syncThemeAndLanguage, type PageLook, type PageMessage,
+  FrameState, LANG, LOAD, PageHost, SaveQueue, THEME, currentLook, dispatch, idField, numberField, pageAddress,
+  pageLanguage, readSave, runMagnifier, syncThemeAndLanguage, type FromPage, type PageHandlers, type PageLook,
 } from '../shared/pagehost';
 import {
   HEIGHT_ANIMATION_MS, HEIGHT_STEP_MS, TWEEN_STEP_MS, anchorOf, clampIntoMonitor, fitHeight, heightStep,
   roomBelow, stikSize, tweenEase, tweenProgress, tweenRect, within2, type Rect,
 } from './geometry';
+import type { NotesToHost, NotesToPage } from './pageMessages';
 
 export type NotepadMode = 'notes' | 'stikka';
 
@@ -36,7 +37,7 @@ interface Tween {
 
 export class NotepadHost {
   readonly frame = new FrameState();
-  readonly page: PageHost;
+  readonly page: PageHost<NotesToPage, NotesToHost>;
   private readonly saves: SaveQueue;
   private readonly client: Client;
   private readonly label: string;
@@ -65,7 +66,7 @@ export class NotepadHost {
     private readonly log: Logger,
     readonly mode: NotepadMode,
     readonly noteId: string,
-    messageWindow?: ConstructorParameters<typeof PageHost>[0]['window'],
+    messageWindow?: ConstructorParameters<typeof PageHost<NotesToPage, NotesToHost>>[0]['window'],
   ) {
     this.client = app.client;
     this.label = app.client.label() ?? '';
@@ -75,7 +76,7 @@ export class NotepadHost {
     this.page = new PageHost({
       window: messageWindow,
       onReady: () => void this.answerReady(),
-      onMessage: (msg) => void this.handle(msg),
+      onMessage: (msg) => void dispatch(this.fromPage, msg),
     });
   }
 
@@ -168,43 +169,28 @@ export class NotepadHost {
   }
 
   // ---- page messages ----
-  private async handle(msg: PageMessage): Promise<void> {
-    switch (msg.type) {
-      case 'mirvane-save':
-        return this.save(msg);
-      case 'stik-edit-note': {
-        const noteId = idField(msg.noteId);
-        if (noteId !== '') await this.client.events.emit('mirvane-edit-note', { noteId }).catch(() => {});
-        return;
-      }
-      case 'mirvane-lupa':
-        return this.magnifier(msg);
-    }
-    if (this.pinned) {
-      switch (msg.type) {
-        case 'stik-size':
-          return this.stikSize(msg);
-        case 'stik-drag':
-          return this.stikDrag();
-        case 'stik-closed':
-        case 'stik-missing':
-          return this.closeOwn();
-      }
-    } else {
-      switch (msg.type) {
-        case 'mirvane-size':
-          return this.fitHeight(msg);
-        case 'mirvane-dragwin':
-          return this.dragAndSave();
-        case 'mirvane-stikka': {
-          const noteId = idField(msg.noteId);
-          if (noteId !== '') return this.pin(noteId);
-        }
-      }
-    }
-  }
+  // A pinned note's sizes, drags and closes count only in a pinned note, the notes window's
+  // height, drag and pin only in the notes window.
+  private readonly fromPage: PageHandlers<NotesToHost> = {
+    'mirvane-save': (msg) => this.save(msg),
+    'stik-edit-note': async (msg) => {
+      const noteId = idField(msg.noteId);
+      if (noteId !== '') await this.client.events.emit('mirvane-edit-note', { noteId }).catch(() => {});
+    },
+    'mirvane-lupa': (msg) => this.magnifier(msg),
+    'stik-size': (msg) => this.pinned && this.stikSize(msg),
+    'stik-drag': () => this.pinned && this.stikDrag(),
+    'stik-closed': () => this.pinned && this.closeOwn(),
+    'stik-missing': () => this.pinned && this.closeOwn(),
+    'mirvane-size': (msg) => !this.pinned && this.fitHeight(msg),
+    'mirvane-dragwin': () => !this.pinned && this.dragAndSave(),
+    'mirvane-stikka': (msg) => {
+      const noteId = idField(msg.noteId);
+      if (!this.pinned && noteId !== '') return this.pin(noteId);
+    },
+  };
 
-  private save(msg: PageMessage): void {
+  private save(msg: FromPage<NotesToHost, 'mirvane-save'>): void {
     const req = readSave(msg, true);
     if (!req) return;
     this.saves.push(req.data, req.urgent);
@@ -214,7 +200,7 @@ export class NotepadHost {
     }
   }
 
-  private async magnifier(msg: PageMessage): Promise<void> {
+  private async magnifier(msg: FromPage<NotesToHost, 'mirvane-lupa'>): Promise<void> {
     const outcome = await runMagnifier(this.client, this.label, msg.on !== false, Boolean(msg.once));
     if (!outcome.started && 'error' in outcome) {
       this.log.warn('[Notepad] lupa_start falló → fallback EyeDropper:', outcome.error);
@@ -235,7 +221,7 @@ export class NotepadHost {
     await this.client.shell.windows.show().catch(() => {});
   }
 
-  private async fitHeight(msg: PageMessage): Promise<void> {
+  private async fitHeight(msg: FromPage<NotesToHost, 'mirvane-size'>): Promise<void> {
     const h = numberField(msg.h, 0);
     if (!(h > 0)) return;
     const win = this.client.shell.windows;
@@ -323,13 +309,13 @@ export class NotepadHost {
     await this.client.shell.windows.startDragging().catch(() => {});
   }
 
-  private stikSize(msg: PageMessage): Promise<void> {
+  private stikSize(msg: FromPage<NotesToHost, 'stik-size'>): Promise<void> {
     const run = this.sizing.then(() => this.resize(msg));
     this.sizing = run.catch(() => {});
     return run;
   }
 
-  private async resize(msg: PageMessage): Promise<void> {
+  private async resize(msg: FromPage<NotesToHost, 'stik-size'>): Promise<void> {
     const { w, h } = stikSize(numberField(msg.w, 0), numberField(msg.h, 0));
     const maximised = msg.max === true;
     const animateHeight = msg.hAnim === true;

@@ -21,10 +21,12 @@ import { monitorHolding, roundHalfUp } from '../shared/windows/geometry';
 import { isNoPosition } from '../shared/store/state';
 import { textFor } from '../shared/texts/lookup';
 import {
-  FrameState, LANG, LOAD, PageHost, SaveQueue, THEME, currentLook, numberField, pageAddress, pageLanguage, readSave,
-  reloadAddress, runMagnifier, stringField, syncThemeAndLanguage, type PageLook, type PageMessage,
+  FrameState, LANG, LOAD, PageHost, SaveQueue, THEME, currentLook, dispatch, numberField, pageAddress, pageLanguage,
+  readSave, reloadAddress, runMagnifier, stringField, syncThemeAndLanguage, type FromPage, type PageHandlers,
+  type PageLook,
 } from '../shared/pagehost';
 import { PALETTE_MODES, type PaletteMode } from './modes';
+import type { PaletteToHost, PaletteToPage } from './pageMessages';
 
 export const SHOW_FALLBACK_MS = 2500;
 export const RESIZE_EVERY_MS = 400;
@@ -46,7 +48,7 @@ export function huntKeyParts(key: string): string[] {
 
 export class PaletteHost {
   readonly frame = new FrameState();
-  readonly page: PageHost;
+  readonly page: PageHost<PaletteToPage, PaletteToHost>;
   private readonly saves: SaveQueue;
   private readonly client: Client;
   readonly label: string;
@@ -72,7 +74,7 @@ export class PaletteHost {
     private readonly app: App,
     private readonly log: Logger,
     readonly mode: PaletteMode,
-    messageWindow?: ConstructorParameters<typeof PageHost>[0]['window'],
+    messageWindow?: ConstructorParameters<typeof PageHost<PaletteToPage, PaletteToHost>>[0]['window'],
   ) {
     this.client = app.client;
     this.label = app.client.label() ?? '';
@@ -83,7 +85,7 @@ export class PaletteHost {
       window: messageWindow,
       activation: () => ({ type: 'mirvane-activate', mode: this.mode }),
       onReady: (msg) => void this.answerReady(msg),
-      onMessage: (msg) => void this.handle(msg),
+      onMessage: (msg) => void dispatch(this.fromPage, msg),
     });
   }
 
@@ -161,7 +163,7 @@ export class PaletteHost {
   }
 
   // ---- the handshake's answer, with the mode check ----
-  private async answerReady(msg: PageMessage): Promise<void> {
+  private async answerReady(msg: FromPage<PaletteToHost, 'mirvane-ready'>): Promise<void> {
     if (msg.mode !== undefined && msg.mode !== this.mode) {
       this.log.error(`${this.tag} ready con modo ajeno (${String(msg.mode)} ≠ ${this.mode})`);
       const address = this.page.pageAddress;
@@ -206,48 +208,41 @@ export class PaletteHost {
   }
 
   // ---- page messages ----
-  private async handle(msg: PageMessage): Promise<void> {
-    const a = this.app.store.actions;
-    switch (msg.type) {
-      case 'mirvane-save': {
-        const req = readSave(msg, true);
-        if (req) this.saves.push(req.data, req.urgent);
-        return;
-      }
-      case 'mirvane-size':
-        return this.requestSize(msg);
-      case 'mirvane-dragwin':
-        return this.dragAndSave();
-      case 'mirvane-magnet':
-        return this.sendHuntKey();
-      case 'mirvane-prog-hunt':
-        if (msg.on === true) return this.sendHuntKey();
-        return;
-      case 'mirvane-png':
-        return this.savePng(msg);
-      case 'mirvane-toast': {
-        const text = stringField(msg.msg);
-        if (text !== '') this.log.debug(this.tag, text);
-        return;
-      }
-    }
-    if (this.mode === 'main') {
-      if (msg.type === 'mirvane-open-pod') return a.openRecolector();
-      if (msg.type === 'mirvane-open-pin') return a.openOrlet();
-    } else if (msg.type === 'mirvane-close-me') {
+  // The collector's and the pinned palette's own messages count only in their windows, the
+  // palette's only in the palette, the magnifier's only where it runs.
+  private readonly fromPage: PageHandlers<PaletteToHost> = {
+    'mirvane-save': (msg) => {
+      const req = readSave(msg, true);
+      if (req) this.saves.push(req.data, req.urgent);
+    },
+    'mirvane-size': (msg) => this.requestSize(msg),
+    'mirvane-dragwin': () => this.dragAndSave(),
+    'mirvane-magnet': () => this.sendHuntKey(),
+    'mirvane-prog-hunt': (msg) => msg.on === true && this.sendHuntKey(),
+    'mirvane-png': (msg) => this.savePng(msg),
+    'mirvane-toast': (msg) => {
+      const text = stringField(msg.msg);
+      if (text !== '') this.log.debug(this.tag, text);
+    },
+    'mirvane-open-pod': () => this.mode === 'main' && this.app.store.actions.openRecolector(),
+    'mirvane-open-pin': () => this.mode === 'main' && this.app.store.actions.openOrlet(),
+    'mirvane-close-me': async (msg) => {
+      if (this.mode === 'main') return;
+      const a = this.app.store.actions;
       await this.saves.flush();
       if (this.mode === 'pin') return a.closeOrlet();
       if (msg.pal === true) await a.ensurePaletteOpen();
       return a.closeRecolector();
-    }
-    if (this.modeInfo.magnifier && msg.type === 'mirvane-lupa') {
+    },
+    'mirvane-lupa': async (msg) => {
+      if (!this.modeInfo.magnifier) return;
       const outcome = await runMagnifier(this.client, this.label, msg.on === true, Boolean(msg.once));
       if (!outcome.started && 'error' in outcome) {
         this.log.warn(`${this.tag} lupa_start falló → fallback de la rueda manual:`, outcome.error);
         this.page.post({ type: 'mirvane-lupa-fallback' });
       }
-    }
-  }
+    },
+  };
 
   // ---- showing and fitting the window ----
   private async showOnce(): Promise<void> {
@@ -257,7 +252,7 @@ export class PaletteHost {
     await this.client.shell.windows.show().catch(() => {});
   }
 
-  private requestSize(msg: PageMessage): void {
+  private requestSize(msg: FromPage<PaletteToHost, 'mirvane-size'>): void {
     const w = roundHalfUp(numberField(msg.w, 0));
     const h = roundHalfUp(numberField(msg.h, 0));
     if (w === 0 || h === 0) return;
@@ -343,7 +338,7 @@ export class PaletteHost {
     }
   }
 
-  private async savePng(msg: PageMessage): Promise<void> {
+  private async savePng(msg: FromPage<PaletteToHost, 'mirvane-png'>): Promise<void> {
     const dataUrl = stringField(msg.dataUrl);
     if (dataUrl === '') return;
     const name = stringField(msg.name) || 'paleta.png';

@@ -8,6 +8,9 @@
 import { useLayoutEffect, useReducer } from 'preact/hooks';
 import type { PageHost } from './host';
 
+// What the frame needs of its page's host, whatever the page's messages.
+type FramedPage = Pick<PageHost, 'attach' | 'frameLoaded'>;
+
 export const PAGE_SANDBOX = 'allow-scripts allow-same-origin allow-forms allow-modals';
 
 export interface FrameView {
@@ -75,7 +78,7 @@ export function useHostLifecycle(host: HostLifecycle): void {
 }
 
 export function PageFrame(props: {
-  host: PageHost;
+  host: FramedPage;
   address: string;
   className: string;
   title: string;

@@ -14,10 +14,16 @@
 // a second ready is answered again). Every other message goes to `onMessage`, whatever the
 // state. `load` (a new page in the same frame) clears the ready flag first.
 //
+// Types. `ToPage` and `ToHost` are the page's two maps: `post` takes only the messages of
+// `ToPage`, and `onReady` gets the ready of `ToHost` (its fields unchecked). Every other message
+// arrives as a plain `PageMessage`, which a host hands to its table of handlers (`dispatch`).
+//
 // Threads: the window's script thread. Nothing here throws: a failing postMessage is dropped.
 
 import { addressOrigin } from './address';
-import { ACTIVATE, PARSE, READY, asPageMessage, type PageMessage } from './messages';
+import {
+  ACTIVATE, PARSE, READY, asPageMessage, type AnyMessages, type FromPage, type MessageOf, type PageMessage,
+} from './messages';
 
 export const ACTIVATE_EVERY_MS = 1000;
 
@@ -38,19 +44,19 @@ export interface MessageTarget {
   removeEventListener(type: 'message', fn: (e: MessageEventLike) => void): void;
 }
 
-export interface PageHostHandlers {
-  onReady(msg: PageMessage): void;
+export interface PageHostHandlers<ToHost = AnyMessages> {
+  onReady(msg: FromPage<ToHost, 'mirvane-ready' & keyof ToHost>): void;
   onMessage(msg: PageMessage): void;
 }
 
-export interface PageHostOptions extends PageHostHandlers {
+export interface PageHostOptions<ToPage = AnyMessages, ToHost = AnyMessages> extends PageHostHandlers<ToHost> {
   // The activation message; the palette host adds its `mode`.
-  activation?: () => PageMessage;
+  activation?: () => MessageOf<ToPage, 'mirvane-activate' & keyof ToPage>;
   // Default: the page's global window.
   window?: MessageTarget;
 }
 
-export class PageHost {
+export class PageHost<ToPage = AnyMessages, ToHost = AnyMessages> {
   private frame: PageFrameElement | null = null;
   private address: string | null = null;
   private origin: string | null = null;
@@ -58,12 +64,12 @@ export class PageHost {
   private timer: ReturnType<typeof setInterval> | undefined;
   private readonly target: MessageTarget | undefined;
   private readonly listener = (e: MessageEventLike) => this.receive(e);
-  private handlers: PageHostHandlers;
-  private readonly activation: () => PageMessage;
+  private handlers: PageHostHandlers<ToHost>;
+  private readonly activation: () => MessageOf<ToPage>;
 
-  constructor(options: PageHostOptions) {
+  constructor(options: PageHostOptions<ToPage, ToHost>) {
     this.handlers = { onReady: options.onReady, onMessage: options.onMessage };
-    this.activation = options.activation ?? (() => ({ type: ACTIVATE }));
+    this.activation = options.activation ?? (() => ({ type: ACTIVATE }) as MessageOf<ToPage>);
     this.target = options.window ?? (globalThis as unknown as { window?: MessageTarget }).window;
     this.target?.addEventListener('message', this.listener);
   }
@@ -77,7 +83,7 @@ export class PageHost {
   }
 
   // Views whose handlers close over fresh state replace them on each render.
-  setHandlers(handlers: PageHostHandlers): void {
+  setHandlers(handlers: PageHostHandlers<ToHost>): void {
     this.handlers = handlers;
   }
 
@@ -106,7 +112,7 @@ export class PageHost {
   }
 
   // True when the message went to a frame.
-  post(msg: PageMessage): boolean {
+  post(msg: MessageOf<ToPage>): boolean {
     const w = this.frame?.contentWindow;
     if (!w || !this.origin) return false;
     try {
@@ -138,7 +144,7 @@ export class PageHost {
     } else if (msg.type === READY) {
       this.isReady = true;
       this.stopActivation();
-      this.handlers.onReady(msg);
+      this.handlers.onReady(msg as Parameters<PageHostHandlers<ToHost>['onReady']>[0]);
     } else {
       this.handlers.onMessage(msg);
     }

@@ -1,6 +1,7 @@
 // The page host protocol, shared by the notes, drawer and palette hosts: page addresses, the
-// messages and their readers, the handshake and addressing (`PageHost`), the debounced store of
-// "mirvane-save" (`SaveQueue`), the sandboxed frame and the fallback panel.
+// messages (the types of each page's two maps, the handler tables) and their readers, the
+// handshake and addressing (`PageHost`), the debounced store of "mirvane-save" (`SaveQueue`),
+// the sandboxed frame and the fallback panel.
 export * from './address';
 export * from './messages';
 export * from './save';

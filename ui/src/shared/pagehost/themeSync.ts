@@ -4,11 +4,13 @@
 // own rule.)
 
 import type { PageLanguage } from './address';
-import type { PageMessage } from './messages';
+import type { ContentToPage, MessageOf, ThemeNameToPage } from './messages';
 import { LANG, THEME } from './messages';
 
-export function themeAndLanguage(settings: { theme?: unknown; language?: unknown } | null | undefined): PageMessage[] {
-  const out: PageMessage[] = [];
+export type LookMessage = MessageOf<ThemeNameToPage & Pick<ContentToPage, 'mirvane-lang'>>;
+
+export function themeAndLanguage(settings: { theme?: unknown; language?: unknown } | null | undefined): LookMessage[] {
+  const out: LookMessage[] = [];
   if (typeof settings?.theme === 'string' && settings.theme !== '') out.push({ type: THEME, theme: settings.theme });
   const lang = settings?.language;
   if (lang === 'es' || lang === 'en' || lang === 'ja') out.push({ type: LANG, lang });
@@ -25,8 +27,8 @@ export interface PageLook {
 export function currentLook(settings: { theme?: unknown; language?: unknown } | null | undefined, last: PageLook): PageLook {
   const look = { ...last };
   for (const m of themeAndLanguage(settings)) {
-    if (m.type === THEME) look.theme = m.theme as string;
-    else look.language = m.lang as PageLanguage;
+    if (m.type === THEME) look.theme = m.theme;
+    else look.language = m.lang;
   }
   return look;
 }
@@ -36,7 +38,7 @@ export function currentLook(settings: { theme?: unknown; language?: unknown } | 
 // posts nothing).
 export async function syncThemeAndLanguage(
   loadConfig: () => Promise<{ theme?: unknown; language?: unknown } | null>,
-  post: (m: PageMessage) => void,
+  post: (m: LookMessage) => void,
   warn: (text: string, e: unknown) => void,
   tag: string,
 ): Promise<{ theme?: unknown; language?: unknown } | null> {
