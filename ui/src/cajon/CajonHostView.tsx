@@ -6,7 +6,7 @@ import { useEffect, useLayoutEffect, useReducer, useRef, useState } from 'preact
 import { PageFallback, PageFrame, useFrameState, useHostLifecycle } from '../shared/pagehost';
 import { useApp } from '../shared/store/useStore';
 import { useTexts } from '../shared/texts/useTexts';
-import type { Logger } from '../shared/windows/manager';
+import type { Logger } from '../shared/logger';
 import { CajonHost, type CajonMode, type CajonView, type GroupChoice } from './cajonHost';
 
 const consoleLog: Logger = {

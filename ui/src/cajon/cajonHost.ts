@@ -38,7 +38,7 @@ import {
 } from '../shared/pagehost';
 import type { Store } from '../shared/store/store';
 import { textFor } from '../shared/texts/lookup';
-import type { Logger } from '../shared/windows/manager';
+import type { Logger } from '../shared/logger';
 import { HOST_SHOW_FALLBACK_MS } from '../shared/windows/useShowOnce';
 import { drawerDocument, drawerSave, sameDrawerDocument, type DrawerDocument } from './document';
 import { PreviewQueue } from './previews';

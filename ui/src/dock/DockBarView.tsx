@@ -12,7 +12,7 @@ import { isNoPosition } from '../shared/store/state';
 import { useApp, useStoreValue, type App } from '../shared/store/useStore';
 import { useTexts } from '../shared/texts/useTexts';
 import { roundHalfUp } from '../shared/windows/geometry';
-import type { Logger } from '../shared/windows/manager';
+import type { Logger } from '../shared/logger';
 import { DockButton } from './DockButton';
 import { useDockLog, useOpenMenu } from './dockHooks';
 import { createFrameKeeper } from './startupFrame';

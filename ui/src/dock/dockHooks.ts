@@ -1,7 +1,7 @@
 // Small hooks the dock's views share: the page's logger and the right click that opens the
 // context menu at the pointer.
 import { useApp } from '../shared/store/useStore';
-import type { Logger } from '../shared/windows/manager';
+import type { Logger } from '../shared/logger';
 
 export function useDockLog(): Logger {
   return useApp().log ?? console;

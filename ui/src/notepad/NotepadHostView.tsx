@@ -4,7 +4,7 @@
 import { useState } from 'preact/hooks';
 import { PageFallback, PageFrame, consoleLogger, useFrameState, useHostLifecycle } from '../shared/pagehost';
 import { useApp } from '../shared/store/useStore';
-import type { Logger } from '../shared/windows/manager';
+import type { Logger } from '../shared/logger';
 import { NotepadHost, type NotepadMode } from './notepadHost';
 
 export type { NotepadMode } from './notepadHost';

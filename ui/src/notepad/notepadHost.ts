@@ -11,7 +11,7 @@
 
 import type { Client } from '../shared/client';
 import type { App } from '../shared/store/useStore';
-import type { Logger } from '../shared/windows/manager';
+import type { Logger } from '../shared/logger';
 import { edgesOf, monitorHolding, roundHalfUp } from '../shared/windows/geometry';
 import { pinnedNoteLabel, pinnedNoteRecord, pinnedNoteTitle } from '../shared/windows/records';
 import { isNoPosition } from '../shared/store/state';

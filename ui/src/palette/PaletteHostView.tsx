@@ -4,7 +4,7 @@
 import { useEffect, useReducer, useState } from 'preact/hooks';
 import { PageFallback, PageFrame, consoleLogger, useFrameState, useHostLifecycle } from '../shared/pagehost';
 import { useApp } from '../shared/store/useStore';
-import type { Logger } from '../shared/windows/manager';
+import type { Logger } from '../shared/logger';
 import { PaletteHost } from './paletteHost';
 import type { PaletteMode } from './modes';
 

@@ -16,7 +16,7 @@
 
 import type { Client } from '../shared/client';
 import type { App } from '../shared/store/useStore';
-import type { Logger } from '../shared/windows/manager';
+import type { Logger } from '../shared/logger';
 import { monitorHolding, roundHalfUp } from '../shared/windows/geometry';
 import { isNoPosition } from '../shared/store/state';
 import { textFor } from '../shared/texts/lookup';

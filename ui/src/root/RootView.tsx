@@ -8,7 +8,7 @@ import type { ComponentChildren, JSX } from 'preact';
 import { useEffect, useLayoutEffect, useState } from 'preact/hooks';
 import type { Unlisten } from '../shared/client';
 import { AppContext, type App } from '../shared/store/useStore';
-import type { Logger } from '../shared/windows/manager';
+import type { Logger } from '../shared/logger';
 import { KIND_LOADING, windowKind, type Box, type WindowKind } from './kinds';
 import { editNote, loadAndHydrate, reconcile, startupRestore } from './startup';
 import { DockBarView } from '../dock/DockBarView';

@@ -8,7 +8,7 @@
 
 import type { ConfigDocument } from '../shared/client/records';
 import type { App } from '../shared/store/useStore';
-import type { Logger } from '../shared/windows/manager';
+import type { Logger } from '../shared/logger';
 import { rectsOverlap } from '../shared/windows/geometry';
 import {
   companionRecord,

@@ -6,7 +6,8 @@ import { FakeBridge, type FakeOptions } from './client/fake';
 import { createStore } from './store/store';
 import type { App } from './store/useStore';
 import { storeWrites, windowKind } from '../root/kinds';
-import { createWindowManager, type Logger } from './windows/manager';
+import type { Logger } from './logger';
+import { createWindowManager } from './windows/manager';
 
 export interface TestApp extends App {
   fake: FakeBridge;

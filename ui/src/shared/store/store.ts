@@ -28,7 +28,8 @@
 
 import type { Client } from '../client';
 import type { AppConfig, ConfigDocument, Shortcut, ShortcutFolder, WindowPosition, CompanionSize } from '../client/records';
-import type { Logger, WindowManager } from '../windows/manager';
+import type { Logger } from '../logger';
+import type { WindowManager } from '../windows/manager';
 import { SAVED_KEYS, buildConfigDocument, diskCopy, hydrateFields, keepPromotion } from './configDocument';
 import { APP_VERSION, initialState, type StoreState } from './state';
 import { isVersionNewer } from './version';

@@ -6,7 +6,8 @@
 import { createContext } from 'preact';
 import { useContext, useEffect, useReducer, useRef } from 'preact/hooks';
 import type { Client } from '../client';
-import type { Logger, WindowManager } from '../windows/manager';
+import type { Logger } from '../logger';
+import type { WindowManager } from '../windows/manager';
 import type { Store } from './store';
 import type { StoreState } from './state';
 
