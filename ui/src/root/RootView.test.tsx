@@ -2,9 +2,9 @@
 import { render } from 'preact';
 import { act } from 'preact/test-utils';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import { testApp } from '../shared/testApp';
+import { testApp } from '../shared/testing/testApp';
 import { RootView } from './RootView';
-import { mountPoint } from '../shared/testMount';
+import { mountPoint } from '../shared/testing/testMount';
 
 const mounted = mountPoint();
 beforeEach(() => {

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { monitor } from '../shared/client/fake';
-import { testApp } from '../shared/testApp';
+import { monitor } from '../shared/testing/fake';
+import { testApp } from '../shared/testing/testApp';
 import { WINDOW_KINDS, windowKind } from './kinds';
 import { editNote, reconcile, startupRestore } from './startup';
 

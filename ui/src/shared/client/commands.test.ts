@@ -2,7 +2,7 @@ import { readdirSync, readFileSync, statSync } from 'node:fs';
 import { join, relative, resolve } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import { COMMAND_ARGS, createCommands } from './commands';
-import { FakeBridge } from './fake';
+import { FakeBridge } from '../testing/fake';
 
 const uiSrc = resolve(__dirname, '../..');
 const commandTable = resolve(uiSrc, '../../src/app/command_table.cpp');

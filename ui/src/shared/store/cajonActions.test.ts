@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { monitor, type FakeWindow } from '../client/fake';
-import { testApp } from '../testApp';
+import { monitor, type FakeWindow } from '../testing/fake';
+import { testApp } from '../testing/testApp';
 
 // A 1920 x 1080 screen (or 3840 x 2160 at scale 2) with the dock and the drawer, in logical
 // pixels; the fake keeps them physical.

@@ -1,9 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { ButtonConfig } from '../client/records';
-import { SettingsFile } from '../client/fake';
+import { SettingsFile } from '../testing/fake';
 import { reconcile } from '../../root/startup';
 import { promoteShortcut } from '../../cajon/promotion';
-import { testApp } from '../testApp';
+import { testApp } from '../testing/testApp';
 import { appendRecordedKey, characterRows, MIX_COLORS, NOTHING_RECORDED } from './configuratorActions';
 import { appendedButton } from './dockActions';
 import type { PendingButton } from './state';

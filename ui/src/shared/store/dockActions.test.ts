@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { ButtonConfig, Shortcut } from '../client/records';
-import { testApp } from '../testApp';
+import { testApp } from '../testing/testApp';
 
 const btn = (id: number, action: string, extra: Partial<ButtonConfig> = {}): ButtonConfig => ({
   id, type: 'system', action, label: `B${id}`, emoji: '', ...extra,

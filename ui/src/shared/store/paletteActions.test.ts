@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { testApp } from '../testApp';
+import { testApp } from '../testing/testApp';
 import { paletteActions } from './paletteActions';
 import type { StoreCore } from './store';
 

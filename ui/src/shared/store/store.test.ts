@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { testApp, TEST_UPDATE_URL } from '../testApp';
+import { testApp, TEST_UPDATE_URL } from '../testing/testApp';
 import { isVersionNewer } from './version';
 
 const onDisk = (over: Record<string, unknown> = {}) => ({ version: 1, theme: 'dark', language: 'es', paletteVisible: false, ...over });

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { monitor } from '../client/fake';
-import { testApp } from '../testApp';
+import { monitor } from '../testing/fake';
+import { testApp } from '../testing/testApp';
 
 // The dock at physical (800, 100), 400 x 80, on one 1920 x 1080 monitor at `scale`.
 function mainWindow(scale = 1, disk: Record<string, unknown> = {}) {

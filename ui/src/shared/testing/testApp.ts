@@ -1,13 +1,13 @@
 // Test wiring: a page's App (client, window manager, store) over the shared fake bridge, with a
 // logger that records lines instead of printing them, and a root element whose classes tests
 // can read. The store writes as the window kind of the fake's label does in the program.
-import { createClient } from './client';
-import { FakeBridge, type FakeOptions } from './client/fake';
-import { createStore } from './store/store';
-import type { App } from './store/useStore';
-import { storeWrites, windowKind } from '../root/kinds';
-import type { Logger } from './logger';
-import { createWindowManager } from './windows/manager';
+import { createClient } from '../client';
+import { FakeBridge, type FakeOptions } from './fake';
+import { createStore } from '../store/store';
+import type { App } from '../store/useStore';
+import { storeWrites, windowKind } from '../../root/kinds';
+import type { Logger } from '../logger';
+import { createWindowManager } from '../windows/manager';
 
 export interface TestApp extends App {
   fake: FakeBridge;

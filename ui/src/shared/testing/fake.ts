@@ -11,8 +11,8 @@
 // `SettingsFile` is one config.json for the fakes of several windows: each of them reads and
 // writes it, and the events each emits reach the others too, as the shell delivers them.
 
-import type { Bridge, BridgeEvent, Unlisten } from './bridge';
-import type { Monitor, WindowRecord } from './shell';
+import type { Bridge, BridgeEvent, Unlisten } from '../client/bridge';
+import type { Monitor, WindowRecord } from '../client/shell';
 
 export interface FakeWindow {
   // Physical outer position and size, and the window's scale factor.
