@@ -5,7 +5,7 @@ import { useState } from 'preact/hooks';
 import type { PendingButton } from '../../shared/store/state';
 import { useApp, useStoreValue } from '../../shared/store/useStore';
 import { useTexts } from '../../shared/texts/useTexts';
-import { AlarmPicker } from './AlarmPicker';
+import { AlarmPicker } from '../../shared/components/AlarmPicker';
 import {
   TIMER_PRESETS,
   alarmAction,
