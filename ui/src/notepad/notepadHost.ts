@@ -10,6 +10,7 @@
 // goes away.
 
 import type { Client } from '../shared/client';
+import type { ActionsOf } from '../shared/store/store';
 import type { App } from '../shared/store/useStore';
 import type { Logger } from '../shared/logger';
 import { edgesOf, monitorHolding, roundHalfUp } from '../shared/windows/geometry';
@@ -23,6 +24,7 @@ import {
   HEIGHT_ANIMATION_MS, HEIGHT_STEP_MS, TWEEN_STEP_MS, anchorOf, clampIntoMonitor, fitHeight, heightStep,
   roomBelow, stikSize, tweenEase, tweenProgress, tweenRect, within2, type Rect,
 } from './geometry';
+import type { notepadActions } from './notepadActions';
 
 export type NotepadMode = 'notes' | 'stikka';
 
@@ -61,7 +63,7 @@ export class NotepadHost {
   private disposed = false;
 
   constructor(
-    private readonly app: App,
+    private readonly app: App<ActionsOf<readonly [typeof notepadActions]>>,
     private readonly log: Logger,
     readonly mode: NotepadMode,
     readonly noteId: string,

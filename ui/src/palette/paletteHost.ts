@@ -15,6 +15,7 @@
 // away.
 
 import type { Client } from '../shared/client';
+import type { ActionsOf } from '../shared/store/store';
 import type { App } from '../shared/store/useStore';
 import type { Logger } from '../shared/logger';
 import { monitorHolding, roundHalfUp } from '../shared/windows/geometry';
@@ -25,6 +26,7 @@ import {
   reloadAddress, runMagnifier, stringField, syncThemeAndLanguage, type PageLook, type PageMessage,
 } from '../shared/pagehost';
 import { PALETTE_MODES, type PaletteMode } from './modes';
+import type { paletteActions } from './paletteActions';
 
 export const SHOW_FALLBACK_MS = 2500;
 export const RESIZE_EVERY_MS = 400;
@@ -69,7 +71,7 @@ export class PaletteHost {
   private disposed = false;
 
   constructor(
-    private readonly app: App,
+    private readonly app: App<ActionsOf<readonly [typeof paletteActions]>>,
     private readonly log: Logger,
     readonly mode: PaletteMode,
     messageWindow?: ConstructorParameters<typeof PageHost>[0]['window'],

@@ -71,7 +71,8 @@ describe('RootView', () => {
     const app = testApp({ label: 'palette', windows: { palette: {} } });
     app.fake.reply('load_config', { version: 1 }).reply('save_config', null);
     await mount(app);
-    app.store.actions.setOpacity(0.6);
+    app.store.set({ opacity: 0.6 }); // a change waiting for the debounced save
+    app.store.actions.saveConfig();
     await act(async () => {
       window.dispatchEvent(new Event('pagehide'));
       await new Promise((r) => setTimeout(r, 0));
