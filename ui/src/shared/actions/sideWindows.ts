@@ -14,6 +14,23 @@ import { cajonRecord, configuratorRecord, notepadRecord, paletteRecord } from '.
 
 const ignore = () => {};
 
+// Stores an open window as closed at the place it has, then closes it; a place that cannot be
+// read or stored is logged, and the window closes all the same.
+async function closeWhereItIs(core: StoreCore, label: 'notepad' | 'palette'): Promise<void> {
+  const { windows, log } = core.deps;
+  const warnText = `Error saving ${label} position before close:`;
+  try {
+    const position = await windows.positionOf(label);
+    const closed = label === 'notepad'
+      ? { notepadVisible: false, notepadPosition: position }
+      : { paletteVisible: false, palettePosition: position };
+    await core.patch(closed, warnText);
+  } catch (e) {
+    log.warn(warnText, e);
+  }
+  await windows.close(label);
+}
+
 export async function openConfigurator(core: StoreCore, tab?: string): Promise<void> {
   const { client, windows, log } = core.deps;
   try {
@@ -59,13 +76,7 @@ export async function toggleNotepad(core: StoreCore): Promise<void> {
         await creation.created;
       }
     } else if (open) {
-      try {
-        const position = await windows.positionOf('notepad');
-        await core.patch({ notepadVisible: false, notepadPosition: position }, 'Error saving notepad position before close:');
-      } catch (e) {
-        log.warn('Error saving notepad position before close:', e);
-      }
-      await windows.close('notepad');
+      await closeWhereItIs(core, 'notepad');
     }
   } catch (e) {
     log.error('Error toggling notepad:', e);
@@ -144,13 +155,7 @@ export async function closePalette(core: StoreCore): Promise<void> {
   try {
     core.set({ paletteVisible: false });
     if (!(await windows.exists('palette'))) return;
-    try {
-      const position = await windows.positionOf('palette');
-      await core.patch({ paletteVisible: false, palettePosition: position }, 'Error saving palette position before close:');
-    } catch (e) {
-      log.warn('Error saving palette position before close:', e);
-    }
-    await windows.close('palette');
+    await closeWhereItIs(core, 'palette');
   } catch (e) {
     log.error('Error closing palette:', e);
   }
