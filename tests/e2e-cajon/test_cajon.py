@@ -16,8 +16,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 PROBE = os.path.join(HERE, "probe.html")
 
 # The teaser's Support button opens the settings window through the store's `openConfigurator`,
-# which the dock's window actions bring; a tree without them checks the rest of the teaser.
-with open(os.path.join(HERE, "..", "..", "ui", "src", "shared", "store", "windowActions.ts")) as _f:
+# which the side-window actions bring; a tree without them checks the rest of the teaser.
+with open(os.path.join(HERE, "..", "..", "ui", "src", "shared", "actions", "sideWindows.ts")) as _f:
     STORE_OPENS_CONFIGURATOR = "openConfigurator" in _f.read()
 
 _EMIT = """

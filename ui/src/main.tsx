@@ -7,10 +7,10 @@ import { render } from 'preact';
 import './styles/index.css';
 import { createClient } from './shared/client';
 import { shellBridge } from './shared/client/bridge';
-import { createStore } from './shared/store/store';
-import { createWindowManager, type Logger } from './shared/windows/manager';
+import type { Logger } from './shared/logger';
+import { createWindowManager } from './shared/windows/manager';
 import { RootView } from './root/RootView';
-import { storeWrites, windowKind } from './root/kinds';
+import { kindStore, windowKind } from './root/kinds';
 import { UPDATE_URL } from './shared/buildSettings';
 
 const log: Logger = {
@@ -21,13 +21,12 @@ const log: Logger = {
 };
 const client = createClient(shellBridge(window));
 const windows = createWindowManager(client, log);
-const store = createStore({
+const store = kindStore(windowKind(client.label(), client.query()), {
   client,
   windows,
   log,
   root: document.documentElement,
   updateUrl: UPDATE_URL,
-  writes: storeWrites(windowKind(client.label(), client.query())),
 });
 
 render(<RootView app={{ client, store, windows, log }} log={log} />, document.getElementById('root')!);

@@ -3,12 +3,12 @@
 import { render } from 'preact';
 import { act } from 'preact/test-utils';
 import { describe, expect, it } from 'vitest';
-import { testPage } from '../shared/pagehost/testPage';
+import { testPage } from '../shared/testing/testPage';
 import { AppContext } from '../shared/store/useStore';
-import { testApp } from '../shared/testApp';
+import { testApp } from '../shared/testing/testApp';
 import { CajonHost } from './cajonHost';
 import { CajonChoosers, CajonHostView } from './CajonHostView';
-import { mountPoint } from '../shared/testMount';
+import { mountPoint } from '../shared/testing/testMount';
 
 const mounted = mountPoint();
 

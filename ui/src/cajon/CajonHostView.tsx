@@ -3,10 +3,12 @@
 // is in cajonHost.ts; this draws its state and passes the user's choices back.
 import type { ComponentChildren } from 'preact';
 import { useEffect, useLayoutEffect, useReducer, useRef, useState } from 'preact/hooks';
+import { sideWindowActions } from '../shared/actions/sideWindows';
 import { PageFallback, PageFrame, useFrameState, useHostLifecycle } from '../shared/pagehost';
 import { useApp } from '../shared/store/useStore';
 import { useTexts } from '../shared/texts/useTexts';
-import type { Logger } from '../shared/windows/manager';
+import type { Logger } from '../shared/logger';
+import { cajonActions } from './cajonActions';
 import { CajonHost, type CajonMode, type CajonView, type GroupChoice } from './cajonHost';
 
 const consoleLog: Logger = {
@@ -26,7 +28,7 @@ function useHostView(host: CajonHost): CajonView {
 }
 
 export function CajonHostView({ log = consoleLog }: { log?: Logger }) {
-  const app = useApp();
+  const app = useApp(cajonActions, sideWindowActions);
   const [host] = useState(() => new CajonHost(app, log, cajonModeOf(app.client.query())));
   const frame = useFrameState(host.frame);
   const view = useHostView(host);

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { ConfigDocument } from '../shared/client/records';
 import type { MessageEventLike, MessageTarget, PageMessage } from '../shared/pagehost';
-import { testApp } from '../shared/testApp';
+import { testApp } from '../shared/testing/testApp';
 import { CajonHost, DROPPED_PATHS_GLOBAL, type CajonMode } from './cajonHost';
 
 const PAGE_ORIGIN = 'asset://localhost';

@@ -19,6 +19,7 @@
 // Threads: the window's script thread. Failures are caught and logged with "[Cajon]" texts; the
 // page hears of them only through the answers the protocol names.
 
+import type { sideWindowActions } from '../shared/actions/sideWindows';
 import type { Client } from '../shared/client';
 import type { AppConfig, ConfigDocument, ShortcutFolder } from '../shared/client/records';
 import {
@@ -40,10 +41,11 @@ import {
   type PageHandlers,
   type PageMessage,
 } from '../shared/pagehost';
-import type { Store } from '../shared/store/store';
+import type { ActionsOf, Store } from '../shared/store/store';
 import { textFor } from '../shared/texts/lookup';
-import type { Logger } from '../shared/windows/manager';
+import type { Logger } from '../shared/logger';
 import { HOST_SHOW_FALLBACK_MS } from '../shared/windows/useShowOnce';
+import type { cajonActions } from './cajonActions';
 import { drawerDocument, drawerSave, sameDrawerDocument, type DrawerDocument } from './document';
 import { TEASER_PAGE, type CajonToHost, type DrawerToPage } from './pageMessages';
 import { PreviewQueue } from './previews';
@@ -57,9 +59,13 @@ export const DROPPED_PATHS_GLOBAL = '__cajonDroppedPaths';
 
 const TEASER_MESSAGES: ReadonlySet<string> = new Set(namesOf(TEASER_PAGE.toHost));
 
+// The drawer window's store: the drawer's own actions and the side windows (the teaser opens
+// the settings window).
+export type CajonStore = Store<ActionsOf<readonly [typeof cajonActions, typeof sideWindowActions]>>;
+
 export interface HostApp {
   client: Client;
-  store: Store;
+  store: CajonStore;
 }
 
 export interface PickState {
@@ -116,7 +122,7 @@ export class CajonHost {
   private view: CajonView;
   private readonly subscribers = new Set<() => void>();
   private readonly client: Client;
-  private readonly store: Store;
+  private readonly store: CajonStore;
   private loaded = false;
   private pageDoc: DrawerDocument | null = null;
   private resendOwed = false;

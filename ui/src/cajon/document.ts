@@ -9,7 +9,6 @@
 // The page's documents are outside input: every reader here tolerates any JSON value.
 
 import type { ConfigDocument, Shortcut, ShortcutFolder } from '../shared/client/records';
-import type { CajonSave } from '../shared/store/store';
 
 export const GENERAL_FOLDER: ShortcutFolder = { id: 'f-general', name: 'General', color: '' };
 export const FAB_CORNERS = ['tr', 'br', 'tl', 'bl'] as const;
@@ -81,6 +80,15 @@ export function drawerNormalForm(doc: unknown): string {
 
 export function sameDrawerDocument(a: unknown, b: unknown): boolean {
   return drawerNormalForm(a) === drawerNormalForm(b);
+}
+
+// The drawer's part of the settings, as the host writes it (`saveCajonConfig`).
+export interface CajonSave {
+  folders: ShortcutFolder[];
+  shortcuts: Shortcut[];
+  view: string;
+  fabCorner: string;
+  lastFolder: string;
 }
 
 // The page's document as settings records. The settings reader refuses a whole document for one

@@ -5,9 +5,9 @@
 // A promoted shortcut is linked to its button by the button's action, "shortcut:" + the id; the
 // shortcut's `promoted` flag says that such a button exists. Ids compare as text.
 
+import { appendedButton } from '../shared/actions/buttons';
 import type { ButtonConfig, ConfigDocument, Shortcut, ShortcutFolder } from '../shared/client/records';
 import { shortcutKindEmoji } from '../shared/shortcuts';
-import { appendedButton } from '../shared/store/dockActions';
 
 export const SHORTCUT_ACTION = 'shortcut:';
 

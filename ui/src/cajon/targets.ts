@@ -7,7 +7,7 @@
 // be looked at is skipped. Nothing here throws.
 
 import type { Client } from '../shared/client';
-import type { Logger } from '../shared/windows/manager';
+import type { Logger } from '../shared/logger';
 import type { MessageOf } from '../shared/pagehost';
 import { classifyShortcut } from '../shared/shortcuts';
 import type { DrawerToPage } from './pageMessages';

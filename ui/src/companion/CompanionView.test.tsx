@@ -3,7 +3,7 @@ import { render } from 'preact';
 import { act } from 'preact/test-utils';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { AppContext } from '../shared/store/useStore';
-import { testApp } from '../shared/testApp';
+import { testApp } from '../shared/testing/testApp';
 import { CompanionView } from './CompanionView';
 
 const CAT = '/home/u/.local/share/com.mirvane.app/companion/custom/cat.gif';

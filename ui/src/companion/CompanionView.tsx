@@ -9,13 +9,14 @@ import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import type { Unlisten } from '../shared/client';
 import { DEFAULT_CHARACTER, isNoPosition } from '../shared/store/state';
 import { useApp, useStoreValue } from '../shared/store/useStore';
+import { companionActions } from './companionActions';
 import { baseAssetFor, isImage, nextSwitch } from './assets';
 import { useMediaAddress } from './mediaAddress';
 
 type Status = 'loading' | 'ready' | 'empty' | 'error';
 
 export function CompanionView({ random = Math.random }: { random?: () => number }) {
-  const { client, store, log } = useApp();
+  const { client, store, log } = useApp(companionActions);
   const win = client.shell.windows;
   const a = store.actions;
   const flipped = useStoreValue((s) => s.companionFlipped);

@@ -8,9 +8,11 @@
 // tabs for the life of the window.
 import type { JSX } from 'preact';
 import { useEffect, useRef, useState } from 'preact/hooks';
+import { updateActions } from '../shared/actions/update';
 import { SUPPORT_URL } from '../shared/buildSettings';
 import { useApp, useStoreValue } from '../shared/store/useStore';
 import { useTexts } from '../shared/texts/useTexts';
+import { configuratorActions } from './configuratorActions';
 import { CompaneroView } from './companion/CompaneroView';
 import { ExtrasView } from './extras/ExtrasView';
 import { FeedbackView } from './feedback/FeedbackView';
@@ -35,7 +37,7 @@ const TAB_VIEWS: Record<TabId, (support: SupportCache) => JSX.Element> = {
 };
 
 export function ConfiguratorView() {
-  const { client, store } = useApp();
+  const { client, store } = useApp(updateActions, configuratorActions);
   const { t } = useTexts();
   const a = store.actions;
   const theme = useStoreValue((s) => s.theme);

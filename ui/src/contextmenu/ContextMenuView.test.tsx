@@ -4,7 +4,7 @@ import { act } from 'preact/test-utils';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import type { MenuSnapshot } from '../shared/events';
 import { AppContext } from '../shared/store/useStore';
-import { testApp } from '../shared/testApp';
+import { testApp } from '../shared/testing/testApp';
 import { lookupText } from '../shared/texts/lookup';
 import { ContextMenuView } from './ContextMenuView';
 

@@ -14,8 +14,8 @@ import { alarmAction, clockStem, isHHMM, timerAction } from '../shared/buttonAct
 import { nextFrame } from '../shared/nextFrame';
 import { useApp } from '../shared/store/useStore';
 import { lookupText } from '../shared/texts/lookup';
-import { AlarmPicker } from '../configurator/utilities/AlarmPicker';
-import { formatRemaining } from '../dock/timekeeping';
+import { AlarmPicker } from '../shared/components/AlarmPicker';
+import { formatRemaining } from '../shared/components/timeTexts';
 import {
   SIZES,
   TIMER_MAX,

@@ -4,9 +4,9 @@ import { act } from 'preact/test-utils';
 import { describe, expect, it, vi } from 'vitest';
 import type { ButtonConfig } from '../shared/client/records';
 import { AppContext } from '../shared/store/useStore';
-import { testApp } from '../shared/testApp';
+import { testApp } from '../shared/testing/testApp';
 import { DockBarView } from './DockBarView';
-import { mountPoint } from '../shared/testMount';
+import { mountPoint } from '../shared/testing/testMount';
 
 const mounted = mountPoint();
 

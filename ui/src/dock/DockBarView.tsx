@@ -7,12 +7,15 @@
 // that cannot be applied is logged ("Error applying position:") and the bar is drawn where the
 // window is; a position that cannot be read in positioning mode saves nothing.
 import { useEffect, useRef, useState } from 'preact/hooks';
+import { buttonListActions } from '../shared/actions/buttons';
 import type { ButtonConfig } from '../shared/client/records';
 import { isNoPosition } from '../shared/store/state';
+import type { ActionsOf } from '../shared/store/store';
 import { useApp, useStoreValue, type App } from '../shared/store/useStore';
 import { useTexts } from '../shared/texts/useTexts';
 import { roundHalfUp } from '../shared/windows/geometry';
-import type { Logger } from '../shared/windows/manager';
+import type { Logger } from '../shared/logger';
+import { dockActions } from './dockActions';
 import { DockButton } from './DockButton';
 import { useDockLog, useOpenMenu } from './dockHooks';
 import { createFrameKeeper } from './startupFrame';
@@ -75,7 +78,7 @@ async function restorePosition({ client, store }: App, log: Logger): Promise<voi
 
 // With no saved position the first fit keeps the window's centre where the shell put it, so a
 // first run shows the dock centred at its own size.
-async function fitKeepingCentre({ client, store }: App): Promise<void> {
+async function fitKeepingCentre({ client, store }: App<ActionsOf<readonly [typeof dockActions]>>): Promise<void> {
   const w = client.shell.windows;
   try {
     const [p, size, raw] = await Promise.all([w.outerPosition(), w.outerSize(), w.scaleFactor()]);
@@ -98,7 +101,7 @@ interface DragView {
 const NO_DRAG: DragView = { from: null, target: null };
 
 export function DockBarView() {
-  const app = useApp();
+  const app = useApp(dockActions, buttonListActions);
   const { client, store } = app;
   const log = useDockLog();
   const { t } = useTexts();

@@ -4,7 +4,7 @@ import { act } from 'preact/test-utils';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { ButtonConfig } from '../shared/client/records';
 import { AppContext } from '../shared/store/useStore';
-import { testApp } from '../shared/testApp';
+import { testApp } from '../shared/testing/testApp';
 import { DockButton } from './DockButton';
 import { activePeriods } from './ticker';
 

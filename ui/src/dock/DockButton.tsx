@@ -6,6 +6,7 @@
 // `executeAction`; the system buttons run their store actions.
 import type { JSX } from 'preact';
 import { useRef } from 'preact/hooks';
+import { sideWindowActions } from '../shared/actions/sideWindows';
 import type { ButtonConfig } from '../shared/client/records';
 import { shortcutIdOf } from '../shared/buttonActions';
 import { shortcutKindEmoji } from '../shared/shortcuts';
@@ -23,7 +24,7 @@ import { VolumeSlider } from './VolumeSlider';
 export const MOUSE_ECHO_MS = 400;
 
 function PlainButton({ b }: { b: ButtonConfig }) {
-  const { client, store } = useApp();
+  const { client, store } = useApp(sideWindowActions);
   const log = useDockLog();
   const openMenu = useOpenMenu();
   const mouseBusyUntil = useRef(0);

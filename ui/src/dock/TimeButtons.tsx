@@ -13,6 +13,7 @@ import {
   pad2,
   timerSeconds,
 } from '../shared/buttonActions';
+import { formatRemaining } from '../shared/components/timeTexts';
 import { useStoreValue } from '../shared/store/useStore';
 import { createAudioContext, playBeep, type BeepContext } from './beep';
 import { ButtonFrame } from './ButtonFrame';
@@ -26,7 +27,6 @@ import {
   alarmWaiting,
   clockTexts,
   fillPercent,
-  formatRemaining,
   timerClick,
   timerIdle,
   timerLook,

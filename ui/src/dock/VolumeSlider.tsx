@@ -6,6 +6,7 @@
 import { useEffect, useRef, useState } from 'preact/hooks';
 import type { ButtonConfig } from '../shared/client/records';
 import { useApp } from '../shared/store/useStore';
+import { dockActions } from './dockActions';
 import { levelIcon } from './actions';
 import { ButtonFrame } from './ButtonFrame';
 import { useOpenMenu } from './dockHooks';
@@ -15,7 +16,7 @@ export const USER_LOCK_MS = 2000;
 export const SEND_EVERY_MS = 50;
 
 export function VolumeSlider({ b }: { b: ButtonConfig }) {
-  const { client, store } = useApp();
+  const { client, store } = useApp(dockActions);
   const openMenu = useOpenMenu();
   const [level, setLevel] = useState(50);
   const remembered = useRef(50);

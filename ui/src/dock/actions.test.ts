@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { testApp } from '../shared/testApp';
+import { testApp } from '../shared/testing/testApp';
 import { buttonKind, chordNumber, executeAction, inputFor, levelIcon } from './actions';
 
 describe('the action executor', () => {

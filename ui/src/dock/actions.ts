@@ -7,7 +7,7 @@
 
 import type { ButtonConfig } from '../shared/client/records';
 import type { Commands } from '../shared/client/commands';
-import type { Logger } from '../shared/windows/manager';
+import type { Logger } from '../shared/logger';
 import { actionKind } from '../shared/buttonActions';
 
 export type ButtonKind = 'slider' | 'player' | 'clock' | 'timer' | 'alarm' | 'shortcut' | 'plain';

@@ -1,7 +1,8 @@
 // Small hooks the dock's views share: the page's logger and the right click that opens the
 // context menu at the pointer.
 import { useApp } from '../shared/store/useStore';
-import type { Logger } from '../shared/windows/manager';
+import type { Logger } from '../shared/logger';
+import { contextMenuActions } from './menuChoices';
 
 export function useDockLog(): Logger {
   return useApp().log ?? console;
@@ -11,7 +12,7 @@ export function useDockLog(): Logger {
 // scale factor) plus the pointer's place in the page, plus 5 on each axis. When the position or
 // the scale cannot be read, no menu opens.
 export function useOpenMenu(): (e: MouseEvent, buttonId?: number) => void {
-  const { client, store } = useApp();
+  const { client, store } = useApp(contextMenuActions);
   return (e, buttonId) => {
     e.preventDefault();
     e.stopPropagation();

@@ -1,12 +1,12 @@
 import { describe, expect, it } from 'vitest';
 import { alarmTime, alarmTimeText, timerSeconds } from '../shared/buttonActions';
+import { formatRemaining } from '../shared/components/timeTexts';
 import {
   DAY_MS,
   alarmCheck,
   alarmWaiting,
   clockTexts,
   fillPercent,
-  formatRemaining,
   nextRingAt,
   timerClick,
   timerIdle,

@@ -72,11 +72,6 @@ export function timerLook(s: TimerState, duration: number): TimerLook {
   return s.remaining < duration ? 'paused' : null;
 }
 
-// Minutes without leading zeros, seconds as two digits: 300 -> 5:00, 45 -> 0:45, 5400 -> 90:00.
-export function formatRemaining(seconds: number): string {
-  return `${Math.floor(seconds / 60)}:${String(seconds % 60).padStart(2, '0')}`;
-}
-
 // The bar's width in whole percent (rounded up, so only an ended timer shows an empty bar): a
 // long timer's bar then changes every D / 100 seconds instead of at every tick, and the window
 // is repainted only for the seconds shown.

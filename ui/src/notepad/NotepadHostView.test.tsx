@@ -4,9 +4,9 @@ import { render } from 'preact';
 import { act } from 'preact/test-utils';
 import { describe, expect, it } from 'vitest';
 import { AppContext } from '../shared/store/useStore';
-import { testApp } from '../shared/testApp';
+import { testApp } from '../shared/testing/testApp';
 import { NotepadHostView } from './NotepadHostView';
-import { mountPoint } from '../shared/testMount';
+import { mountPoint } from '../shared/testing/testMount';
 
 const mounted = mountPoint();
 

@@ -4,13 +4,14 @@
 import { useState } from 'preact/hooks';
 import { PageFallback, PageFrame, consoleLogger, useFrameState, useHostLifecycle } from '../shared/pagehost';
 import { useApp } from '../shared/store/useStore';
-import type { Logger } from '../shared/windows/manager';
+import type { Logger } from '../shared/logger';
+import { notepadActions } from './notepadActions';
 import { NotepadHost, type NotepadMode } from './notepadHost';
 
 export type { NotepadMode } from './notepadHost';
 
 export function NotepadHostView({ mode, log = consoleLogger }: { mode: NotepadMode; log?: Logger }) {
-  const app = useApp();
+  const app = useApp(notepadActions);
   const [host] = useState(() => new NotepadHost(app, log, mode, app.client.query().get('note') ?? ''));
   const frame = useFrameState(host.frame);
 

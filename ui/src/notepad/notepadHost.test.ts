@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { monitor } from '../shared/client/fake';
-import { testPage } from '../shared/pagehost/testPage';
-import { testApp } from '../shared/testApp';
+import { monitor } from '../shared/testing/fake';
+import { testPage } from '../shared/testing/testPage';
+import { testApp } from '../shared/testing/testApp';
 import { NotepadHost, type NotepadMode } from './notepadHost';
 
 const PATH = '/opt/m/resources/notepad/index.html';

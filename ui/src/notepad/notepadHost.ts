@@ -10,8 +10,9 @@
 // goes away.
 
 import type { Client } from '../shared/client';
+import type { ActionsOf } from '../shared/store/store';
 import type { App } from '../shared/store/useStore';
-import type { Logger } from '../shared/windows/manager';
+import type { Logger } from '../shared/logger';
 import { edgesOf, monitorHolding, roundHalfUp } from '../shared/windows/geometry';
 import { pinnedNoteLabel, pinnedNoteRecord, pinnedNoteTitle } from '../shared/windows/records';
 import { isNoPosition } from '../shared/store/state';
@@ -24,6 +25,7 @@ import {
   roomBelow, stikSize, tweenEase, tweenProgress, tweenRect, within2, type Rect,
 } from './geometry';
 import type { NotesToHost, NotesToPage } from './pageMessages';
+import type { notepadActions } from './notepadActions';
 
 export type NotepadMode = 'notes' | 'stikka';
 
@@ -62,7 +64,7 @@ export class NotepadHost {
   private disposed = false;
 
   constructor(
-    private readonly app: App,
+    private readonly app: App<ActionsOf<readonly [typeof notepadActions]>>,
     private readonly log: Logger,
     readonly mode: NotepadMode,
     readonly noteId: string,

@@ -4,14 +4,15 @@
 import { useEffect, useReducer, useState } from 'preact/hooks';
 import { PageFallback, PageFrame, consoleLogger, useFrameState, useHostLifecycle } from '../shared/pagehost';
 import { useApp } from '../shared/store/useStore';
-import type { Logger } from '../shared/windows/manager';
+import type { Logger } from '../shared/logger';
+import { paletteActions } from './paletteActions';
 import { PaletteHost } from './paletteHost';
 import type { PaletteMode } from './modes';
 
 export type { PaletteMode } from './modes';
 
 export function PaletteHostView({ mode, log = consoleLogger }: { mode: PaletteMode; log?: Logger }) {
-  const app = useApp();
+  const app = useApp(paletteActions);
   const [host] = useState(() => new PaletteHost(app, log, mode));
   const frame = useFrameState(host.frame);
   const [, redraw] = useReducer((n: number) => n + 1, 0);

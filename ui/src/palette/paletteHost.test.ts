@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { testPage } from '../shared/pagehost/testPage';
-import { testApp } from '../shared/testApp';
+import { testPage } from '../shared/testing/testPage';
+import { testApp } from '../shared/testing/testApp';
 import { PaletteHost, huntKeyParts } from './paletteHost';
 import type { PaletteMode } from './modes';
 

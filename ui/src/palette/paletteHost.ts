@@ -15,8 +15,9 @@
 // away.
 
 import type { Client } from '../shared/client';
+import type { ActionsOf } from '../shared/store/store';
 import type { App } from '../shared/store/useStore';
-import type { Logger } from '../shared/windows/manager';
+import type { Logger } from '../shared/logger';
 import { monitorHolding, roundHalfUp } from '../shared/windows/geometry';
 import { isNoPosition } from '../shared/store/state';
 import { textFor } from '../shared/texts/lookup';
@@ -27,6 +28,7 @@ import {
 } from '../shared/pagehost';
 import { PALETTE_MODES, type PaletteMode } from './modes';
 import type { PaletteToHost, PaletteToPage } from './pageMessages';
+import type { paletteActions } from './paletteActions';
 
 export const SHOW_FALLBACK_MS = 2500;
 export const RESIZE_EVERY_MS = 400;
@@ -71,7 +73,7 @@ export class PaletteHost {
   private disposed = false;
 
   constructor(
-    private readonly app: App,
+    private readonly app: App<ActionsOf<readonly [typeof paletteActions]>>,
     private readonly log: Logger,
     readonly mode: PaletteMode,
     messageWindow?: ConstructorParameters<typeof PageHost<PaletteToPage, PaletteToHost>>[0]['window'],

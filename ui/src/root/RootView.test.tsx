@@ -2,9 +2,9 @@
 import { render } from 'preact';
 import { act } from 'preact/test-utils';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import { testApp } from '../shared/testApp';
+import { testApp } from '../shared/testing/testApp';
 import { RootView } from './RootView';
-import { mountPoint } from '../shared/testMount';
+import { mountPoint } from '../shared/testing/testMount';
 
 const mounted = mountPoint();
 beforeEach(() => {
@@ -71,7 +71,8 @@ describe('RootView', () => {
     const app = testApp({ label: 'palette', windows: { palette: {} } });
     app.fake.reply('load_config', { version: 1 }).reply('save_config', null);
     await mount(app);
-    app.store.actions.setOpacity(0.6);
+    app.store.set({ opacity: 0.6 }); // a change waiting for the debounced save
+    app.store.actions.saveConfig();
     await act(async () => {
       window.dispatchEvent(new Event('pagehide'));
       await new Promise((r) => setTimeout(r, 0));

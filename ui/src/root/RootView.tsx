@@ -7,9 +7,9 @@
 import type { ComponentChildren, JSX } from 'preact';
 import { useEffect, useLayoutEffect, useState } from 'preact/hooks';
 import type { Unlisten } from '../shared/client';
-import { AppContext, type App } from '../shared/store/useStore';
-import type { Logger } from '../shared/windows/manager';
-import { KIND_LOADING, windowKind, type Box, type WindowKind } from './kinds';
+import { AppContext, appWith, type App } from '../shared/store/useStore';
+import type { Logger } from '../shared/logger';
+import { KIND_ACTIONS, KIND_LOADING, windowKind, type Box, type WindowKind } from './kinds';
 import { editNote, loadAndHydrate, reconcile, startupRestore } from './startup';
 import { DockBarView } from '../dock/DockBarView';
 import { ConfiguratorView } from '../configurator/ConfiguratorView';
@@ -59,12 +59,13 @@ export function RootView({ app, log }: { app: App; log: Logger }) {
     const stops: Promise<Unlisten>[] = [];
     const { events } = app.client;
     if (how === 'restore') {
+      const main = appWith(app, ...KIND_ACTIONS.main);
       stops.push(
-        events.listen('config-updated', () => void reconcile(app, log)),
-        events.listen('update-seen', () => app.store.actions.dismissUpdate()),
-        events.listen('mirvane-edit-note', (p) => void editNote(app, log, p)),
+        events.listen('config-updated', () => void reconcile(main, log)),
+        events.listen('update-seen', () => main.store.actions.dismissUpdate()),
+        events.listen('mirvane-edit-note', (p) => void editNote(main, log, p)),
       );
-      void startupRestore(app, log, done);
+      void startupRestore(main, log, done);
     } else if (how === 'before' || how === 'background') {
       void loadAndHydrate(app).then(done);
     }

@@ -1,9 +1,28 @@
 // Which view a window shows, decided once from its label (or, when the shell's label cannot be
-// read, from the page's `window` query parameter), and how each kind loads and writes its
-// settings. Pure; never fails: anything unknown is the dock, "main". Every kind's window must be
-// one the permission set grants (shared/contract.test.ts).
+// read, from the page's `window` query parameter), how each kind loads and writes its settings,
+// and which action sets its store composes. Pure; never fails: anything unknown is the dock,
+// "main". Every kind's window must be one the permission set grants (root/contract.test.ts).
 
-import type { StoreWrites } from '../shared/store/store';
+import { buttonListActions } from '../shared/actions/buttons';
+import { settingsActions } from '../shared/actions/settings';
+import { sideWindowActions } from '../shared/actions/sideWindows';
+import { updateActions } from '../shared/actions/update';
+import {
+  createStore,
+  type ActionSet,
+  type ActionsOf,
+  type Store,
+  type StoreDeps,
+  type StoreWrites,
+} from '../shared/store/store';
+import { cajonActions } from '../cajon/cajonActions';
+import { companionActions } from '../companion/companionActions';
+import { characterActions } from '../configurator/companion/characters';
+import { configuratorActions } from '../configurator/configuratorActions';
+import { dockActions } from '../dock/dockActions';
+import { contextMenuActions } from '../dock/menuChoices';
+import { notepadActions } from '../notepad/notepadActions';
+import { paletteActions } from '../palette/paletteActions';
 
 export const WINDOW_KINDS = [
   'main', 'configurator', 'companion', 'contextmenu', 'notepad', 'stikka', 'cajon', 'palette',
@@ -38,6 +57,28 @@ export const KIND_LOADING: Record<WindowKind, { loading: Loading; box: Box }> = 
 // other kind writes as its store holds.
 export function storeWrites(kind: WindowKind): StoreWrites {
   return kind === 'configurator' ? 'changes' : 'whole';
+}
+
+// The action sets each kind's store offers its views (store.ts): what the views of the kind call
+// through `store.actions`. The context menu's window calls none: its choices go to the dock.
+export const KIND_ACTIONS = {
+  main: [updateActions, settingsActions, buttonListActions, sideWindowActions, dockActions, contextMenuActions],
+  configurator: [updateActions, settingsActions, configuratorActions, characterActions],
+  companion: [companionActions],
+  contextmenu: [],
+  notepad: [notepadActions],
+  stikka: [notepadActions],
+  cajon: [sideWindowActions, cajonActions],
+  palette: [paletteActions],
+  recolector: [paletteActions],
+  orlet: [paletteActions],
+} as const satisfies Record<WindowKind, readonly ActionSet[]>;
+
+export type KindActions<K extends WindowKind> = ActionsOf<(typeof KIND_ACTIONS)[K]>;
+
+// The store of a window of `kind`: its writes and its action sets as the tables say.
+export function kindStore<K extends WindowKind>(kind: K, deps: Omit<StoreDeps, 'writes'>): Store<KindActions<K>> {
+  return createStore({ ...deps, writes: storeWrites(kind) }, ...KIND_ACTIONS[kind]);
 }
 
 const NAMED = new Set<string>(WINDOW_KINDS.filter((k) => k !== 'main' && k !== 'stikka'));

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { monitor } from '../shared/client/fake';
-import { testApp } from '../shared/testApp';
-import { WINDOW_KINDS, windowKind } from './kinds';
+import { monitor } from '../shared/testing/fake';
+import { testApp } from '../shared/testing/testApp';
+import { KIND_ACTIONS, WINDOW_KINDS, kindStore, windowKind } from './kinds';
 import { editNote, reconcile, startupRestore } from './startup';
 
 beforeEach(() => vi.useFakeTimers());
@@ -21,6 +21,14 @@ describe('windowKind', () => {
     [undefined, '', 'main'],
   ])('label %s, query %s -> %s', (label, query, kind) => {
     expect(windowKind(label, q(query))).toBe(kind);
+  });
+});
+
+describe('kindStore', () => {
+  it.each(WINDOW_KINDS)('makes the store of %s with every set of its kind', (kind) => {
+    const { client, windows, log } = testApp();
+    const store = kindStore(kind, { client, windows, log, updateUrl: '' });
+    expect(KIND_ACTIONS[kind].every((set) => store.composes(set))).toBe(true);
   });
 });
 

@@ -8,7 +8,8 @@
 
 import type { ConfigDocument } from '../shared/client/records';
 import type { App } from '../shared/store/useStore';
-import type { Logger } from '../shared/windows/manager';
+import type { KindActions } from './kinds';
+import type { Logger } from '../shared/logger';
 import { rectsOverlap } from '../shared/windows/geometry';
 import {
   companionRecord,
@@ -16,6 +17,10 @@ import {
   paletteRecord,
   recolectorRecord,
 } from '../shared/windows/records';
+
+// The main window's App: the start-up restore checks for updates, and a note's edit opens the
+// notes window.
+export type MainApp = App<KindActions<'main'>>;
 
 export const PALETTE_OVERLAP_CHECK_MS = 800;
 export const EDIT_NOTE_REPEAT_MS = 900;
@@ -80,7 +85,7 @@ export async function paletteOverlapCheck(app: App): Promise<void> {
 
 // The main window's start-up restore. `loaded` ends the loading state; the update check follows
 // in every case.
-export async function startupRestore(app: App, log: Logger, loaded: () => void): Promise<void> {
+export async function startupRestore(app: MainApp, log: Logger, loaded: () => void): Promise<void> {
   try {
     let doc: ConfigDocument;
     try {
@@ -133,7 +138,7 @@ export async function reconcile(app: App, log: Logger): Promise<void> {
 
 // "mirvane-edit-note" in the main window: open the notes window when none exists, then repeat
 // the request for it.
-export async function editNote(app: App, log: Logger, payload: { noteId?: string } | null): Promise<void> {
+export async function editNote(app: MainApp, log: Logger, payload: { noteId?: string } | null): Promise<void> {
   try {
     if (await app.windows.exists('notepad')) return;
     await app.store.actions.toggleNotepad();

@@ -4,7 +4,7 @@
 //
 // Payloads listed as `null` carry nothing; listeners must not read them. The back end's and the
 // shell's names are the native side's event table (src/common/events.h), which
-// shared/contract.test.ts compares them with.
+// root/contract.test.ts compares them with.
 
 import type { ButtonConfig } from './client/records';
 import type { ShellNotices } from './client/shell';

@@ -3,9 +3,10 @@
 // list of imported files is fetched when the tab is shown, after an import (before its success
 // box) and after a delete.
 import { useEffect, useState } from 'preact/hooks';
-import { characterRows } from '../../shared/store/configuratorActions';
+import { settingsActions } from '../../shared/actions/settings';
 import { DEFAULT_CHARACTER } from '../../shared/store/state';
 import { useApp, useStoreValue } from '../../shared/store/useStore';
+import { characterActions, characterRows } from './characters';
 import { useTexts } from '../../shared/texts/useTexts';
 
 // The list with `name` swapped with its neighbour `by` places away; unchanged without one.
@@ -19,7 +20,7 @@ export function moveCharacter(list: readonly string[], name: string, by: -1 | 1)
 }
 
 export function CompaneroView() {
-  const { store } = useApp();
+  const { store } = useApp(settingsActions, characterActions);
   const { t } = useTexts();
   const a = store.actions;
   const visible = useStoreValue((s) => s.companionVisible);

@@ -1,6 +1,8 @@
 // The Extras tab: export and import of a settings file, the interface language, the update
 // panel and start with login.
+import { settingsActions } from '../../shared/actions/settings';
 import { useApp, useStoreValue } from '../../shared/store/useStore';
+import { configuratorActions } from '../configuratorActions';
 import { useTexts } from '../../shared/texts/useTexts';
 import { UpdateView } from './UpdateView';
 
@@ -12,7 +14,7 @@ const LANGUAGE_OPTIONS = [
 ] as const;
 
 export function ExtrasView() {
-  const { store } = useApp();
+  const { store } = useApp(settingsActions, configuratorActions);
   const { t, language } = useTexts();
   const a = store.actions;
   const autoStart = useStoreValue((s) => s.autoStart);

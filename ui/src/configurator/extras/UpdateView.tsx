@@ -2,12 +2,15 @@
 // document announces it (its notes shown as text) with its download, and the automatic check.
 // Each time the panel is shown it checks (when the automatic check is on).
 import { useEffect } from 'preact/hooks';
+import { updateActions } from '../../shared/actions/update';
+import { settingsActions } from '../../shared/actions/settings';
 import { APP_VERSION } from '../../shared/store/state';
 import { useApp, useStoreValue } from '../../shared/store/useStore';
+import { configuratorActions } from '../configuratorActions';
 import { useTexts } from '../../shared/texts/useTexts';
 
 export function UpdateView() {
-  const { store } = useApp();
+  const { store } = useApp(updateActions, settingsActions, configuratorActions);
   const { t } = useTexts();
   const a = store.actions;
   const available = useStoreValue((s) => s.updateAvailable);

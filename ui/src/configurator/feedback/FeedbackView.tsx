@@ -4,6 +4,7 @@
 import { useEffect, useState } from 'preact/hooks';
 import type { SupportState } from '../../shared/client/records';
 import { useApp } from '../../shared/store/useStore';
+import { configuratorActions } from '../configuratorActions';
 import { useTexts } from '../../shared/texts/useTexts';
 import { goalFigures, goalFillStyle, goalNumbers, type SupportCache } from '../support/support';
 import {
@@ -21,7 +22,7 @@ type Status = 'idle' | 'sending' | 'ok' | 'error';
 const EMPTY: FeedbackForm = { name: '', lastname: '', email: '', message: '' };
 
 export function FeedbackView({ support }: { support: SupportCache }) {
-  const { client, store } = useApp();
+  const { client, store } = useApp(configuratorActions);
   const { t, language } = useTexts();
   const [form, setForm] = useState<FeedbackForm>(EMPTY);
   const [status, setStatus] = useState<Status>('idle');

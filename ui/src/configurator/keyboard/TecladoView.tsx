@@ -2,14 +2,14 @@
 // this tab is shown, every key press of the window (but those typed into a text field) is taken,
 // its default cancelled, and its name added once. Add (in the action column) or Clear end it.
 import { useEffect } from 'preact/hooks';
-import { NOTHING_RECORDED, appendRecordedKey } from '../../shared/store/configuratorActions';
 import { useApp, useStoreValue } from '../../shared/store/useStore';
+import { configuratorActions } from '../configuratorActions';
 import { emphasisParts } from '../../shared/texts/lookup';
 import { useTexts } from '../../shared/texts/useTexts';
-import { recordedKeyName, typedIntoField } from './recorder';
+import { NOTHING_RECORDED, appendRecordedKey, recordedKeyName, typedIntoField } from './recorder';
 
 export function TecladoView() {
-  const { store } = useApp();
+  const { store } = useApp(configuratorActions);
   const { t } = useTexts();
   const a = store.actions;
   const isRecording = useStoreValue((s) => s.isRecording);

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { recordedKeyName, typedIntoField } from './recorder';
+import { appendRecordedKey, NOTHING_RECORDED, recordedKeyName, typedIntoField } from './recorder';
 
 describe('the key names the recorder takes', () => {
   it.each([
@@ -17,4 +17,17 @@ describe('the key names the recorder takes', () => {
     expect(typedIntoField({ tagName: 'BUTTON' } as unknown as EventTarget)).toBe(false);
     expect(typedIntoField(null)).toBe(false);
   });
+});
+
+describe('the recording', () => {
+  it.each([
+    [NOTHING_RECORDED, 'ctrl', 'ctrl'],
+    ['ctrl', 'shift', 'ctrl + shift'],
+    ['ctrl + shift', 'z', 'ctrl + shift + z'],
+    ['ctrl + shift + z', 'z', 'ctrl + shift + z'], // auto-repeat adds nothing
+    ['ctrl + shift + z', 'shift', 'ctrl + shift + z'],
+    ['ctrl', '', 'ctrl'],
+    [NOTHING_RECORDED, '', NOTHING_RECORDED],
+    ['a', 'a + b', 'a + a + b'], // a name is compared whole, not as a part of another
+  ])('%j then %j records %j', (before, name, after) => expect(appendRecordedKey(before, name)).toBe(after));
 });

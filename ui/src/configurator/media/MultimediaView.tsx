@@ -2,6 +2,7 @@
 // the button in the selection; the label is taken in the language of the moment of the click
 // ("Play" in every language).
 import { useApp, useStoreValue } from '../../shared/store/useStore';
+import { configuratorActions } from '../configuratorActions';
 import type { PendingButton } from '../../shared/store/state';
 import { useTexts } from '../../shared/texts/useTexts';
 
@@ -20,7 +21,7 @@ const isPlainMedia = (b: PendingButton, action: string) =>
   b.type === 'media' && b.action === action && !b.isSlider && !b.isPlayer;
 
 export function MultimediaView() {
-  const { store } = useApp();
+  const { store } = useApp(configuratorActions);
   const { t } = useTexts();
   const selection = useStoreValue((s) => s.selectedButtons);
   const toggle = store.actions.toggleSelectedButton;

@@ -5,6 +5,7 @@ import { useEffect, useRef, useState } from 'preact/hooks';
 import type { SupportState } from '../../shared/client/records';
 import { CONTACT_EMAIL } from '../../shared/buildSettings';
 import { useApp } from '../../shared/store/useStore';
+import { configuratorActions } from '../configuratorActions';
 import { useTexts } from '../../shared/texts/useTexts';
 import { goalFigures, goalFillStyle, goalNumbers, textsFor, type SupportCache } from './support';
 
@@ -12,7 +13,7 @@ export const PING_MS = 1600;
 export const COPIED_MS = 1600;
 
 export function ApoyarView({ support }: { support: SupportCache }) {
-  const { client, store } = useApp();
+  const { client, store } = useApp(configuratorActions);
   const { t, language } = useTexts();
   const a = store.actions;
   const [state, setState] = useState<SupportState | null>(null);

@@ -2,10 +2,12 @@
 // clocks, a timer and an alarm) as pending buttons, and the palette magnet's hunt key. The mute
 // boxes, the alarm's time and the picker are state of the tab, lost when it is left.
 import { useState } from 'preact/hooks';
+import { settingsActions } from '../../shared/actions/settings';
 import type { PendingButton } from '../../shared/store/state';
 import { useApp, useStoreValue } from '../../shared/store/useStore';
+import { configuratorActions } from '../configuratorActions';
 import { useTexts } from '../../shared/texts/useTexts';
-import { AlarmPicker } from './AlarmPicker';
+import { AlarmPicker } from '../../shared/components/AlarmPicker';
 import {
   TIMER_PRESETS,
   alarmAction,
@@ -40,7 +42,7 @@ const CLOCKS: Tool[] = [
 ];
 
 export function SistemaView() {
-  const { store } = useApp();
+  const { store } = useApp(settingsActions, configuratorActions);
   const { t } = useTexts();
   const a = store.actions;
   const selection = useStoreValue((s) => s.selectedButtons);

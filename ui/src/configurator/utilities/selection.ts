@@ -78,13 +78,6 @@ export function pickAlarmTime(
   return selection.map((b) => (isAlarm(b) ? { ...b, action: alarmAction(time, b.action.endsWith(MUTE)) } : b));
 }
 
-// The 12-hour clock of the picker.
-export const to12 = (hour: number) => (hour === 0 ? 12 : hour > 12 ? hour - 12 : hour);
-export const isPm = (hour: number) => hour >= 12;
-export const to24 = (h12: number, pm: boolean) => (h12 === 12 ? (pm ? 12 : 0) : pm ? h12 + 12 : h12);
-export const two = (n: number) => String(n).padStart(2, '0');
-export const timeText = (hour: number, minute: number) => `${two(hour)}:${two(minute)}`;
-
 // "HH:MM" -> [hour, minute]; the tab only ever holds valid times.
 export function parseTime(text: string): [number, number] {
   const m = /^([01]\d|2[0-3]):([0-5]\d)$/.exec(text);

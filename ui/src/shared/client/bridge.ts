@@ -1,6 +1,6 @@
 // The only module that touches the shell's bridge object. Everything else reaches the shell
-// through a `Bridge` (this one in the program, the fake of fake.ts in tests), and through the
-// typed modules beside this one (commands.ts, shell.ts, ../events.ts).
+// through a `Bridge` (this one in the program, the fake of ../testing/fake.ts in tests), and
+// through the typed modules beside this one (commands.ts, shell.ts, ../events.ts).
 //
 // Contract with the shell (src/shell/bridge_script.*: the user script injected at document start
 // into top frames of the app origin defines it, read-only, before any page script runs):

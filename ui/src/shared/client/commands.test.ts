@@ -2,8 +2,8 @@ import { readdirSync, readFileSync, statSync } from 'node:fs';
 import { join, relative, resolve } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import { COMMAND_ARGS, createCommands } from './commands';
-import { FakeBridge } from './fake';
-import { contract } from '../testContract';
+import { FakeBridge } from '../testing/fake';
+import { contract } from '../testing/contract';
 
 const uiSrc = resolve(__dirname, '../..');
 

@@ -1,5 +1,6 @@
 // The client: everything a view or the store may ask of the shell and the back end, over one
-// bridge. main.tsx makes one per page from the real bridge; tests make one from fake.ts.
+// bridge. main.tsx makes one per page from the real bridge; tests make one from
+// ../testing/fake.ts.
 //
 // `events.listen` hands the callback the payload only; an event whose payload is missing arrives
 // as null. A listener that throws is logged by the shell's script and does not stop the others.

@@ -1,6 +1,6 @@
 // The JSON records the commands carry, as the back end reads and writes them (src/records).
 // Types only: the shapes of arguments and replies, with the optional keys a reader tolerates.
-// shared/contract.test.ts holds their keys against the back end's field tables.
+// root/contract.test.ts holds their keys against the back end's field tables.
 
 export interface WindowPosition {
   x: number;

@@ -1,6 +1,6 @@
 // The shell's own facilities as the views call them ("plugin:<facility>|<command>"), and the
 // notices the shell sends about windows. The only place that spells a facility key;
-// shared/contract.test.ts checks that each key the permission set lets through has a row in the
+// root/contract.test.ts checks that each key the permission set lets through has a row in the
 // shell (src/shell/window_calls.cpp, facility_calls.cpp).
 //
 // Window calls take an optional `label` (the window they are about; default the calling window)

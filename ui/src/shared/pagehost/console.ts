@@ -1,5 +1,5 @@
 // The hosts' logger when a view is given none: the window's developer console.
-import type { Logger } from '../windows/manager';
+import type { Logger } from '../logger';
 
 export const consoleLogger: Logger = {
   warn: (...a) => console.warn(...a),

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { addressOrigin, pageAddress, pageLanguage, reloadAddress } from './address';
 import { PageHost, type MessageEventLike } from './host';
-import { testPage, type TestPage } from './testPage';
+import { testPage, type TestPage } from '../testing/testPage';
 import { asPageMessage, type PageMessage } from './messages';
 import { SaveQueue, readSave } from './save';
 import { themeAndLanguage } from './themeSync';

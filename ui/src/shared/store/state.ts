@@ -1,6 +1,6 @@
 // The store's fields and their defaults: the 36 saved keys of the settings document plus the
 // window's transient state. Pure data; `initialState()` hands out a fresh copy each call.
-// shared/contract.test.ts holds the defaults against what the back end reads for an absent key,
+// root/contract.test.ts holds the defaults against what the back end reads for an absent key,
 // and lists where and why they differ.
 
 import type {
@@ -10,7 +10,7 @@ import type {
   WindowPosition,
 } from '../client/records';
 
-// The project's version (CMakeLists.txt); shared/contract.test.ts holds it, and package.json's,
+// The project's version (CMakeLists.txt); root/contract.test.ts holds it, and package.json's,
 // against the native build's.
 export const APP_VERSION = '1.3.0';
 export const DEFAULT_CHARACTER = '__default__';

@@ -1,6 +1,10 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { testApp, TEST_UPDATE_URL } from '../testApp';
-import { isVersionNewer } from './version';
+import { testApp, TEST_UPDATE_URL } from '../testing/testApp';
+import { settingsActions } from '../actions/settings';
+import { isVersionNewer } from '../actions/version';
+import type { WindowPosition } from '../client/records';
+import { createStore, type StoreCore } from './store';
+import { appWith } from './useStore';
 
 const onDisk = (over: Record<string, unknown> = {}) => ({ version: 1, theme: 'dark', language: 'es', paletteVisible: false, ...over });
 
@@ -97,18 +101,6 @@ describe('the read-modify-write', () => {
       shortcutFolders: [{ id: 'f-general', name: 'General', color: '' }],
     });
   });
-
-  it('saveCajonConfig keeps the promotion flags of the disk, ids 12 and "12" being one', async () => {
-    const sc = (id: string | number, promoted: boolean) => ({ id, folderId: 'f-general', targetPath: '/t', name: 'n', kind: 'doc', subLabel: '', promoted });
-    const app = withDisk({ shortcuts: [sc(12, true)] });
-    await app.store.actions.saveCajonConfig({
-      folders: [{ id: 'f-general', name: 'General' }], shortcuts: [sc('12', false), sc('13', true)],
-      view: 'icons', fabCorner: 'bl', lastFolder: 'f-general',
-    });
-    expect(app.disk()).toMatchObject({
-      shortcuts: [sc('12', true), sc('13', true)], cajonView: 'icons', cajonFabCorner: 'bl',
-    });
-  });
 });
 
 describe('setters', () => {
@@ -201,9 +193,25 @@ describe('update check and quitting', () => {
     app.fake.addWindow('notepad');
     const notes = testApp({ label: 'notepad', windows: { notepad: {} } });
     notes.fake.reply('load_config', onDisk()).reply('save_config', () => null);
-    notes.store.actions.setTextSize('large');
+    notes.store.set({ textSize: 'large' });
+    notes.store.actions.saveConfig();
     await notes.store.actions.closeOwnWindow();
     expect(notes.fake.calls.map((c) => c.cmd)).toEqual(['load_config', 'save_config', 'plugin:window|close']);
     expect(notes.fake.windows.has('notepad')).toBe(false);
+  });
+});
+
+describe('action sets', () => {
+  it('binds its sets over its core, knows the sets it holds, and refuses one name twice', () => {
+    const { client, windows, log } = testApp();
+    const deps = { client, windows, log, updateUrl: TEST_UPDATE_URL };
+    const moves = { setNotepadPosition: (core: StoreCore, p: WindowPosition) => core.set({ notepadPosition: p }) };
+    const store = createStore(deps, moves);
+    store.actions.setNotepadPosition({ x: 5, y: 6 });
+    expect(store.get().notepadPosition).toEqual({ x: 5, y: 6 });
+    expect([store.composes(moves), store.composes(settingsActions)]).toEqual([true, false]);
+    expect(() => appWith({ client, windows, log, store }, moves)).not.toThrow();
+    expect(() => appWith({ client, windows, log, store }, moves, settingsActions)).toThrow(/setTheme, setLanguage/);
+    expect(() => createStore(deps, moves, { ...moves })).toThrow('"setNotepadPosition"');
   });
 });

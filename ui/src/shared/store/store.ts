@@ -1,6 +1,6 @@
-// The window's store: its fields (state.ts), a subscription for views, and the actions that
-// change fields and write the settings document. One store per page, made in main.tsx (tests
-// make fresh ones); nothing here lives at module level.
+// The window's store: its fields (state.ts), a subscription for views, and the core every action
+// works through: the settings document's write paths. One store per page, made in main.tsx
+// (tests make fresh ones); nothing here lives at module level.
 //
 // The three write paths:
 //   (a) saveConfig: debounced 300 ms; when the timer fires, a fresh disk copy merged with the
@@ -25,18 +25,21 @@
 //
 // Failures are never shown: each is logged to the console with the action's fixed text and the
 // error, and the fields the action set stay set.
+//
+// Actions. Beyond the core's own (hydrate, the saves, closing the window and quitting), what a
+// window does to its settings are action sets: objects of named functions whose first parameter
+// is the core, kept beside the view that uses them (dock/, configurator/, ...) or in
+// shared/actions/ when several window kinds do. `createStore(deps, ...sets)` binds the sets a
+// window kind composes (the kind table, root/kinds.ts) into `store.actions`; an action that
+// needs another one calls it by import, with the same core. State an action set keeps between
+// calls (a throttle, a window's handshake) lives in a `perStore` slot, one per store.
 
 import type { Client } from '../client';
-import type { AppConfig, ConfigDocument, Shortcut, ShortcutFolder, WindowPosition, CompanionSize } from '../client/records';
-import type { Logger, WindowManager } from '../windows/manager';
-import { SAVED_KEYS, buildConfigDocument, diskCopy, hydrateFields, keepPromotion } from './configDocument';
-import { APP_VERSION, initialState, type StoreState } from './state';
-import { isVersionNewer } from './version';
-import { cajonActions } from './cajonActions';
-import { dockActions, type MenuTargets } from './dockActions';
-import { windowActions, type WindowTargets } from './windowActions';
-import { paletteActions } from './paletteActions';
-import { configuratorActions, type ButtonTargets } from './configuratorActions';
+import type { AppConfig, ConfigDocument } from '../client/records';
+import type { Logger } from '../logger';
+import type { WindowManager } from '../windows/manager';
+import { SAVED_KEYS, buildConfigDocument, diskCopy, hydrateFields } from './configDocument';
+import { initialState, type StoreState } from './state';
 
 export const SAVE_DEBOUNCE_MS = 300;
 
@@ -58,14 +61,6 @@ export interface StoreDeps {
 
 export type StoreWrites = 'whole' | 'changes';
 
-export interface CajonSave {
-  folders: ShortcutFolder[];
-  shortcuts: Shortcut[];
-  view: string;
-  fabCorner: string;
-  lastFolder: string;
-}
-
 export interface StoreCore {
   get(): StoreState;
   set(patch: Partial<StoreState>): void;
@@ -83,12 +78,59 @@ export interface StoreCore {
   // The store takes a whole document this window has just written: every saved key, none of
   // them counted as changed any more.
   settle(doc: AppConfig): void;
+  // The root element's class `light` follows `theme`.
+  showTheme(theme: string): void;
+}
+
+// An action: a named function over the core. A set binds into `store.actions` under its names.
+export type StoreAction = (core: StoreCore, ...args: never[]) => unknown;
+export type ActionSet = Readonly<Record<string, StoreAction>>;
+
+type Bound<S> = {
+  [K in keyof S]: S[K] extends (core: StoreCore, ...args: infer P) => infer R ? (...args: P) => R : never;
+};
+type Joined<U> = (U extends unknown ? (x: U) => void : never) extends (x: infer I) => void ? I : never;
+
+// The actions a store made with `Sets` offers besides the core's.
+export type ActionsOf<Sets extends readonly ActionSet[]> = [Sets[number]] extends [never]
+  ? unknown
+  : Bound<Joined<Sets[number]>>;
+
+export interface CoreActions {
+  // Takes a document read from the file (nothing for none); a 'changes' store keeps its own
+  // changes over it.
+  hydrate(doc?: ConfigDocument | null): void;
+  saveConfig(): void;
+  savePosition(): void;
+  exitApp(): Promise<void>;
+  closeOwnWindow(): Promise<void>;
+}
+
+export interface Store<A = unknown> {
+  get(): StoreState;
+  set(patch: Partial<StoreState>): void;
+  subscribe(fn: () => void): () => void;
+  flushSave(): Promise<void>;
+  actions: CoreActions & A;
+  // Whether every action of `set` is bound in this store (a spy put over one still counts).
+  composes(set: ActionSet): boolean;
+}
+
+// One value per store for an action set's own state, made at its first use.
+export function perStore<T>(make: () => T): (core: StoreCore) => T {
+  const values = new WeakMap<StoreCore, T>();
+  return (core) => {
+    let value = values.get(core);
+    if (value === undefined) values.set(core, (value = make()));
+    return value;
+  };
 }
 
 type SavedKey = (typeof SAVED_KEYS)[number];
 const SAVED = new Set<string>(SAVED_KEYS);
 
-export function createStore(deps: StoreDeps) {
+// Two sets that name the same action are a programming error and throw.
+export function createStore<const Sets extends readonly ActionSet[]>(deps: StoreDeps, ...sets: Sets): Store<ActionsOf<Sets>> {
   const { client, log } = deps;
   const cmd = client.commands;
   let state = initialState();
@@ -236,15 +278,9 @@ export function createStore(deps: StoreDeps) {
     }
   }
 
-  const core: StoreCore = { get, set, deps, saveConfig, flushSave, patch, merge, adopt, refresh, settle };
+  const core: StoreCore = { get, set, deps, saveConfig, flushSave, patch, merge, adopt, refresh, settle, showTheme: applyThemeClass };
 
-  const setAndSave = <K extends keyof StoreState>(key: K) => (value: StoreState[K]) => {
-    set({ [key]: value } as Partial<StoreState>);
-    saveConfig();
-  };
-
-  const dock = windowActions(core, (): WindowTargets => actions);
-  const actions = {
+  const coreActions: CoreActions = {
     hydrate(doc?: ConfigDocument | null) {
       if (!doc) return;
       if (ownChangesOnly) return adopt(doc);
@@ -256,94 +292,6 @@ export function createStore(deps: StoreDeps) {
       const doc = buildConfigDocument(state, undefined, { version: 1 });
       cmd.save_config({ config: doc }).catch((e) => log.warn('⚠️ No se pudo guardar posición:', e));
     },
-    async setTheme(theme: string) {
-      set({ theme });
-      applyThemeClass(theme);
-      await patch({ theme }, 'Error saving theme:');
-    },
-    async setLanguage(language: string) {
-      set({ language });
-      await patch({ language }, 'Error saving language:');
-    },
-    setOpacity(value: number) {
-      set({ opacity: Math.min(1, Math.max(0.4, value)) });
-      saveConfig();
-    },
-    setSize: setAndSave('size'),
-    setShowNames: setAndSave('showNames'),
-    setTextSize: setAndSave('textSize'),
-    setOrderMode: setAndSave('orderMode'),
-    setCheckUpdates: setAndSave('checkUpdates'),
-    setPaletteHuntKey: setAndSave('paletteHuntKey'),
-    async setAutoStart(on: boolean) {
-      set({ autoStart: on });
-      try {
-        await (on ? client.shell.autostart.enable() : client.shell.autostart.disable());
-      } catch (e) {
-        log.warn('Error toggling autostart:', e);
-        return;
-      }
-      saveConfig();
-    },
-    setCompanionVisible: (companionVisible: boolean) => set({ companionVisible }),
-    setCompanionPosition: (companionPosition: WindowPosition) => set({ companionPosition }),
-    setCompanionSize: (companionSize: CompanionSize) => set({ companionSize }),
-    async setCompanionFlipped(companionFlipped: boolean) {
-      set({ companionFlipped });
-      await patch({ companionFlipped }, 'Error saving companionFlipped:');
-    },
-    async setCompanionCharacters(companionCharacters: string[]) {
-      set({ companionCharacters });
-      await patch({ companionCharacters }, 'Error saving companionCharacters:');
-    },
-    setConfiguratorPosition: (configuratorPosition: WindowPosition) => set({ configuratorPosition }),
-    setNotepadPosition: (notepadPosition: WindowPosition) => set({ notepadPosition }),
-    setPalettePosition: (palettePosition: WindowPosition) => set({ palettePosition }),
-    setRecolectorPosition: (recolectorPosition: WindowPosition) => set({ recolectorPosition }),
-    setOrletPosition: (orletPosition: WindowPosition) => set({ orletPosition }),
-    saveCompanionConfig: () =>
-      patch(
-        { companionVisible: state.companionVisible, companionPosition: state.companionPosition, companionSize: state.companionSize },
-        'Error guardando companion config:',
-      ),
-    saveNotepadConfig: () =>
-      patch({ notepadVisible: state.notepadVisible, notepadPosition: state.notepadPosition }, 'Error guardando notepad config:'),
-    savePaletteConfig: () =>
-      patch({ paletteVisible: state.paletteVisible, palettePosition: state.palettePosition }, 'Error guardando palette config:'),
-    saveRecolectorConfig: () =>
-      patch({ recolectorVisible: state.recolectorVisible, recolectorPosition: state.recolectorPosition }, 'Error guardando recolector config:'),
-    saveOrletConfig: () =>
-      patch({ orletVisible: state.orletVisible, orletPosition: state.orletPosition }, 'Error guardando orlet config:'),
-    saveCajonConfig: (c: CajonSave) =>
-      patch(
-        (disk) => ({
-          shortcutFolders: c.folders,
-          shortcuts: keepPromotion(c.shortcuts, disk?.shortcuts),
-          cajonView: c.view,
-          cajonFabCorner: c.fabCorner,
-          cajonLastFolder: c.lastFolder,
-        }),
-        '[Cajon] save error:',
-      ),
-
-    // ---- update check and quitting ----
-    async checkForUpdate() {
-      if (!state.checkUpdates) return;
-      try {
-        const info = await cmd.check_for_update({ url: deps.updateUrl });
-        if (isVersionNewer(info.version, APP_VERSION)) {
-          set({
-            updateAvailable: true,
-            updateVersion: info.version,
-            updateDownloadUrl: info.downloadUrl,
-            updateReleaseNotes: info.releaseNotes,
-          });
-        }
-      } catch (e) {
-        log.warn('Update check failed:', e);
-      }
-    },
-    dismissUpdate: () => set({ updateSeen: true }),
     // `exit_app` ends the process without saving: a save still waiting is written first, and the
     // shell keeps the window's last picture for the next start.
     async exitApp() {
@@ -356,19 +304,18 @@ export function createStore(deps: StoreDeps) {
       await flushSave();
       await deps.windows.close();
     },
-
-    ...dock,
-    ...cajonActions(core),
-    ...dockActions(core, (): MenuTargets => actions),
-    ...paletteActions(core, {
-      saveRecolectorConfig: (): Promise<boolean> => actions.saveRecolectorConfig(),
-      saveOrletConfig: (): Promise<boolean> => actions.saveOrletConfig(),
-    }, dock),
-    ...configuratorActions(core, (): ButtonTargets => actions),
   };
 
-  return { get, set, subscribe, flushSave, actions };
-}
+  const actions: Record<string, unknown> = { ...coreActions };
+  const bound = new Map<string, StoreAction>();
+  for (const actionSet of sets) {
+    for (const [name, action] of Object.entries(actionSet)) {
+      if (name in actions) throw new Error(`two actions named "${name}" in one store`);
+      bound.set(name, action);
+      actions[name] = (...args: never[]) => action(core, ...args);
+    }
+  }
+  const composes = (actionSet: ActionSet) => Object.entries(actionSet).every(([name, action]) => bound.get(name) === action);
 
-export type Store = ReturnType<typeof createStore>;
-export type StoreActions = Store['actions'];
+  return { get, set, subscribe, flushSave, actions: actions as CoreActions & ActionsOf<Sets>, composes };
+}

@@ -8,6 +8,7 @@
 // `applyGeometryOnCreate` ignores the failures of its two steps.
 
 import type { Client, Unlisten } from '../client';
+import type { Logger } from '../logger';
 import type { ConfigDocument, WindowPosition } from '../client/records';
 import type { Point, WindowRecord } from '../client/shell';
 import { textFor } from '../texts/lookup';
@@ -26,13 +27,6 @@ import {
   type Rect,
 } from './geometry';
 import { notepadRecord } from './records';
-
-export interface Logger {
-  warn(...args: unknown[]): void;
-  error(...args: unknown[]): void;
-  debug(...args: unknown[]): void;
-  info?(...args: unknown[]): void;
-}
 
 export interface Creation {
   label: string;

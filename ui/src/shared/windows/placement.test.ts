@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { monitor } from '../client/fake';
-import { testApp } from '../testApp';
+import { monitor } from '../testing/fake';
+import { testApp } from '../testing/testApp';
 import { roundHalfUp, type PlacedGeometry } from './geometry';
 
 // Logical layouts, placed on a desktop at each scale factor: the logical result must not

@@ -3,7 +3,7 @@
 //
 // Every window is borderless, transparent, always on top, out of the taskbar and focusable
 // unless its kind says otherwise; "hidden" windows are shown by their own view once ready. Every
-// label is one the permission set grants (shared/contract.test.ts).
+// label is one the permission set grants (root/contract.test.ts).
 
 import type { Point, WindowRecord } from '../client/shell';
 import type { CompanionSize } from '../client/records';

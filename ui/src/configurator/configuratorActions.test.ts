@@ -1,12 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { ButtonConfig } from '../client/records';
-import { SettingsFile } from '../client/fake';
-import { reconcile } from '../../root/startup';
-import { promoteShortcut } from '../../cajon/promotion';
-import { testApp } from '../testApp';
-import { appendRecordedKey, characterRows, MIX_COLORS, NOTHING_RECORDED } from './configuratorActions';
-import { appendedButton } from './dockActions';
-import type { PendingButton } from './state';
+import type { ButtonConfig } from '../shared/client/records';
+import type { PendingButton } from '../shared/store/state';
+import { testApp } from '../shared/testing/testApp';
+import { MIX_COLORS, NOTHING_RECORDED } from './keyboard/recorder';
 
 beforeEach(() => vi.useFakeTimers());
 afterEach(() => vi.useRealTimers());
@@ -31,17 +27,6 @@ const button = (id: number, over: Partial<ButtonConfig> = {}): ButtonConfig => (
 
 describe('the key recorder', () => {
   it.each([
-    [NOTHING_RECORDED, 'ctrl', 'ctrl'],
-    ['ctrl', 'shift', 'ctrl + shift'],
-    ['ctrl + shift', 'z', 'ctrl + shift + z'],
-    ['ctrl + shift + z', 'z', 'ctrl + shift + z'], // auto-repeat adds nothing
-    ['ctrl + shift + z', 'shift', 'ctrl + shift + z'],
-    ['ctrl', '', 'ctrl'],
-    [NOTHING_RECORDED, '', NOTHING_RECORDED],
-    ['a', 'a + b', 'a + a + b'], // a name is compared whole, not as a part of another
-  ])('%j then %j records %j', (before, name, after) => expect(appendRecordedKey(before, name)).toBe(after));
-
-  it.each([
     ['x', 'en', { label: 'X', innerText: 'x', action: 'key:x' }],
     ['space', 'es', { label: 'Espacio', innerText: 'Espacio', action: 'key:space' }],
     ['escape', 'ja', { label: 'Esc', innerText: 'Esc', action: 'key:escape' }],
@@ -49,7 +34,7 @@ describe('the key recorder', () => {
     ['pageup', 'es', { label: 'RePág', innerText: 'RePág', action: 'key:pageup' }],
     ['@', 'en', { label: '@', innerText: '@', action: 'key:@' }],
   ])('processRecordedKeys turns %j (%s) into one keyboard button', (recorded, language, expected) => {
-    const app = testApp();
+    const app = testApp({ label: 'configurator' });
     app.store.set({ isRecording: true, recordedKeys: recorded, language, selectedButtons: [media('play')] });
     app.store.actions.processRecordedKeys();
     expect(app.store.get()).toMatchObject({ isRecording: false, recordedKeys: NOTHING_RECORDED });
@@ -57,7 +42,7 @@ describe('the key recorder', () => {
   });
 
   it('numbers a key combination after the mix buttons and gives it the first free colour', () => {
-    const app = testApp();
+    const app = testApp({ label: 'configurator' });
     const mixes = [
       button(1, { action: 'mix:ctrl + a', color: '#3b82f6' }),
       button(2, { action: 'mix:ctrl + b', color: '#22c55e' }),
@@ -69,7 +54,7 @@ describe('the key recorder', () => {
       { emoji: '⌨️', type: 'keyboard', action: 'mix:ctrl + c', label: 'Mix 3', color: '#ef4444' },
     ]);
 
-    const full = testApp();
+    const full = testApp({ label: 'configurator' });
     full.store.set({
       buttons: MIX_COLORS.map((color, i) => button(i + 1, { action: `mix:ctrl + ${i}`, color })),
       isRecording: true,
@@ -80,7 +65,7 @@ describe('the key recorder', () => {
   });
 
   it('does nothing before the first key or outside a recording', () => {
-    const app = testApp();
+    const app = testApp({ label: 'configurator' });
     app.store.set({ isRecording: true, recordedKeys: NOTHING_RECORDED, selectedButtons: [media('play')] });
     app.store.actions.processRecordedKeys();
     expect(app.store.get()).toMatchObject({ isRecording: true, selectedButtons: [media('play')] });
@@ -92,7 +77,7 @@ describe('the key recorder', () => {
 
 describe('the selection', () => {
   it('toggling the same entry twice leaves it as it was; a slider differs from a plain button', () => {
-    const app = testApp();
+    const app = testApp({ label: 'configurator' });
     const a = app.store.actions;
     a.toggleSelectedButton(media('next'));
     a.toggleSelectedButton(media('volumeup'));
@@ -102,12 +87,6 @@ describe('the selection', () => {
     ]);
     a.toggleSelectedButton({ ...media('volumeup'), label: 'another label' });
     expect(app.store.get().selectedButtons.map((b) => b.action)).toEqual(['next', 'volumeup']);
-  });
-
-  it('new buttons get the next id and the next offset', () => {
-    expect(appendedButton([button(3), button(7, { offset: { x: 110, y: 0 } })], media('play'))).toMatchObject({ id: 8, offset: { x: 165, y: 0 } });
-    expect(appendedButton([], media('play'))).toMatchObject({ id: 1, offset: { x: 55, y: 0 } });
-    expect(appendedButton([button(2, { offset: undefined })], media('play'))).toMatchObject({ id: 3, offset: { x: 55, y: 0 } });
   });
 });
 
@@ -163,94 +142,6 @@ describe('Add and Close', () => {
     expect(app.store.get()).toMatchObject({ theme: 'light', opacity: 0.5, paletteHuntKey: 'ctrl+p' });
     expect(app.rootClasses.has('light')).toBe(true);
     expect(app.fake.callsOf('save_config')).toHaveLength(0);
-  });
-});
-
-// The dock and the settings window on one settings file, the dock following it as the root view
-// makes it do. The settings window is opened first, then the dock is edited, then the settings
-// window writes: whatever it writes, the dock's edit stays, in the file and on the dock.
-describe('two windows on one settings file', () => {
-  const shortcut = { id: 's1', folderId: 'f-general', targetPath: '/tmp/refs', name: 'refs', kind: 'folder', subLabel: 'tmp', promoted: false };
-  const initial = () => ({
-    version: 1, theme: 'dark', language: 'en', isFirstRun: false, configured: true,
-    buttons: [button(1), button(2, { action: 'key:b', label: 'B' }), button(3, { action: 'key:c', label: 'C' })],
-    opacity: 0.85, size: 1, position: { x: 300, y: 200 }, paletteHuntKey: '', checkUpdates: true, autoStart: false,
-    shortcutFolders: [{ id: 'f-general', name: 'General', color: '' }], shortcuts: [shortcut],
-  });
-
-  function desktop() {
-    const file = new SettingsFile(initial());
-    const dock = testApp({ label: 'main' });
-    const settings = testApp({ label: 'configurator', windows: { configurator: { x: 150, y: 75 } } });
-    file.join(dock.fake);
-    file.join(settings.fake);
-    settings.fake.reply('close_configurator', null);
-    dock.store.actions.hydrate(structuredClone(file.doc));
-    settings.store.actions.hydrate(structuredClone(file.doc));
-    void dock.client.events.listen('config-updated', () => void reconcile(dock, dock.log));
-    return { file, dock, settings };
-  }
-
-  type Doc = Record<string, unknown>;
-  type Desk = ReturnType<typeof desktop>;
-  const labels = (doc: Doc) => (doc.buttons as ButtonConfig[]).map((b) => b.label);
-  const actions = (doc: Doc) => (doc.buttons as ButtonConfig[]).map((b) => b.action);
-
-  const DOCK_EDITS: [string, (d: Desk) => unknown, (doc: Doc) => void][] = [
-    ['a button renamed', ({ dock }) => {
-      dock.store.set({ selectedButtonId: 2 });
-      return dock.store.actions.handleMenuAction('renameButton', 'Brush');
-    }, (doc) => expect(labels(doc).slice(0, 3)).toEqual(['A', 'Brush', 'C'])],
-    ['a button deleted', ({ dock }) => dock.store.actions.removeButton(2), (doc) => expect(labels(doc).slice(0, 2)).toEqual(['A', 'C'])],
-    ['a separator added from the menu', ({ dock }) => dock.store.actions.handleMenuAction('addSeparator'),
-      (doc) => expect(actions(doc).slice(0, 4)).toEqual(['key:a', 'key:b', 'key:c', 'separator'])],
-    ['the opacity changed', ({ dock }) => dock.store.actions.handleMenuAction('setOpacity', 0.5), (doc) => expect(doc.opacity).toBe(0.5)],
-    ['the size changed', ({ dock }) => dock.store.actions.handleMenuAction('setSize', 1.3), (doc) => expect(doc.size).toBe(1.3)],
-    ['the dock moved', ({ dock }) => {
-      dock.store.actions.setPosition({ x: 40, y: 60 });
-      dock.store.actions.savePosition();
-    }, (doc) => expect(doc.position).toEqual({ x: 40, y: 60 })],
-    // Written as the drawer writes it, its announcement left out: no write may rely on having
-    // heard of a change.
-    ['a drawer shortcut put on it', ({ file }) => void (file.doc = promoteShortcut(file.doc!, { id: 's1', kind: 'folder', name: 'refs' })),
-      (doc) => expect(actions(doc)).toContain('shortcut:s1')],
-  ];
-
-  const SETTINGS_WRITES: [string, (d: Desk) => unknown, (doc: Doc) => void][] = [
-    ['Close', ({ settings }) => settings.store.actions.closeConfigurator(),
-      (doc) => expect(doc.configuratorPosition).toMatchObject({ x: 150, y: 75 })],
-    ['Add', ({ settings }) => {
-      settings.store.actions.toggleSelectedButton(media('play'));
-      return settings.store.actions.addSelectedButtons();
-    }, (doc) => expect(actions(doc).at(-1)).toBe('play')],
-    ['Add separator', ({ settings }) => settings.store.actions.addSeparatorButton(), (doc) => expect(actions(doc).at(-1)).toBe('separator')],
-    ['the companion show box', ({ settings }) => settings.store.actions.toggleCompanionWindow(), (doc) => expect(doc.companionVisible).toBe(true)],
-    ['the hunt key', ({ settings }) => settings.store.actions.setPaletteHuntKey('ctrl+p'), (doc) => expect(doc.paletteHuntKey).toBe('ctrl+p')],
-    ['the update check', ({ settings }) => settings.store.actions.setCheckUpdates(false), (doc) => expect(doc.checkUpdates).toBe(false)],
-    ['start with login', ({ settings }) => settings.store.actions.setAutoStart(true), (doc) => expect(doc.autoStart).toBe(true)],
-  ];
-
-  const cases = DOCK_EDITS.flatMap((edit) => SETTINGS_WRITES.map((write) => [edit[0], write[0], edit, write] as const));
-
-  it.each(cases)('%s, then %s in the settings window: both are kept', async (_e, _w, [, edit, edited], [, write, written]) => {
-    const desk = desktop();
-    await edit(desk);
-    await vi.advanceTimersByTimeAsync(300);
-    await write(desk);
-    await vi.advanceTimersByTimeAsync(300);
-    for (const doc of [desk.file.doc!, desk.dock.store.get() as unknown as Doc]) {
-      edited(doc);
-      written(doc);
-    }
-  });
-
-  it('a change of the settings window reaches the dock before the dock writes again', async () => {
-    const desk = desktop();
-    desk.settings.store.actions.setPaletteHuntKey('ctrl+p');
-    await vi.advanceTimersByTimeAsync(300);
-    desk.dock.store.actions.setOpacity(0.5);
-    await vi.advanceTimersByTimeAsync(300);
-    expect(desk.file.doc).toMatchObject({ paletteHuntKey: 'ctrl+p', opacity: 0.5 });
   });
 });
 
@@ -327,7 +218,7 @@ describe('the update download', () => {
     const opened: string[] = [];
     vi.stubGlobal('open', (url: string) => void opened.push(url));
     try {
-      const app = testApp();
+      const app = testApp({ label: 'configurator' });
       app.fake.fail('open_update_url', 'no opener');
       await app.store.actions.openUpdateDownload('https://example.org/mirvane-1.4.0.deb');
       await app.store.actions.openUpdateDownload('javascript:window.__MIRVANE__.invoke("exit_app")');
@@ -336,72 +227,5 @@ describe('the update download', () => {
     } finally {
       vi.unstubAllGlobals();
     }
-  });
-});
-
-describe('the companion from its tab', () => {
-  it('showing writes the flag and creates the window at the stored geometry', async () => {
-    const app = withDisk({ version: 1, companionPosition: { x: 300, y: 200 }, companionSize: { width: 240, height: 260 } });
-    await app.store.actions.toggleCompanionWindow();
-    expect(app.disk()).toMatchObject({ companionVisible: true, companionPosition: { x: 300, y: 200 } });
-    expect(app.fake.windows.get('companion')?.record).toMatchObject({ x: 300, y: 200, width: 240, height: 260, focusable: false });
-    expect(app.fake.emittedOf('config-updated')).toHaveLength(1);
-  });
-
-  it('hiding saves where the window is, then closes it; unreadable geometry still stores the flag', async () => {
-    const app = withDisk({ version: 1 });
-    app.fake.addWindow('companion', { x: 900, y: 600, width: 480, height: 480, scale: 2 });
-    app.store.set({ companionVisible: true });
-    await app.store.actions.toggleCompanionWindow();
-    expect(app.disk()).toMatchObject({ companionVisible: false, companionPosition: { x: 450, y: 300 }, companionSize: { width: 240, height: 240 } });
-    expect(app.fake.windows.has('companion')).toBe(false);
-
-    const other = withDisk({ version: 1 });
-    other.fake.addWindow('companion');
-    other.fake.fail('plugin:window|inner_size', 'gone');
-    other.store.set({ companionVisible: true });
-    await other.store.actions.toggleCompanionWindow();
-    expect(other.disk().companionVisible).toBe(false);
-    expect(other.log.lines.map((l) => l.text)).toEqual(['Error saving companion position before close:']);
-    expect(other.fake.windows.has('companion')).toBe(false);
-  });
-
-  it('a failed write touches no window', async () => {
-    const app = withDisk();
-    app.fake.fail('save_config', 'read-only');
-    await app.store.actions.toggleCompanionWindow();
-    expect(app.store.get().companionVisible).toBe(true);
-    expect(app.fake.windows.has('companion')).toBe(false);
-  });
-
-  it('import reports success only when something was stored; deleting the base drops it from the list', async () => {
-    const app = withDisk({ version: 1, companionCharacters: ['cat.gif', 'dog.webm'] });
-    const a = app.store.actions;
-    app.fake.reply('import_companion_character', { names: ['fox.png'], skipped: 1 });
-    expect(await a.importCharacters()).toBe(true);
-    app.fake.reply('import_companion_character', { names: [], skipped: 2 });
-    expect(await a.importCharacters()).toBe(false);
-    app.fake.reply('import_companion_character', { names: [], skipped: 0 });
-    expect(await a.importCharacters()).toBe(false);
-    expect(app.fake.callsOf('plugin:dialog|message').map((m) => m.message)).toEqual([
-      '✅ Imported. Tick a character to use it.',
-      '❌ Error importing character (supported: GIF, WebM, PNG · max 50MB)',
-    ]);
-
-    app.store.set({ companionCharacters: ['cat.gif', 'dog.webm'] });
-    app.fake.reply('delete_companion_character', null);
-    expect(await a.deleteCharacter('cat.gif')).toBe(true);
-    expect(app.disk().companionCharacters).toEqual(['dog.webm']);
-    app.fake.fail('delete_companion_character', 'error deleting: busy');
-    expect(await a.deleteCharacter('dog.webm')).toBe(false);
-    expect(app.disk().companionCharacters).toEqual(['dog.webm']);
-  });
-
-  it('lists the active characters first, a missing file included, then the other files', () => {
-    expect(characterRows(['gone.gif', 'b.png'], ['a.webm', 'b.png', 'c.gif'])).toEqual([
-      { name: 'gone.gif', active: true }, { name: 'b.png', active: true },
-      { name: 'a.webm', active: false }, { name: 'c.gif', active: false },
-    ]);
-    expect(characterRows(['__default__'], ['a.webm'])).toEqual([{ name: 'a.webm', active: false }]);
   });
 });

@@ -1,7 +1,7 @@
 // The 12-hour time picker of the alarm, in the Utilities tab and (compact) in the context menu.
 // It keeps no state: it shows the hour and minute it is given and hands every pick back as
 // "HH:MM" (24-hour).
-import { isPm, timeText, to12, to24, two } from './selection';
+import { isPm, timeText, to12, to24, two } from './timeTexts';
 
 export interface AlarmPickerLabels {
   hours: string;

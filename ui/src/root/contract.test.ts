@@ -1,5 +1,5 @@
 // The front end's copies of the native side's tables, held against the contract the native build
-// writes from them (testContract.ts): the records, the settings document's keys and defaults,
+// writes from them (testing/contract.ts): the records, the settings document's keys and defaults,
 // the window kinds against the permission set, the facility keys the client calls and the fake's
 // refusals, the events, and the version. The command table has its own test (commands.test.ts).
 import { readFileSync } from 'node:fs';
@@ -19,14 +19,14 @@ import type {
   SupportTexts,
   UpdateInfo,
   WindowPosition,
-} from './client/records';
-import { FakeBridge } from './client/fake';
-import { createShell, type ShellNotices } from './client/shell';
-import type { Bridge } from './client/bridge';
-import type { BackEndEvents } from './events';
-import { SAVED_KEYS } from './store/configDocument';
-import { APP_VERSION, initialState } from './store/state';
-import { WINDOW_KINDS, windowKind, type WindowKind } from '../root/kinds';
+} from '../shared/client/records';
+import { FakeBridge } from '../shared/testing/fake';
+import { createShell, type ShellNotices } from '../shared/client/shell';
+import type { Bridge } from '../shared/client/bridge';
+import type { BackEndEvents } from '../shared/events';
+import { SAVED_KEYS } from '../shared/store/configDocument';
+import { APP_VERSION, initialState } from '../shared/store/state';
+import { WINDOW_KINDS, windowKind, type WindowKind } from './kinds';
 import {
   cajonRecord,
   companionRecord,
@@ -38,7 +38,7 @@ import {
   pinnedNoteLabel,
   pinnedNoteRecord,
   recolectorRecord,
-} from './windows/records';
+} from '../shared/windows/records';
 import {
   contract,
   contractRecord,
@@ -46,7 +46,7 @@ import {
   permits,
   permittedWindows,
   readContract,
-} from './testContract';
+} from '../shared/testing/contract';
 
 // A record's keys as a type has them: 'always' or 'optional' for each, no more and no fewer
 // (the compiler checks the list against the type).

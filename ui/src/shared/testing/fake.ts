@@ -3,7 +3,7 @@
 // and labelled windows in physical pixels) so that window calls behave as the shell's do: a
 // creation adds a window and sends "window-created" (or "window-create-failed" for a label that
 // exists) to the caller, a close removes it, `center` and `set_always_on_top` are refused as the
-// permission set refuses them (shared/contract.test.ts holds both against the native build's
+// permission set refuses them (root/contract.test.ts holds both against the native build's
 // contract), a message box is closed at once.
 //
 // Unscripted application commands reject with the shell's "Command <name> not found", so a test
@@ -12,8 +12,8 @@
 // `SettingsFile` is one config.json for the fakes of several windows: each of them reads and
 // writes it, and the events each emits reach the others too, as the shell delivers them.
 
-import type { Bridge, BridgeEvent, Unlisten } from './bridge';
-import type { Monitor, WindowRecord } from './shell';
+import type { Bridge, BridgeEvent, Unlisten } from '../client/bridge';
+import type { Monitor, WindowRecord } from '../client/shell';
 
 export interface FakeWindow {
   // Physical outer position and size, and the window's scale factor.

@@ -1,9 +1,9 @@
 // Test wiring for hosts: the host's window and its page's frame, as the engine delivers their
 // messages. `fromPage` posts as the page would (its frame's window, the local-file origin);
 // `posted` is everything the host sent to the page.
-import { PAGE_ORIGIN } from './address';
-import type { MessageEventLike, MessageTarget } from './host';
-import type { PageMessage } from './messages';
+import { PAGE_ORIGIN } from '../pagehost/address';
+import type { MessageEventLike, MessageTarget } from '../pagehost/host';
+import type { PageMessage } from '../pagehost/messages';
 
 export function testPage() {
   let listener: ((e: MessageEventLike) => void) | undefined;

@@ -54,7 +54,7 @@ export interface Contract {
   events: { name: string; from: 'back end' | 'shell'; to: 'every window' | 'one window' }[];
 }
 
-const DEFAULT_PATH = resolve(__dirname, '../../../build/test/contract/contract.json');
+const DEFAULT_PATH = resolve(__dirname, '../../../../build/test/contract/contract.json');
 
 export function readContract(path: string): Contract {
   let text: string;

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { monitor, type FakeWindow } from '../client/fake';
-import { testApp } from '../testApp';
+import { monitor, SettingsFile, type FakeWindow } from '../shared/testing/fake';
+import { testApp } from '../shared/testing/testApp';
 
 // A 1920 x 1080 screen (or 3840 x 2160 at scale 2) with the dock and the drawer, in logical
 // pixels; the fake keeps them physical.
@@ -98,5 +98,21 @@ describe('growCajon', () => {
     await vi.advanceTimersByTimeAsync(1000);
     expect(heights(app)).toEqual([301, 401]);
     expect(app.fake.callsOf('plugin:window|show')).toHaveLength(1);
+  });
+});
+
+describe('saveCajonConfig', () => {
+  it('keeps the promotion flags of the disk, ids 12 and "12" being one', async () => {
+    const sc = (id: string | number, promoted: boolean) => ({ id, folderId: 'f-general', targetPath: '/t', name: 'n', kind: 'doc', subLabel: '', promoted });
+    const app = testApp({ label: 'cajon' });
+    const file = new SettingsFile({ version: 1, theme: 'dark', language: 'es', shortcuts: [sc(12, true)] });
+    file.join(app.fake);
+    await app.store.actions.saveCajonConfig({
+      folders: [{ id: 'f-general', name: 'General' }], shortcuts: [sc('12', false), sc('13', true)],
+      view: 'icons', fabCorner: 'bl', lastFolder: 'f-general',
+    });
+    expect(file.doc).toMatchObject({
+      shortcuts: [sc('12', true), sc('13', true)], cajonView: 'icons', cajonFabCorner: 'bl',
+    });
   });
 });

@@ -1,14 +1,16 @@
 // Test wiring: a page's App (client, window manager, store) over the shared fake bridge, with a
 // logger that records lines instead of printing them, and a root element whose classes tests
-// can read. The store writes as the window kind of the fake's label does in the program.
-import { createClient } from './client';
-import { FakeBridge, type FakeOptions } from './client/fake';
-import { createStore } from './store/store';
-import type { App } from './store/useStore';
-import { storeWrites, windowKind } from '../root/kinds';
-import { createWindowManager, type Logger } from './windows/manager';
+// can read. The store writes, and composes its actions, as the window kind of the fake's label
+// does in the program; its type offers every kind's actions, so a test that calls one its
+// window's kind lacks fails when it calls it.
+import { createClient } from '../client';
+import { FakeBridge, type FakeOptions } from './fake';
+import type { App } from '../store/useStore';
+import { kindStore, windowKind, type KindActions, type WindowKind } from '../../root/kinds';
+import type { Logger } from '../logger';
+import { createWindowManager } from '../windows/manager';
 
-export interface TestApp extends App {
+export interface TestApp extends App<KindActions<WindowKind>> {
   fake: FakeBridge;
   log: Logger & { lines: { level: string; text: string; error: unknown }[] };
   rootClasses: Set<string>;
@@ -32,7 +34,6 @@ export function testApp(options: FakeOptions | FakeBridge = {}): TestApp {
   };
   const client = createClient(fake);
   const windows = createWindowManager(client, log);
-  const writes = storeWrites(windowKind(client.label(), client.query()));
-  const store = createStore({ client, windows, log, root, updateUrl: TEST_UPDATE_URL, writes });
+  const store = kindStore(windowKind(client.label(), client.query()), { client, windows, log, root, updateUrl: TEST_UPDATE_URL });
   return { client, windows, store, fake, log, rootClasses };
 }

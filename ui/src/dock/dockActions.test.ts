@@ -1,6 +1,13 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { ButtonConfig, Shortcut } from '../client/records';
-import { testApp } from '../testApp';
+import type { ButtonConfig, Shortcut } from '../shared/client/records';
+import { testApp } from '../shared/testing/testApp';
+import { closeContextMenu } from './menuWindow';
+
+// The menu's closing, watched: the menu choices close it through it.
+vi.mock('./menuWindow', async (real) => {
+  const actual = await real<typeof import('./menuWindow')>();
+  return { ...actual, closeContextMenu: vi.fn(actual.closeContextMenu) };
+});
 
 const btn = (id: number, action: string, extra: Partial<ButtonConfig> = {}): ButtonConfig => ({
   id, type: 'system', action, label: `B${id}`, emoji: '', ...extra,
@@ -19,13 +26,16 @@ function dock(buttons: ButtonConfig[], disk: Record<string, unknown> = {}) {
     return null;
   });
   app.store.set({ buttons });
-  const closed = vi.spyOn(app.store.actions, 'closeContextMenu');
-  return { ...app, file: () => file, a: app.store.actions, closed };
+  return { ...app, file: () => file, a: app.store.actions };
 }
 
-const hidden = (app: { closed: { mock: { calls: unknown[] } } }) => app.closed.mock.calls.length;
+// How often the menu was closed since the test began (each test watches one dock).
+const hidden = () => vi.mocked(closeContextMenu).mock.calls.length;
 
-beforeEach(() => vi.useFakeTimers());
+beforeEach(() => {
+  vi.mocked(closeContextMenu).mockClear();
+  vi.useFakeTimers();
+});
 afterEach(() => vi.useRealTimers());
 
 describe('editing the button list', () => {
@@ -101,7 +111,7 @@ describe('menu actions', () => {
     const app = dock([btn(1, 'a')]);
     await app.a.handleMenuAction(action, value);
     expect(app.store.get()).toMatchObject(fields);
-    expect(hidden(app)).toBe(0);
+    expect(hidden()).toBe(0);
   });
 
   it('setTheme writes the theme and announces it', async () => {
@@ -118,7 +128,7 @@ describe('menu actions', () => {
     expect(app.store.get().isPositioning).toBe(true);
     await app.a.handleMenuAction('addSeparator');
     expect(app.store.get().buttons[1]).toMatchObject({ id: 3, type: 'extras', action: 'separator', label: '|', emoji: '|' });
-    expect(hidden(app)).toBe(2);
+    expect(hidden()).toBe(2);
   });
 
   it('delete removes the selected record, else the last one, and always closes', async () => {
@@ -132,7 +142,7 @@ describe('menu actions', () => {
     await app.a.handleMenuAction('delete');
     await app.a.handleMenuAction('delete');
     expect(app.store.get().buttons).toEqual([]);
-    expect(hidden(app)).toBe(4);
+    expect(hidden()).toBe(4);
   });
 
   // [action before, menu action, value, action after]
@@ -157,7 +167,7 @@ describe('menu actions', () => {
     app.store.set({ selectedButtonId: 5 });
     await app.a.handleMenuAction(action, value);
     expect(app.store.get().buttons[0].action).toBe(after);
-    expect(hidden(app)).toBe(0);
+    expect(hidden()).toBe(0);
     await vi.advanceTimersByTimeAsync(300);
     expect(app.file().buttons).toEqual(app.store.get().buttons);
   });
@@ -185,7 +195,7 @@ describe('menu actions', () => {
     await app.a.handleMenuAction('renameButton', '   ');
     await app.a.handleMenuAction('renameButton', 7);
     expect(app.store.get().buttons[0].label).toBe('Brush');
-    expect(hidden(app)).toBe(3);
+    expect(hidden()).toBe(3);
   });
 
   it('renaming a promoted shortcut renames it in the drawer and on every dock button that shows it', async () => {
@@ -218,7 +228,7 @@ describe('menu actions', () => {
     expect(app.file()).toMatchObject({ shortcuts: [{ id: 's1', promoted: false, folderId: folder }], buttons: [{ id: 2 }] });
     expect(app.store.get().buttons.map((b) => b.id)).toEqual([2]);
     expect(app.store.get().shortcuts[0]).toMatchObject({ promoted: false });
-    expect(hidden(app)).toBe(1);
+    expect(hidden()).toBe(1);
   });
 
   it('shortcutReturn falls back to the first folder, and does nothing for an empty or unknown id', async () => {
@@ -226,7 +236,7 @@ describe('menu actions', () => {
       shortcuts: [sc('s1', { folderId: 'gone' })], cajonLastFolder: '', shortcutFolders: [{ id: 'f-one', name: 'One' }],
     });
     await app.a.handleMenuAction('shortcutReturn', '');
-    expect(hidden(app)).toBe(0);
+    expect(hidden()).toBe(0);
     await app.a.handleMenuAction('shortcutReturn', 'nope');
     expect(app.fake.callsOf('save_config')).toHaveLength(0);
     await app.a.handleMenuAction('shortcutReturn', 's1');
@@ -252,7 +262,7 @@ describe('menu actions', () => {
     app.store.set({ language: 'es' });
     app.fake.reply('plugin:dialog|open', '/home/ana/Refs/');
     const done = app.a.handleMenuAction('shortcutTarget', { id: 's1', mode: 'folder' });
-    expect(hidden(app)).toBe(1);
+    expect(hidden()).toBe(1);
     await vi.advanceTimersByTimeAsync(199);
     expect(app.fake.callsOf('plugin:dialog|open')).toHaveLength(0);
     await vi.advanceTimersByTimeAsync(1);
@@ -271,7 +281,7 @@ describe('menu actions', () => {
   it('openConfigurator closes the menu and opens the settings window 100 ms later', async () => {
     const app = dock([]);
     await app.a.handleMenuAction('openConfigurator');
-    expect(hidden(app)).toBe(1);
+    expect(hidden()).toBe(1);
     expect(app.fake.callsOf('plugin:webview|create_webview_window')).toHaveLength(0);
     await vi.advanceTimersByTimeAsync(100);
     expect(app.fake.callsOf('plugin:webview|create_webview_window')[0]).toMatchObject({

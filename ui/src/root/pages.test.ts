@@ -4,16 +4,16 @@
 // (Node's fs), which the build stamps again as it installs them.
 import { readFileSync } from 'node:fs';
 import { describe, expect, it } from 'vitest';
-import { readKit, stamp } from '../../../../resources/kit/stamp.mjs';
-import { DRAWER_PAGE, TEASER_PAGE } from '../../cajon/pageMessages';
-import { NOTES_PAGE } from '../../notepad/pageMessages';
-import { PALETTE_PAGE } from '../../palette/pageMessages';
+import { readKit, stamp } from '../../../resources/kit/stamp.mjs';
+import { DRAWER_PAGE, TEASER_PAGE } from '../cajon/pageMessages';
+import { NOTES_PAGE } from '../notepad/pageMessages';
+import { PALETTE_PAGE } from '../palette/pageMessages';
 
 const PAGES = [NOTES_PAGE, PALETTE_PAGE, DRAWER_PAGE, TEASER_PAGE];
 const KIT = readKit();
 
 function source(page: string): string {
-  return readFileSync(new URL(`../../../../resources/${page}/index.html`, import.meta.url), 'utf8');
+  return readFileSync(new URL(`../../../resources/${page}/index.html`, import.meta.url), 'utf8');
 }
 
 // The page without its stamped kit.

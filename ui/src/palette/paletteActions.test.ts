@@ -1,7 +1,12 @@
-import { describe, expect, it } from 'vitest';
-import { testApp } from '../testApp';
-import { paletteActions } from './paletteActions';
-import type { StoreCore } from './store';
+import { describe, expect, it, vi } from 'vitest';
+import { openPalette } from '../shared/actions/sideWindows';
+import { testApp } from '../shared/testing/testApp';
+
+// The palette opener of the side windows, watched: the collector reopens the palette through it.
+vi.mock('../shared/actions/sideWindows', async (real) => {
+  const actual = await real<typeof import('../shared/actions/sideWindows')>();
+  return { ...actual, openPalette: vi.fn(actual.openPalette) };
+});
 
 const flush = () => new Promise((r) => setTimeout(r, 0));
 
@@ -76,11 +81,11 @@ describe('ensurePaletteOpen', () => {
     const a = app();
     a.fake.windows.delete('palette');
     const asked: unknown[] = [];
-    const core = { deps: { client: a.client, windows: a.windows, log: a.log } } as unknown as StoreCore;
-    const saves = { saveRecolectorConfig: async () => true, saveOrletConfig: async () => true };
-    await paletteActions(core, saves, { openPalette: async (o: unknown) => void asked.push(o) }).ensurePaletteOpen();
+    vi.mocked(openPalette).mockImplementationOnce(async (_core, o) => void asked.push(o));
+    await a.store.actions.ensurePaletteOpen();
     expect(asked).toEqual([{ atLastPos: true }]);
-    await paletteActions(core, saves, { openPalette: async () => { throw new Error('no window'); } }).ensurePaletteOpen();
+    vi.mocked(openPalette).mockImplementationOnce(async () => { throw new Error('no window'); });
+    await a.store.actions.ensurePaletteOpen();
     expect(a.log.lines).toMatchObject([{ level: 'error', text: 'Error ensuring palette open:' }]);
   });
 });

@@ -1,0 +1,17 @@
+// Store actions of the companion's window: its visibility, place and size as the view follows
+// them, and writing the three (the read-modify-write, logged on failure) once the user has moved
+// or resized it.
+
+import type { CompanionSize, WindowPosition } from '../shared/client/records';
+import type { StoreCore } from '../shared/store/store';
+
+export const setCompanionVisible = (core: StoreCore, companionVisible: boolean) => core.set({ companionVisible });
+export const setCompanionPosition = (core: StoreCore, companionPosition: WindowPosition) => core.set({ companionPosition });
+export const setCompanionSize = (core: StoreCore, companionSize: CompanionSize) => core.set({ companionSize });
+
+export function saveCompanionConfig(core: StoreCore): Promise<boolean> {
+  const { companionVisible, companionPosition, companionSize } = core.get();
+  return core.patch({ companionVisible, companionPosition, companionSize }, 'Error guardando companion config:');
+}
+
+export const companionActions = { setCompanionVisible, setCompanionPosition, setCompanionSize, saveCompanionConfig };

@@ -1,0 +1,30 @@
+// Store actions of the update check, in the dock (at start-up) and the settings window: asking
+// the update document whether a newer version is out, and putting its notice away. A failed
+// check is logged and changes nothing.
+
+import { APP_VERSION } from '../store/state';
+import type { StoreCore } from '../store/store';
+import { isVersionNewer } from './version';
+
+// Nothing while the user has turned the check off.
+export async function checkForUpdate(core: StoreCore): Promise<void> {
+  const { client, log, updateUrl } = core.deps;
+  if (!core.get().checkUpdates) return;
+  try {
+    const info = await client.commands.check_for_update({ url: updateUrl });
+    if (isVersionNewer(info.version, APP_VERSION)) {
+      core.set({
+        updateAvailable: true,
+        updateVersion: info.version,
+        updateDownloadUrl: info.downloadUrl,
+        updateReleaseNotes: info.releaseNotes,
+      });
+    }
+  } catch (e) {
+    log.warn('Update check failed:', e);
+  }
+}
+
+export const dismissUpdate = (core: StoreCore) => core.set({ updateSeen: true });
+
+export const updateActions = { checkForUpdate, dismissUpdate };
