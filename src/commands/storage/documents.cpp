@@ -4,9 +4,9 @@
 #include <stdio.h>
 #include <unistd.h>
 
-#include "commands/fsutil/fsutil.h"
 #include "commands/storage/storage.h"
 #include "commands/storage/storage_internal.h"
+#include "fsutil/fsutil.h"
 #include "json/parse.h"
 #include "json/write.h"
 
