@@ -5,11 +5,7 @@
 # tests/harness/session.sh).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/../.." && pwd)
-build=${MIRVANE_BUILD_DIR:-$root/build/bench}
+. "$(dirname "$0")/../lib/build.sh"
 prog=$build/out/mirvane
-if [ ! -x "$prog" ]; then
-  echo "bench/cajon: $prog is missing (build with MIRVANE_TESTS=ON)" >&2
-  exit 1
-fi
+bench_require MIRVANE_TESTS=ON "$prog"
 exec python3 "$here/cajon_bench.py" --binary "$prog" --runs "${MIRVANE_BENCH_RUNS:-5}"

@@ -4,11 +4,6 @@
 # tests/harness/session.sh).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-build=${MIRVANE_BUILD_DIR:-$(cd "$here/../.." && pwd)/build/bench}
-for f in "$build/out/mirvane" "$build/out/mirvane_observer"; do
-  if [ ! -x "$f" ]; then
-    echo "bench/dock: $f is missing (build with MIRVANE_TESTS=ON)" >&2
-    exit 1
-  fi
-done
+. "$(dirname "$0")/../lib/build.sh"
+bench_require MIRVANE_TESTS=ON "$build/out/mirvane" "$build/out/mirvane_observer"
 python3 "$here/dock_bench.py" --binary "$build/out/mirvane" --observer "$build/out/mirvane_observer" "$@"

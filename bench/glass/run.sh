@@ -4,11 +4,8 @@
 # Needs an X session (scripts/bench.sh runs this inside tests/harness/session.sh).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-build=${MIRVANE_BUILD_DIR:-$(cd "$here/../.." && pwd)/build/bench}
+. "$(dirname "$0")/../lib/build.sh"
 prog=$build/out/mirvane
-if [ ! -x "$prog" ]; then
-  echo "bench/glass: $prog is missing (build with MIRVANE_TESTS=ON)" >&2
-  exit 1
-fi
+bench_require MIRVANE_TESTS=ON "$prog"
 exec python3 "$here/glass_bench.py" --binary "$prog" --pairs "${MIRVANE_BENCH_PAIRS:-3}" \
   --idle-seconds "${MIRVANE_BENCH_IDLE_SECONDS:-30}"

@@ -2,13 +2,13 @@
 """Handshake to first save round trip, per host (notes window, pinned note, palette, collector,
 pinned palette).
 
-The program runs from a folder where every installed page is roundtrip.html (the program file
-linked beside it), so its page lookup finds that page. For each run each host's window is
-opened from `main` with the front end's own creation record; its page answers the handshake as
-the real pages do, saves a document at once on its first "mirvane-load" and asks again; the
-figure is the page's time from the first "mirvane-activate" to the "mirvane-load" that carries
-the saved document back (the save written by the back end and read again). Its two parts are
-printed beside it: the handshake (activation to the first load) and the save round trip.
+The program runs from a probe install (mirvane_e2e.probe_install) where every installed page is
+roundtrip.html, so its page lookup finds that page. For each run each host's window is opened
+from `main` with the front end's own creation record; its page answers the handshake as the real
+pages do, saves a document at once on its first "mirvane-load" and asks again; the figure is the
+page's time from the first "mirvane-activate" to the "mirvane-load" that carries the saved
+document back (the save written by the back end and read again). Its two parts are printed
+beside it: the handshake (activation to the first load) and the save round trip.
 
     roundtrip.py --binary PROGRAM [--runs N]
 """
@@ -19,12 +19,11 @@ import os
 import shutil
 import statistics
 import sys
-import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "harness"))
 
-from mirvane_e2e import Mirvane, poll  # noqa: E402
+from mirvane_e2e import Mirvane, poll, probe_install  # noqa: E402
 from window_records import record  # noqa: E402
 
 TARGET_MS = 100
@@ -32,19 +31,6 @@ HOSTS = (("notes", "notepad"), ("pinned note", "stikka"), ("palette", "palette")
          ("collector", "recolector"), ("pinned palette", "orlet"))
 SETTINGS = {"version": 1, "theme": "dark", "language": "en", "isFirstRun": False, "opacity": 0.85,
             "size": 1, "showNames": True, "checkUpdates": False}
-
-
-def install(binary):
-    folder = tempfile.mkdtemp(prefix="bench-hosts-", dir=os.path.dirname(os.path.abspath(binary)))
-    program = os.path.join(folder, os.path.basename(binary))
-    try:
-        os.link(binary, program)
-    except OSError:
-        shutil.copy2(binary, program)
-    for page in ("notepad", "palette", "cajon", "apagado"):
-        os.makedirs(os.path.join(folder, "resources", page))
-        shutil.copy(os.path.join(HERE, "roundtrip.html"), os.path.join(folder, "resources", page, "index.html"))
-    return folder, program
 
 
 def measure(app, kind, run):
@@ -59,7 +45,7 @@ def measure(app, kind, run):
     got = poll(lambda: app.run_in_page(label, "return window.__bench || null"), 30,
                what=f"the round trip in {label}")
     app.invoke("main", "plugin:window|close", {"label": label})
-    poll(lambda: label not in app.invoke("main", "plugin:window|get_all_windows")["ok"], what=f"{label} closed")
+    poll(lambda: label not in app.labels(), what=f"{label} closed")
     return got
 
 
@@ -68,7 +54,8 @@ def main():
     ap.add_argument("--binary", required=True)
     ap.add_argument("--runs", type=int, default=5)
     args = ap.parse_args()
-    folder, program = install(args.binary)
+    page = os.path.join(HERE, "roundtrip.html")
+    folder, program = probe_install({p: page for p in ("notepad", "palette", "cajon", "apagado")}, args.binary)
     app = Mirvane(binary=program)
     data = os.path.join(app.home, "data", "com.mirvane.app")
     os.makedirs(data)

@@ -6,14 +6,10 @@
 #   - the drawer host's figures are bench/cajon/run.sh (scripts/bench.sh runs both).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/../.." && pwd)
-build=${MIRVANE_BUILD_DIR:-$root/build/bench}
+. "$(dirname "$0")/../lib/build.sh"
 prog=$build/out/mirvane
 runs=${MIRVANE_BENCH_RUNS:-5}
-if [ ! -x "$prog" ]; then
-  echo "bench/hosts: $prog is missing (build with MIRVANE_TESTS=ON)" >&2
-  exit 1
-fi
+bench_require MIRVANE_TESTS=ON "$prog"
 
 # ---- notes and palette hosts -------------------------------------------------------------------
 python3 "$here/roundtrip.py" --binary "$prog" --runs "$runs"

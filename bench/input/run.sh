@@ -1,10 +1,7 @@
 #!/usr/bin/env bash
 # Key delivery overhead against xdotool; needs an X session (scripts/bench.sh provides one).
 set -euo pipefail
-build=${MIRVANE_BUILD_DIR:-$(cd "$(dirname "$0")/../.." && pwd)/build/bench}
+. "$(dirname "$0")/../lib/build.sh"
 exe=$build/out/mirvane_bench_input
-if [ ! -x "$exe" ]; then
-  echo "bench/input: $exe is missing (build with MIRVANE_BENCH=ON and MIRVANE_TESTS=ON)" >&2
-  exit 1
-fi
+bench_require "MIRVANE_BENCH=ON and MIRVANE_TESTS=ON" "$exe"
 "$exe"

@@ -2,5 +2,6 @@
 # The magnifier's render step at each zoom and the CPU share of an open session.
 # Needs an X display (scripts/bench.sh runs this inside tests/harness/session.sh).
 set -euo pipefail
-build=${MIRVANE_BUILD_DIR:-$(cd "$(dirname "$0")/../.." && pwd)/build/bench}
+. "$(dirname "$0")/../lib/build.sh"
+bench_require MIRVANE_BENCH=ON "$build/out/lupa_bench"
 exec "$build/out/lupa_bench"

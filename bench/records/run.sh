@@ -3,7 +3,8 @@
 # layer against nlohmann::json (parse plus conversion into the same struct), in one run.
 # Target: ours at least as fast as nlohmann for both the read and the write.
 set -euo pipefail
-build=${MIRVANE_BUILD_DIR:-$(cd "$(dirname "$0")/../.." && pwd)/build/bench}
+. "$(dirname "$0")/../lib/build.sh"
+bench_require MIRVANE_BENCH=ON "$build/out/records_bench"
 json=$(mktemp)
 trap 'rm -f "$json"' EXIT
 "$build/out/records_bench" --benchmark_format=json --benchmark_min_time=0.5 >"$json"

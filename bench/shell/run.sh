@@ -6,16 +6,10 @@
 # ten windows open.
 # Needs an X session (scripts/bench.sh runs this inside tests/harness/session.sh).
 set -euo pipefail
-root=$(cd "$(dirname "$0")/../.." && pwd)
-build=${MIRVANE_BUILD_DIR:-$root/build/bench}
+. "$(dirname "$0")/../lib/build.sh"
 prog=$build/out/mirvane
 bench=$build/out/mirvane_bench_shell
-for exe in "$prog" "$bench"; do
-  if [ ! -x "$exe" ]; then
-    echo "bench/shell: $exe is missing (build with MIRVANE_TESTS=ON)" >&2
-    exit 1
-  fi
-done
+bench_require MIRVANE_TESTS=ON "$prog" "$bench"
 tmp=$(mktemp -d /tmp/mirvane-bench-shell.XXXXXX)
 pids=()
 cleanup() {

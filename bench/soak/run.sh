@@ -9,18 +9,12 @@
 # tests/harness/session.sh) and a test build (automation hooks, the stand-in window).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/../.." && pwd)
-build=${MIRVANE_BUILD_DIR:-$root/build/bench}
+. "$(dirname "$0")/../lib/build.sh"
 seconds=${MIRVANE_SOAK_SECONDS:-600}
 prog=$build/out/mirvane
 observer=$build/out/mirvane_observer
 player=$build/tests/mirvane-test-mpris-player
-for exe in "$prog" "$observer" "$player"; do
-  if [ ! -x "$exe" ]; then
-    echo "bench/soak: $exe is missing (build with MIRVANE_TESTS=ON)" >&2
-    exit 1
-  fi
-done
+bench_require MIRVANE_TESTS=ON "$prog" "$observer" "$player"
 tmp=$(mktemp -d /tmp/mirvane-soak.XXXXXX)
 driver=""
 cleanup() {

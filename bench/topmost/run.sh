@@ -3,5 +3,6 @@
 # Needs an X display with a window manager (scripts/bench.sh runs this inside
 # tests/harness/session.sh). MIRVANE_BENCH_SECONDS shortens the measurement.
 set -euo pipefail
-build=${MIRVANE_BUILD_DIR:-$(cd "$(dirname "$0")/../.." && pwd)/build/bench}
+. "$(dirname "$0")/../lib/build.sh"
+bench_require MIRVANE_BENCH=ON "$build/out/topmost_bench"
 exec "$build/out/topmost_bench" "${MIRVANE_BENCH_SECONDS:-60}"

@@ -7,19 +7,13 @@
 # Needs an X session (scripts/bench.sh runs this inside tests/harness/session.sh).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/../.." && pwd)
-build=${MIRVANE_BUILD_DIR:-$root/build/bench}
+. "$(dirname "$0")/../lib/build.sh"
 prog=$build/out/mirvane
 dist=$build/ui/dist
 table=$build/src/manifest/generated/front_end_table.cpp
 reference_src=${MIRVANE_WEBKIT_REFERENCE:-$root/../shared/bench/webkit-reference}
 runs=${MIRVANE_BENCH_RUNS:-5}
-for f in "$prog" "$dist/index.html" "$table"; do
-  if [ ! -e "$f" ]; then
-    echo "bench/ui: $f is missing (build with MIRVANE_TESTS=ON)" >&2
-    exit 1
-  fi
-done
+bench_require MIRVANE_TESTS=ON "$prog" "$dist/index.html" "$table"
 tmp=$(mktemp -d /tmp/mirvane-bench-ui.XXXXXX)
 pids=()
 cleanup() {

@@ -20,7 +20,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "commands/fsutil/fsutil.h"
+#include "fsutil/fsutil.h"
 #include "shell/gtk_shell.h"
 #include "shell/portable/startup_frame.h"
 #include "shell/window_rules.h"

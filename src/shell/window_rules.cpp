@@ -5,7 +5,7 @@
 #include <ctime>
 #include <optional>
 
-#include "commands/fsutil/fsutil.h"
+#include "fsutil/fsutil.h"
 #include "shell/portable/geometry.h"
 
 namespace mirvane::shell {

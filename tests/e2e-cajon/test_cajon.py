@@ -1,7 +1,6 @@
 """The drawer window in the real program: its host with a probe page standing in for the drawer
 and teaser pages, then the real pages with the clipboard, drag and drop and the file dialog."""
 
-import json
 import os
 import shutil
 import struct
@@ -10,7 +9,10 @@ import tempfile
 import unittest
 import zlib
 
-from mirvane_e2e import Mirvane, poll, read_settings, write_settings, xprop, xwininfo
+from mirvane_e2e import (
+    ProgramTestCase, active_window, client_list, open_dock_menu, pick_menu_item, poll, probe_install,
+    read_settings, real_click, screen_point, transient_for, window_rect, write_settings, xdotool, xprop,
+)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PROBE = os.path.join(HERE, "probe.html")
@@ -19,12 +21,6 @@ PROBE = os.path.join(HERE, "probe.html")
 # which the side-window actions bring; a tree without them checks the rest of the teaser.
 with open(os.path.join(HERE, "..", "..", "ui", "src", "shared", "actions", "sideWindows.ts")) as _f:
     STORE_OPENS_CONFIGURATOR = "openConfigurator" in _f.read()
-
-_EMIT = """
-const [name, payload, done] = arguments;
-window.__MIRVANE__.emit(name, payload).then(() => done("ok"), (e) => done(String(e)));
-"""
-
 
 def settings(**changes):
     doc = {"version": 1, "theme": "dark", "language": "en", "isFirstRun": False, "configured": True,
@@ -47,35 +43,22 @@ def drawer_record(mode="accesos", x=100, y=300):
             "dragDropEnabled": True, "visible": False}
 
 
-def labels(app):
-    return app.invoke("main", "plugin:window|get_all_windows")["ok"]
-
-
 def open_drawer(app, mode="accesos"):
-    if "cajon" in labels(app):
+    if "cajon" in app.labels():
         close_drawer(app)
     app.create_window("main", drawer_record(mode))
 
 
 def close_drawer(app):
     app.invoke("main", "plugin:window|close", {"label": "cajon"})
-    poll(lambda: "cajon" not in labels(app), what="drawer closed")
+    poll(lambda: "cajon" not in app.labels(), what="drawer closed")
     app._handles.pop("cajon", None)
 
 
-class _Program(unittest.TestCase):
-    binary = None
-
+class _Program(ProgramTestCase):
     @classmethod
-    def setUpClass(cls):
-        cls.app = Mirvane(binary=cls.binary)
-        write_settings(cls.app, cls.initial_settings())
-        cls.app.start()
-        cls.app.wait_for_window("main")
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.app.stop()
+    def prepare(cls, app):
+        write_settings(app, cls.initial_settings())
 
     @classmethod
     def initial_settings(cls):
@@ -87,15 +70,7 @@ class ProbePage(_Program):
 
     @classmethod
     def setUpClass(cls):
-        cls.prog = tempfile.mkdtemp(prefix="mirvane-cajon-prog-")
-        source = os.environ.get("MIRVANE_BINARY") or os.path.join(HERE, "..", "..", "build", "test", "out", "mirvane")
-        shutil.copy2(source, os.path.join(cls.prog, "mirvane"))
-        # The program loads its module from beside itself.
-        shutil.copy2(os.path.join(os.path.dirname(source), "libmirvane-app.so"), cls.prog)
-        for page in ("cajon", "apagado"):
-            os.makedirs(os.path.join(cls.prog, "resources", page))
-            shutil.copy(PROBE, os.path.join(cls.prog, "resources", page, "index.html"))
-        cls.binary = os.path.join(cls.prog, "mirvane")
+        cls.prog, cls.binary = probe_install({"cajon": PROBE, "apagado": PROBE})
         super().setUpClass()
 
     @classmethod
@@ -177,7 +152,7 @@ class ProbePage(_Program):
         app.run_in_page("cajon", "window.__leave({type: 'mirvane-close'})")
         poll(lambda: app.run_in_page("cajon", "return location.protocol") == "data:", what="the frame left the page")
         # The host still stands: ask it something that answers, from the host window itself.
-        self.assertIn("cajon", labels(app))
+        self.assertIn("cajon", app.labels())
         self.assertEqual(read_settings(app)["buttons"], [])
         self.assertEqual(app.run("cajon", "return document.querySelectorAll('iframe.cajon-frame').length"), 1)
         close_drawer(app)
@@ -197,20 +172,20 @@ class ProbePage(_Program):
         self.assertEqual(read_settings(app), before)
         self.assertEqual(app.run("cajon", "return document.querySelectorAll('.cajon-pick').length"), 0)
         self.send({"type": "mirvane-close"})
-        poll(lambda: "cajon" not in labels(app), what="teaser closed")
+        poll(lambda: "cajon" not in app.labels(), what="teaser closed")
         app._handles.pop("cajon", None)
 
     def test_e_the_shutdown_button_switches_an_open_drawer_to_the_teaser(self):
         app = self.app
         open_drawer(app)
         self.wait_types("mirvane-lang")
-        self.assertEqual(app.run_async("main", _EMIT, "cajon-mode", {"mode": "apagado"}), "ok")
+        self.assertEqual(app.emit("main", "cajon-mode", {"mode": "apagado"}), "ok")
         poll(lambda: "/apagado/" in app.run("cajon", "const f = document.querySelector('iframe'); return f ? f.src : ''"),
              what="teaser page loaded")
         types = self.wait_types("mirvane-lang")
         self.assertEqual(types[:2], ["mirvane-activate", "mirvane-load"])
-        app.run_async("main", _EMIT, "configurator-closed", None)
-        poll(lambda: "cajon" not in labels(app), what="teaser closed with the settings window")
+        app.emit("main", "configurator-closed", None)
+        poll(lambda: "cajon" not in app.labels(), what="teaser closed with the settings window")
         app._handles.pop("cajon", None)
 
 
@@ -224,54 +199,10 @@ def png_bytes(w=48, h=32):
             chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
 
 
-def client_windows():
-    out = subprocess.run(["xprop", "-root", "_NET_CLIENT_LIST"], capture_output=True, text=True, timeout=10).stdout
-    return [w.strip().rstrip(",") for w in out.split("#", 1)[-1].split(",")] if "#" in out else []
-
-
-def transient_for(wid):
-    """The window id `wid` is transient for, as an int, or None."""
-    out = xprop(wid, "WM_TRANSIENT_FOR")
-    return int(out.split("#")[-1].strip(), 16) if "window id #" in out else None
-
-
-def xdotool(*args):
-    subprocess.run(["xdotool", *map(str, args)], check=True, timeout=10)
-
-
 def clipboard(target):
     out = subprocess.run(["xclip", "-selection", "clipboard", "-t", target, "-o"], capture_output=True,
                          timeout=10)
     return out.stdout.decode() if out.returncode == 0 else None
-
-
-_TARGET = """
-const [sel, text] = arguments;
-const el = [...document.querySelectorAll(sel)].find((e) => e.textContent.includes(text));
-if (!el) return null;
-const r = el.getBoundingClientRect(), x = r.x + r.width / 2, y = r.y + r.height / 2;
-return el.contains(document.elementFromPoint(x, y)) && [Math.round(x), Math.round(y)];
-"""
-
-
-def real_click(app, label, selector, text="", button=1, in_page=False):
-    """A real click on the middle of the first element of the window's page (or of the page in
-    its frame) that matches `selector` and holds `text`, once the element is under its own middle
-    and neither it nor its window has moved since the last look: a click that misses lands
-    elsewhere, and a right click on the desktop opens the window manager's menu, which then
-    takes every click."""
-    run = app.run_in_page if in_page else app.run
-    last = [None]
-
-    def settled():
-        r = run(label, _TARGET, selector, text)
-        info = xwininfo(app.x_window(label))
-        now = r and (int(info["Absolute upper-left X"]) + r[0], int(info["Absolute upper-left Y"]) + r[1])
-        before, last[0] = last[0], now
-        return now if now and now == before else None
-    x, y = poll(settled, interval=0.1, what=f"{selector} {text!r} settled in {label!r}")
-    xdotool("mousemove", x, y)
-    xdotool("click", button)
 
 
 class _DrawerPage:
@@ -283,15 +214,9 @@ class _DrawerPage:
     def names(self):
         return self.page("return [...document.querySelectorAll('.entry .name')].map((e) => e.textContent)")
 
-    def screen_point(self, selector, text=None):
-        """The screen point at the middle of a page element (the frame fills the window)."""
-        x, y = self.page("""
-            const [sel, text] = arguments;
-            const el = [...document.querySelectorAll(sel)].find((e) => !text || e.textContent.includes(text));
-            const r = el.getBoundingClientRect();
-            return [Math.round(r.x + r.width / 2), Math.round(r.y + r.height / 2)];""", selector, text)
-        info = xwininfo(self.app.x_window("cajon"))
-        return int(info["Absolute upper-left X"]) + x, int(info["Absolute upper-left Y"]) + y
+    def screen_point(self, selector, text=""):
+        """The screen point at the middle of a page element."""
+        return screen_point(self.app, "cajon", selector, text, in_page=True)
 
 
 class RealPages(_DrawerPage, _Program):
@@ -335,17 +260,16 @@ class RealPages(_DrawerPage, _Program):
 
     def focus_page(self):
         """A real click on the active folder tab: the window and the page's frame take the focus."""
-        wid = int(self.app.x_window("cajon"), 0)
+        wid = self.app.x_window("cajon")
         xdotool("mousemove", *self.screen_point(".tab.active"))
         xdotool("click", 1)
         # Keys typed before the window manager hands over the focus land elsewhere, so wait for
         # both the X focus and the page's own.
-        poll(lambda: subprocess.run(["xdotool", "getactivewindow"], capture_output=True,
-                                    text=True).stdout.strip() == str(wid)
-             and self.page("return document.hasFocus()"), what="the drawer's focus")
+        poll(lambda: active_window() == wid and self.page("return document.hasFocus()"),
+             what="the drawer's focus")
 
     def ensure_open(self, mode="accesos"):
-        if "cajon" not in labels(self.app):
+        if "cajon" not in self.app.labels():
             open_drawer(self.app, mode)
         poll(lambda: len(self.names()) >= 5, what="the entries")
         self.app.x_window("cajon")
@@ -412,9 +336,8 @@ class RealPages(_DrawerPage, _Program):
                                   stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
         try:
             self.assertTrue(source.stdout.readline().startswith("ready"))
-            info = xwininfo(self.app.x_window("cajon"))
-            tx = int(info["Absolute upper-left X"]) + 250
-            ty = int(info["Absolute upper-left Y"]) + 100
+            x, y, _, _ = window_rect(self.app.x_window("cajon"))
+            tx, ty = x + 250, y + 100
             xdotool("mousemove", 1580, 180)
             xdotool("mousedown", 1)
             for i in range(1, 21):  # a real drag: the pointer moves in steps to the drawer
@@ -444,7 +367,7 @@ class RealPages(_DrawerPage, _Program):
         app.run("cajon", "document.querySelectorAll('.cajon-pick-btn')[1].click()")
 
         def dialog():
-            return next((w for w in client_windows() if transient_for(w) == int(drawer, 16)), None)
+            return next((w for w in client_list() if transient_for(w) == drawer), None)
         dlg = poll(dialog, what="the file dialog, transient for the drawer")
         self.assertIn("_NET_WM_STATE_ABOVE", xprop(dlg, "_NET_WM_STATE"))
         self.assertIn("_NET_WM_STATE_MODAL", xprop(dlg, "_NET_WM_STATE"))
@@ -501,19 +424,17 @@ class RealPages(_DrawerPage, _Program):
         self.ensure_open()
         app = self.app
         # The dock in the clear: the settings window the teaser opened lies over it.
-        if "configurator" in labels(app):
+        if "configurator" in app.labels():
             app.invoke("main", "plugin:window|close", {"label": "configurator"})
-            poll(lambda: "configurator" not in labels(app), what="the settings window closed")
+            poll(lambda: "configurator" not in app.labels(), what="the settings window closed")
         dock_buttons = lambda: [b["action"] for b in read_settings(app)["buttons"]]
         name = "pose.png"
         self.menu(name, "📌")
         poll(lambda: dock_buttons() == ["shortcut:s2"] and self.badge(name), what="the shortcut on the dock")
         # The button deleted on the dock, through its menu: the drawer's entry keeps its flag.
         poll(lambda: app.run("main", "return document.querySelectorAll('.button-wrapper').length") == 1, what="the dock's button")
-        real_click(app, "main", ".dock-btn", button=3)
-        poll(lambda: app.invoke("main", "plugin:window|is_visible", {"label": "contextmenu"}).get("ok")
-             and app.run("contextmenu", "return !!document.querySelector('.ctx-menu-window')"), what="the dock's menu")
-        real_click(app, "contextmenu", ".menu-item", "🗑️")
+        open_dock_menu(app, ".dock-btn")
+        pick_menu_item(app, "🗑️")
         poll(lambda: dock_buttons() == [], what="the button deleted")
         self.assertTrue(self.disk_entry_by_id("s2")["promoted"])
         self.assertTrue(self.badge(name))
@@ -535,11 +456,11 @@ class RealPages(_DrawerPage, _Program):
         app.x_window("cajon")
         if STORE_OPENS_CONFIGURATOR:
             self.page("document.getElementById('support').click()")
-            poll(lambda: "configurator" in labels(app), what="the settings window")
+            poll(lambda: "configurator" in app.labels(), what="the settings window")
             url = poll(lambda: app.run("configurator", "return location.search"), what="the settings page")
             self.assertIn("cat=apoyar", url)
         self.page("document.getElementById('close').click()")
-        poll(lambda: "cajon" not in labels(app), what="the teaser closed")
+        poll(lambda: "cajon" not in app.labels(), what="the teaser closed")
         app._handles.pop("cajon", None)
 
 
@@ -571,7 +492,7 @@ class ShortList(_DrawerPage, _Program):
                                    for i, name in enumerate(("moodboard.png", "sketch.png"))])
 
     def setUp(self):
-        if "cajon" not in labels(self.app):
+        if "cajon" not in self.app.labels():
             open_drawer(self.app)
         poll(lambda: self.names() == ["moodboard.png", "sketch.png"], what="the two entries")
         poll(lambda: self.app.invoke("cajon", "plugin:window|inner_size")["ok"]["height"] < 200, what="the short window")

@@ -13,7 +13,10 @@ import subprocess
 import time
 import unittest
 
-from mirvane_e2e import Mirvane, poll, read_settings, write_settings, xwininfo
+from mirvane_e2e import (
+    ProgramTestCase, active_window, open_dock_menu, pick_menu_item, poll, read_settings, window_id, write_settings,
+    xdotool,
+)
 from remote_standin import RemoteStandIn, host_path
 from window_records import record
 
@@ -35,10 +38,6 @@ def settings(**changes):
     return doc
 
 
-def xdo(*args, timeout=20):
-    return subprocess.run(["xdotool", *args], capture_output=True, text=True, timeout=timeout).stdout.strip()
-
-
 def program_pids(app):
     """The program's processes: WebKitWebDriver's children."""
     return [str(p) for p in app.program_pids()]
@@ -48,7 +47,7 @@ def visible_windows(app, name):
     ids = []
     for pid in program_pids(app):
         # --all: both the process and the name (xdotool's default takes either).
-        ids += xdo("search", "--all", "--onlyvisible", "--pid", pid, "--name", name).split()
+        ids += xdotool("search", "--all", "--onlyvisible", "--pid", pid, "--name", name, check=False).split()
     return ids
 
 
@@ -57,7 +56,7 @@ def wait_dialog(app, name, exclude=()):
     `exclude`, once the window manager has given it the focus."""
     wid = poll(lambda: next((w for w in visible_windows(app, name) if w not in exclude), None),
                what=f"dialog {name!r}")
-    xdo("windowactivate", "--sync", wid)
+    xdotool("windowactivate", "--sync", wid)
     return wid
 
 
@@ -74,7 +73,7 @@ def answer_file_dialog(app, name, path, replace_name=False):
         if wid not in visible_windows(app, name):
             return True
         due = typed_at[0] is None or time.monotonic() - typed_at[0] >= retry_after
-        active = lambda: xdo("getactivewindow") == wid  # noqa: E731
+        active = lambda: active_window() == window_id(wid)  # noqa: E731
         if due and active():
             # The save dialog's name field holds the proposed name, selected; the open dialog
             # takes a typed location after ctrl+L. Each step goes only to the dialog: on a slow
@@ -82,11 +81,11 @@ def answer_file_dialog(app, name, path, replace_name=False):
             # stray Return would press the message box that follows, or the settings window's
             # own button behind it.
             typed_at[0] = time.monotonic()
-            xdo("key", "--clearmodifiers", "ctrl+a" if replace_name else "ctrl+l")
+            xdotool("key", "--clearmodifiers", "ctrl+a" if replace_name else "ctrl+l")
             if active():
-                xdo("type", "--delay", "4", path)
+                xdotool("type", "--delay", 4, path)
             if active():
-                xdo("key", "--clearmodifiers", "Return")
+                xdotool("key", "--clearmodifiers", "Return")
             typed_at[0] = time.monotonic()
         return False
 
@@ -103,8 +102,8 @@ def close_message(app, owner_title, owner_wid):
     def attempt():
         if wid not in visible_windows(app, owner_title):
             return True
-        if (pressed_at[0] is None or time.monotonic() - pressed_at[0] >= 3.0) and xdo("getactivewindow") == wid:
-            xdo("key", "--clearmodifiers", "Return")
+        if (pressed_at[0] is None or time.monotonic() - pressed_at[0] >= 3.0) and active_window() == window_id(wid):
+            xdotool("key", "--clearmodifiers", "Return")
             pressed_at[0] = time.monotonic()
         return False
 
@@ -131,21 +130,15 @@ def open_configurator(app, tab=None):
     return app.x_window("configurator")
 
 
-class RecorderAndSettingsFile(unittest.TestCase):
+class RecorderAndSettingsFile(ProgramTestCase):
     """A first run: a chord recorded with real key presses becomes the first dock button; then
     the settings go out to a file and come back through the real dialogs."""
 
     @classmethod
     def setUpClass(cls):
-        cls.app = Mirvane()
-        cls.app.start()
-        cls.app.wait_for_window("main")
+        super().setUpClass()
         cls.files = os.path.join(cls.app.home, "files")
         os.makedirs(cls.files)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.app.stop()
 
     def test_a_a_recorded_chord_lands_on_the_dock(self):
         app = self.app
@@ -154,8 +147,8 @@ class RecorderAndSettingsFile(unittest.TestCase):
         js_click(app, "configurator", ".recorder-box")
         poll(lambda: app.run("configurator", "return !!document.querySelector('.recorder-box.listening')"),
              what="recorder listening")
-        xdo("windowactivate", "--sync", wid)
-        xdo("key", "--clearmodifiers", "ctrl+shift+z")
+        xdotool("windowactivate", "--sync", wid)
+        xdotool("key", "--clearmodifiers", "ctrl+shift+z")
         poll(lambda: wait_text(app, "configurator", ".recorder-keys") == "ctrl + shift + z",
              what="ctrl + shift + z recorded")
         js_click(app, "configurator", ".action-btn.apply")
@@ -166,8 +159,7 @@ class RecorderAndSettingsFile(unittest.TestCase):
         self.assertTrue(saved["configured"])
         self.assertFalse(saved["isFirstRun"])
         # Add closes the window after saving where it was.
-        poll(lambda: "configurator" not in app.invoke("main", "plugin:window|get_all_windows")["ok"],
-             what="configurator closed")
+        poll(lambda: "configurator" not in app.labels(), what="configurator closed")
         self.assertNotEqual(read_settings(app)["configuratorPosition"], {"x": 0, "y": 0})
 
     def test_a_b_an_altgr_character_records_as_the_character(self):
@@ -179,14 +171,13 @@ class RecorderAndSettingsFile(unittest.TestCase):
             js_click(app, "configurator", ".recorder-box")
             poll(lambda: app.run("configurator", "return !!document.querySelector('.recorder-box.listening')"),
                  what="recorder listening")
-            xdo("windowactivate", "--sync", wid)
-            xdo("key", "--clearmodifiers", "ISO_Level3_Shift+q")
+            xdotool("windowactivate", "--sync", wid)
+            xdotool("key", "--clearmodifiers", "ISO_Level3_Shift+q")
             poll(lambda: wait_text(app, "configurator", ".recorder-keys") == "@", what="@ recorded")
         finally:
             subprocess.run(["setxkbmap", "us"], check=True, timeout=20)
         js_click(app, "configurator", ".action-btn.close")
-        poll(lambda: "configurator" not in app.invoke("main", "plugin:window|get_all_windows")["ok"],
-             what="configurator closed")
+        poll(lambda: "configurator" not in app.labels(), what="configurator closed")
 
     def test_b_export_then_import_through_the_dialogs(self):
         app = self.app
@@ -212,29 +203,16 @@ class RecorderAndSettingsFile(unittest.TestCase):
         self.assertEqual((now["opacity"], now["paletteHuntKey"]), (0.85, ""))
 
 
-_EMIT = """
-const [name, payload, done] = arguments;
-window.__MIRVANE__.emit(name, payload).then(() => done("ok"), (e) => done(String(e)));
-"""
-
-
-class DockEditsWhileOpen(unittest.TestCase):
+class DockEditsWhileOpen(ProgramTestCase):
     """The dock edited while the settings window is open: its Close and Add keep the edit, in
     config.json and on the dock."""
 
     @classmethod
-    def setUpClass(cls):
-        cls.app = Mirvane()
+    def prepare(cls, app):
         # The dock at the top left, clear of the settings window in the middle of the screen.
-        write_settings(cls.app, settings(position={"x": 20, "y": 20}, buttons=[
+        write_settings(app, settings(position={"x": 20, "y": 20}, buttons=[
             {"id": 1, "type": "keyboard", "action": "key:b", "label": "B", "emoji": "⌨️", "innerText": "b"},
             {"id": 2, "type": "system", "action": "notepad", "label": "Notes", "emoji": "📝"}]))
-        cls.app.start()
-        cls.app.wait_for_window("main")
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.app.stop()
 
     def dock(self):
         return self.app.run("main", """return {
@@ -243,54 +221,30 @@ class DockEditsWhileOpen(unittest.TestCase):
             buttons: document.querySelectorAll('.button-wrapper').length,
             first: document.querySelector('.button-wrapper .label').textContent}""")
 
-    def click(self, label, selector, text="", button=1):
-        """A real click on the middle of the first element of the window's page that matches
-        `selector` and whose text starts with `text`, once it is under its own middle and has
-        not moved since the last look (a right click that missed would open the window
-        manager's menu, which then takes every click)."""
-        last = [None]
-
-        def settled():
-            r = self.app.run(label, """const [sel, text] = arguments;
-                const el = [...document.querySelectorAll(sel)].find((e) => e.textContent.startsWith(text));
-                if (!el) return null;
-                const r = el.getBoundingClientRect(), x = r.x + r.width / 2, y = r.y + r.height / 2;
-                return el.contains(document.elementFromPoint(x, y)) && [Math.round(x), Math.round(y)];""", selector, text)
-            info = xwininfo(self.app.x_window(label))
-            now = r and (int(info["Absolute upper-left X"]) + r[0], int(info["Absolute upper-left Y"]) + r[1])
-            before, last[0] = last[0], now
-            return now if now and now == before else None
-        x, y = poll(settled, interval=0.1, what=f"{selector} {text!r} settled in {label!r}")
-        xdo("mousemove", str(x), str(y))
-        xdo("click", str(button))
-
     def edit_dock(self, action, value=None):
         """A choice of the dock's context menu, sent as the menu's window sends it."""
         payload = {"action": action} if value is None else {"action": action, "value": value}
-        self.assertEqual(self.app.run_async("main", _EMIT, "menu-action", payload), "ok")
+        self.assertEqual(self.app.emit("main", "menu-action", payload), "ok")
 
     def test_close_then_add_keep_the_dock_edit(self):
         app = self.app
         open_configurator(app)
         # A button renamed through the dock's menu, as the user does it; then the opacity and a
         # separator.
-        self.click("main", ".dock-btn.keyboard", button=3)
-        poll(lambda: app.invoke("main", "plugin:window|is_visible", {"label": "contextmenu"}).get("ok")
-             and app.run("contextmenu", "return !!document.querySelector('.ctx-menu-window')"), what="the dock's menu")
-        self.click("contextmenu", ".menu-item", "✏️")
+        open_dock_menu(app, ".dock-btn.keyboard")
+        pick_menu_item(app, "✏️")
         poll(lambda: app.run("contextmenu", "return document.activeElement.className") == "rename-input",
              what="the rename field focused")
-        xdo("key", "ctrl+a")
-        xdo("type", "Brush")
-        xdo("key", "Return")
+        xdotool("key", "ctrl+a")
+        xdotool("type", "Brush")
+        xdotool("key", "Return")
         self.edit_dock("setOpacity", 0.5)
         self.edit_dock("addSeparator")
         poll(lambda: (lambda d: d["opacity"] == 0.5 and [b["action"] for b in d["buttons"]] == ["key:b", "notepad", "separator"]
                       and d["buttons"][0]["label"] == "Brush")(read_settings(app)), what="the dock's edit in config.json")
 
         js_click(app, "configurator", ".action-btn.close")
-        poll(lambda: "configurator" not in app.invoke("main", "plugin:window|get_all_windows")["ok"],
-             what="configurator closed")
+        poll(lambda: "configurator" not in app.labels(), what="configurator closed")
         saved = read_settings(app)
         self.assertNotEqual(saved["configuratorPosition"], {"x": 0, "y": 0})
         self.assertEqual((saved["opacity"], [b["action"] for b in saved["buttons"]]), (0.5, ["key:b", "notepad", "separator"]))
@@ -313,7 +267,7 @@ class DockEditsWhileOpen(unittest.TestCase):
 
 @unittest.skipUnless(UPDATE_URL.startswith("http://") and SUPPORT_URL.startswith("http://"),
                      "the build's remote addresses are not plain http (configure it with cmake -C cmake/TestBuild.cmake)")
-class RemoteViews(unittest.TestCase):
+class RemoteViews(ProgramTestCase):
     """The Update, Support and Feedback views against the loopback stand-in."""
 
     @classmethod
@@ -325,15 +279,17 @@ class RemoteViews(unittest.TestCase):
                                      "updatedAt": "2025-02-03", "note": "",
                                      "texts": {"en": {"title": "Road to 1.4", "note": "Thank you all"}}},
         })
-        cls.app = Mirvane(env=cls.remote.env)
-        write_settings(cls.app, settings(checkUpdates=True))
-        cls.app.start()
-        cls.app.wait_for_window("main")
+        cls.env = cls.remote.env
+        super().setUpClass()
         open_configurator(cls.app)
 
     @classmethod
+    def prepare(cls, app):
+        write_settings(app, settings(checkUpdates=True))
+
+    @classmethod
     def tearDownClass(cls):
-        cls.app.stop()
+        super().tearDownClass()
         cls.remote.close()
 
     def tab(self, name):
@@ -388,23 +344,20 @@ class RemoteViews(unittest.TestCase):
                 wait_text(app, "configurator", ".fb-error")), what=expected), expected)
 
 
-class Companion(unittest.TestCase):
+class Companion(ProgramTestCase):
     """The built-in character, a drag, an imported character, and hiding from the tab."""
 
     @classmethod
+    def prepare(cls, app):
+        write_settings(app, settings(companionVisible=True, companionPosition={"x": 200, "y": 150}))
+
+    @classmethod
     def setUpClass(cls):
-        cls.app = Mirvane()
-        write_settings(cls.app, settings(companionVisible=True, companionPosition={"x": 200, "y": 150}))
-        cls.app.start()
-        cls.app.wait_for_window("main")
+        super().setUpClass()
         cls.app.wait_for_window("companion")
         resources = os.path.join(os.path.dirname(cls.app.binary), "resources", "companion")
         cls.character = os.path.join(cls.app.home, "Hopper!!.webm")
         shutil.copy(os.path.join(resources, "action_hop.webm"), cls.character)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.app.stop()
 
     def video(self):
         return self.app.run("companion", """const v = document.querySelector('video.companion-media');
@@ -432,16 +385,16 @@ class Companion(unittest.TestCase):
 
     def test_b_a_drag_saves_the_new_position(self):
         wid = self.app.x_window("companion")
-        geometry = dict(line.split("=") for line in xdo("getwindowgeometry", "--shell", wid).splitlines())
+        geometry = dict(line.split("=") for line in xdotool("getwindowgeometry", "--shell", wid).splitlines())
         x, y = int(geometry["X"]) + 150, int(geometry["Y"]) + 12
-        xdo("mousemove", "--sync", str(x), str(y))
-        xdo("mousedown", "1")
+        xdotool("mousemove", "--sync", x, y)
+        xdotool("mousedown", 1)
         for step in range(1, 11):
-            xdo("mousemove", "--sync", str(x + 20 * step), str(y + 10 * step))
-        xdo("mouseup", "1")
+            xdotool("mousemove", "--sync", x + 20 * step, y + 10 * step)
+        xdotool("mouseup", 1)
         saved = poll(lambda: (lambda d: d["companionPosition"] if d and d["companionPosition"]["x"] > 300 else None)(
             read_settings(self.app)), what="companion position saved")
-        got = dict(line.split("=") for line in xdo("getwindowgeometry", "--shell", wid).splitlines())
+        got = dict(line.split("=") for line in xdotool("getwindowgeometry", "--shell", wid).splitlines())
         self.assertLessEqual(abs(saved["x"] - int(got["X"])), 2)
         self.assertLessEqual(abs(saved["y"] - int(got["Y"])), 2)
         self.assertTrue(read_settings(self.app)["companionVisible"])
@@ -467,7 +420,7 @@ class Companion(unittest.TestCase):
 
     def test_d_hidden_from_the_companion_tab(self):
         app = self.app
-        if "configurator" not in app.invoke("main", "plugin:window|get_all_windows")["ok"]:
+        if "configurator" not in app.labels():
             open_configurator(app, "companero")
         js_click(app, "configurator", ".companion-toggle label:first-child input")
         # Watched from the X side and the file only: right after a window closes, WebKitWebDriver

@@ -12,7 +12,10 @@ import subprocess
 import time
 import unittest
 
-from mirvane_e2e import Mirvane, poll, process_tree, xwininfo
+from mirvane_e2e import (
+    ProgramTestCase, active_window, data_folder, open_dock_menu, pick_menu_item, poll, process_tree,
+    screen_point, window_id, window_rect, write_settings, xdotool, xwininfo,
+)
 
 
 def button(i, type_, action, label, **extra):
@@ -37,29 +40,24 @@ SETTINGS = {"version": 1, "theme": "dark", "language": "en", "isFirstRun": False
             "checkUpdates": False, "position": {"x": 300, "y": 200}}
 
 
-def xdo(*args):
-    subprocess.run(["xdotool", *map(str, args)], check=True, timeout=10)
-
-
 def overlap(a, b):
     """Whether two (x, y, width, height) rectangles share any pixel."""
     return a[0] < b[0] + b[2] and b[0] < a[0] + a[2] and a[1] < b[1] + b[3] and b[1] < a[1] + a[3]
 
 
-class DockSession(unittest.TestCase):
+class DockSession(ProgramTestCase):
     """One run of the program with `SETTINGS` as its settings file, and what the tests share."""
     SETTINGS = SETTINGS
 
     @classmethod
+    def prepare(cls, app):
+        write_settings(app, cls.SETTINGS)
+
+    @classmethod
     def setUpClass(cls):
-        cls.app = app = Mirvane()
-        folder = os.path.join(app.home, "data", "com.mirvane.app")
-        os.makedirs(folder)
-        cls.config_path = os.path.join(folder, "config.json")
-        with open(cls.config_path, "w") as f:
-            json.dump(cls.SETTINGS, f)
-        app.start()
-        app.wait_for_window("main")
+        super().setUpClass()
+        app = cls.app
+        cls.config_path = os.path.join(data_folder(app), "config.json")
         cls.dock_id = app.x_window("main")
         count = len(cls.SETTINGS["buttons"])
         poll(lambda: app.run("main", "return document.querySelectorAll('.tools-row > div').length") == count,
@@ -69,11 +67,7 @@ class DockSession(unittest.TestCase):
         picture = os.path.join(app.home, "cache", "com.mirvane.app", "startup", "main.png")
         poll(lambda: os.path.exists(picture), what="the dock settled")
         saved = cls.SETTINGS["position"]
-        poll(lambda: cls.rect_of_id(cls.dock_id)[:2] == (saved["x"], saved["y"]), what="the dock in place")
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.app.stop()
+        poll(lambda: window_rect(cls.dock_id)[:2] == (saved["x"], saved["y"]), what="the dock in place")
 
     # ---- helpers -------------------------------------------------------------------------------
     def config(self):
@@ -81,50 +75,19 @@ class DockSession(unittest.TestCase):
             return json.load(f)
 
     def rect(self, label):
-        return self.rect_of_id(self.app.x_window(label))
-
-    @staticmethod
-    def rect_of_id(wid):
-        info = xwininfo(wid)
-        return tuple(int(info[k]) for k in ("Absolute upper-left X", "Absolute upper-left Y",
-                                            "Width", "Height"))
+        return window_rect(self.app.x_window(label))
 
     def point(self, selector, label="main", index=0):
         """The screen point at the centre of the element in the window's page."""
-        x, y, _, _ = self.rect(label)
-        r = self.app.run(label, """
-            const r = document.querySelectorAll(arguments[0])[arguments[1]].getBoundingClientRect();
-            return [r.x + r.width / 2, r.y + r.height / 2]""", selector, index)
-        return x + round(r[0]), y + round(r[1])
+        return screen_point(self.app, label, selector, index=index)
 
     def click(self, selector, label="main", index=0, button=1):
         x, y = self.point(selector, label, index)
-        xdo("mousemove", x, y)
-        xdo("click", button)
-
-    def active_window(self):
-        out = subprocess.run(["xprop", "-root", "_NET_ACTIVE_WINDOW"], capture_output=True,
-                             text=True, timeout=10).stdout
-        return int(out.split("#")[-1].strip().split(",")[0], 16)
+        xdotool("mousemove", x, y)
+        xdotool("click", button)
 
     def visible(self, label):
         return self.app.invoke("main", "plugin:window|is_visible", {"label": label}).get("ok")
-
-    def labels(self):
-        return self.app.invoke("main", "plugin:window|get_all_windows")["ok"]
-
-    def open_menu_on(self, selector):
-        self.click(selector, button=3)
-        poll(lambda: self.visible("contextmenu"), what="the context menu shown")
-        # Shown and fitted: the panel drawn, the window at the panel's size.
-        poll(lambda: self.app.run("contextmenu", "return !!document.querySelector('.ctx-menu-window')"),
-             what="the menu drawn")
-
-    def menu_item(self, icon):
-        index = self.app.run("contextmenu", """
-            return [...document.querySelectorAll('.menu-item')].findIndex(
-              (e) => e.textContent.startsWith(arguments[0]))""", icon)
-        self.click(".menu-item", "contextmenu", index)
 
     def program_log(self):
         """What the program has written to standard error so far (the driver keeps it)."""
@@ -156,11 +119,11 @@ class Dock(DockSession):
 
     # ---- the tests -----------------------------------------------------------------------------
     def test_a_key_and_chord_buttons_type_into_the_application_in_front(self):
-        observer = int(self.observer_id, 16)
-        self.assertEqual(self.active_window(), observer)
+        observer = window_id(self.observer_id)
+        self.assertEqual(active_window(), observer)
         self.click(".dock-btn.keyboard")
         poll(lambda: "key release b state=0x0 keycode=56" in "\n".join(self.keys()), what="b typed")
-        poll(lambda: self.active_window() == observer, what="the focus back on the observer")
+        poll(lambda: active_window() == observer, what="the focus back on the observer")
         self.click(".dock-btn.mix-btn")
         poll(lambda: any(l.startswith("key release Z") for l in self.keys()), what="the chord typed")
         presses = [l.split()[2] for l in self.keys() if l.startswith("key press")]
@@ -168,7 +131,7 @@ class Dock(DockSession):
         # Ctrl and Shift are held while Z goes down: the application sees Ctrl+Shift+Z.
         z = next(l for l in self.keys() if l.startswith("key press Z"))
         self.assertEqual(int(z.split("state=")[1].split()[0], 16) & 0x5, 0x5)
-        poll(lambda: self.active_window() == observer, what="the focus back on the observer")
+        poll(lambda: active_window() == observer, what="the focus back on the observer")
 
     def test_b_the_menu_stays_8_px_inside_the_monitor_and_off_the_dock(self):
         app = self.app
@@ -178,32 +141,32 @@ class Dock(DockSession):
         # The dock in the bottom-right corner; the click on its right-most button.
         app.invoke("main", "plugin:window|set_position", {"x": sw - w, "y": sh - h - 2})
         poll(lambda: self.rect("main")[:2] == (sw - w, sh - h - 2), what="the dock moved")
-        self.open_menu_on(".tools-row > div:last-child .dock-btn")
+        open_dock_menu(self.app, ".tools-row > div:last-child .dock-btn")
         dock_top = sh - h - 2
         mx, my, mw, mh = poll(
             lambda: (lambda r: r if r[0] + r[2] == sw - 8 and r[1] + r[3] == dock_top - 4 else None)(
                 self.rect("contextmenu")),
             what="the menu 8 px inside the right edge and 4 px above the dock")
         self.assertEqual(mw, 250)
-        xdo("key", "Escape")
+        xdotool("key", "Escape")
         poll(lambda: not self.visible("contextmenu"), what="the menu hidden on Escape")
         app.invoke("main", "plugin:window|set_position", {"x": 300, "y": 200})
         poll(lambda: self.rect("main")[:2] == (300, 200), what="the dock back")
         # A click elsewhere takes the focus away: the menu hides itself.
-        self.open_menu_on(".clock-btn")
-        ox, oy, ow, oh = self.rect_of_id(self.observer_id)
-        xdo("mousemove", ox + 20, oy + oh - 20)
-        xdo("click", 1)
+        open_dock_menu(self.app, ".clock-btn")
+        ox, oy, ow, oh = window_rect(self.observer_id)
+        xdotool("mousemove", ox + 20, oy + oh - 20)
+        xdotool("click", 1)
         poll(lambda: not self.visible("contextmenu"), what="the menu hidden when it lost the focus")
 
     def test_c_a_rename_through_the_menu_reaches_the_settings_file(self):
-        self.open_menu_on(".dock-btn.keyboard")
-        self.menu_item("✏️")
+        open_dock_menu(self.app, ".dock-btn.keyboard")
+        pick_menu_item(self.app, "✏️")
         poll(lambda: self.app.run("contextmenu", "return document.activeElement.className") == "rename-input",
              what="the rename field focused")
-        xdo("key", "ctrl+a")
-        xdo("type", "Brush")
-        xdo("key", "Return")
+        xdotool("key", "ctrl+a")
+        xdotool("type", "Brush")
+        xdotool("key", "Return")
         poll(lambda: self.config()["buttons"][0]["label"] == "Brush", what="the new name saved")
         self.assertEqual(self.config()["buttons"][0]["innerText"], "Brush")
         poll(lambda: not self.visible("contextmenu"), what="the menu closed")
@@ -211,30 +174,30 @@ class Dock(DockSession):
     def test_d_ctrl_drag_moves_a_button(self):
         start = self.point(".button-wrapper", index=2)  # the clock
         end = self.point(".button-wrapper", index=3)  # the date clock (the separator is between)
-        xdo("mousemove", *start)
-        xdo("keydown", "ctrl")
-        xdo("mousedown", 1)
+        xdotool("mousemove", *start)
+        xdotool("keydown", "ctrl")
+        xdotool("mousedown", 1)
         for i in range(1, 6):
-            xdo("mousemove", start[0] + (end[0] - start[0]) * i // 5, start[1])
+            xdotool("mousemove", start[0] + (end[0] - start[0]) * i // 5, start[1])
             time.sleep(0.02)
-        xdo("mouseup", 1)
-        xdo("keyup", "ctrl")
+        xdotool("mouseup", 1)
+        xdotool("keyup", "ctrl")
         poll(lambda: [b["id"] for b in self.config()["buttons"]][:6] == [1, 2, 4, 5, 3, 6],
              what="the clock moved after the date clock")
 
     def test_e_positioning_mode_saves_the_new_place(self):
-        self.open_menu_on(".clock-btn")
-        self.menu_item("📍")
+        open_dock_menu(self.app, ".clock-btn")
+        pick_menu_item(self.app, "📍")
         poll(lambda: self.app.run("main", "return !!document.querySelector('.positioning-fix-btn')"),
              what="positioning mode")
         x0, y0, _, _ = self.rect("main")
         start = self.point(".positioning-overlay")
-        xdo("mousemove", *start)
-        xdo("mousedown", 1)
+        xdotool("mousemove", *start)
+        xdotool("mousedown", 1)
         for i in range(1, 11):
-            xdo("mousemove", start[0] + 12 * i, start[1] + 6 * i)
+            xdotool("mousemove", start[0] + 12 * i, start[1] + 6 * i)
             time.sleep(0.02)
-        xdo("mouseup", 1)
+        xdotool("mouseup", 1)
         poll(lambda: self.rect("main")[:2] == (x0 + 120, y0 + 60), what="the dock moved")
         poll(lambda: self.config()["position"] == {"x": x0 + 120, "y": y0 + 60, "scaleFactor": 1},
              what="the new place saved")
@@ -248,9 +211,9 @@ class Dock(DockSession):
                 index = [b["action"] for b in self.config()["buttons"]].index(action)
                 selector = f".tools-row > div:nth-child({index + 1}) .dock-btn"
                 self.click(selector)
-                poll(lambda: label in self.labels(), what=f"{label} opened")
+                poll(lambda: label in self.app.labels(), what=f"{label} opened")
                 self.click(selector)
-                poll(lambda: label not in self.labels(), what=f"{label} closed")
+                poll(lambda: label not in self.app.labels(), what=f"{label} closed")
         self.assertFalse(self.config()["notepadVisible"])
         self.assertFalse(self.config()["paletteVisible"])
 
@@ -316,7 +279,7 @@ class ContextMenu(DockSession):
     SETTINGS = MENU_SETTINGS
 
     def test_a_a_list_opened_in_the_menu_leaves_it_shown_and_its_pick_applies(self):
-        self.open_menu_on(".dock-btn.keyboard")
+        open_dock_menu(self.app, ".dock-btn.keyboard")
         # [the row's icon, the setting, the key that picks the other choice, what it saves]
         for icon, key, press, saved in (("↔", "orderMode", "Up", "drag"),
                                         ("🔤", "textSize", "Down", "large")):
@@ -327,19 +290,19 @@ class ContextMenu(DockSession):
                 self.click(".menu-item select", "contextmenu", index)
                 poll(popup_windows, what="the list's popup")
                 # The popup holds the keyboard: the pick goes through it.
-                xdo("key", press)
-                xdo("key", "Return")
+                xdotool("key", press)
+                xdotool("key", "Return")
                 poll(lambda: self.config()[key] == saved, what=f"{key} saved as {saved}")
                 poll(lambda: not popup_windows(), what="the popup gone")
                 self.assertTrue(self.visible("contextmenu"), "the menu closed with its list")
-                self.assertEqual(self.active_window(), int(self.app.x_window("contextmenu"), 16))
-        xdo("key", "Escape")
+                self.assertEqual(active_window(), self.app.x_window("contextmenu"))
+        xdotool("key", "Escape")
         poll(lambda: not self.visible("contextmenu"), what="the menu hidden on Escape")
 
     def test_b_the_alarm_menu_over_a_mid_screen_dock_scrolls_beside_it(self):
         root = xwininfo("-root")
         sw, sh = int(root["Width"]), int(root["Height"])
-        self.open_menu_on(".alarm-btn")
+        open_dock_menu(self.app, ".alarm-btn")
         scroll, client, height = self.app.run("contextmenu", """
             const p = document.querySelector('.ctx-menu-window');
             return [p.scrollHeight, p.clientHeight, p.offsetHeight]""")
@@ -355,32 +318,32 @@ class ContextMenu(DockSession):
             const p = document.querySelector('.ctx-menu-window');
             return p.scrollTop > 0 && p.scrollTop + p.clientHeight >= p.scrollHeight - 1"""),
              what="the menu scrolled to its end")
-        xdo("key", "Escape")
+        xdotool("key", "Escape")
         poll(lambda: not self.visible("contextmenu"), what="the menu hidden on Escape")
 
     def test_c_the_menu_outlives_alt_f4_and_one_closed_from_outside_comes_back(self):
-        self.open_menu_on(".dock-btn.keyboard")
+        open_dock_menu(self.app, ".dock-btn.keyboard")
         menu = self.app.x_window("contextmenu")
-        poll(lambda: self.active_window() == int(menu, 16), what="the menu focused")
-        xdo("key", "alt+F4")
+        poll(lambda: active_window() == menu, what="the menu focused")
+        xdotool("key", "alt+F4")
         poll(lambda: "window contextmenu: the window manager's close refused" in self.program_log(),
              what="the window manager's close request handled")
-        self.assertIn("contextmenu", self.labels())
+        self.assertIn("contextmenu", self.app.labels())
         # The window manager's key grab takes the focus away meanwhile: the menu may have hidden.
         if self.visible("contextmenu"):
-            xdo("key", "Escape")
+            xdotool("key", "Escape")
         poll(lambda: not self.visible("contextmenu"), what="the menu hidden")
-        self.open_menu_on(".alarm-btn")
+        open_dock_menu(self.app, ".alarm-btn")
         self.assertEqual(self.app.x_window("contextmenu"), menu, "the same window shown again")
-        xdo("key", "Escape")
+        xdotool("key", "Escape")
         poll(lambda: not self.visible("contextmenu"), what="the menu hidden on Escape")
 
         # Gone all the same (its page closed it): the next right click makes it again.
         self.app.close("contextmenu")
-        poll(lambda: "contextmenu" not in self.labels(), what="the menu window gone")
-        self.open_menu_on(".timer-btn")
+        poll(lambda: "contextmenu" not in self.app.labels(), what="the menu window gone")
+        open_dock_menu(self.app, ".timer-btn")
         self.assertIn("⏱️", self.app.run("contextmenu", "return document.querySelector('.ctx-menu-window').textContent"))
-        xdo("key", "Escape")
+        xdotool("key", "Escape")
         poll(lambda: not self.visible("contextmenu"), what="the menu hidden on Escape")
 
 
@@ -390,10 +353,10 @@ class ContextMenuAfterACrash(DockSession):
     SETTINGS = MENU_SETTINGS
 
     def test_a_right_click_shows_the_menu_again_once_the_pages_are_back(self):
-        self.open_menu_on(".dock-btn.keyboard")
+        open_dock_menu(self.app, ".dock-btn.keyboard")
         menu_id = self.app.x_window("contextmenu")
         at = self.point(".dock-btn.keyboard")
-        xdo("key", "Escape")
+        xdotool("key", "Escape")
         poll(lambda: not self.visible("contextmenu"), what="the menu hidden on Escape")
         web = [p for p in process_tree(self.app.program_pids()[0]) if process_name(p).startswith("WebKitWebProc")]
         self.assertEqual(len(web), 1, "one web process for every page")
@@ -402,12 +365,12 @@ class ContextMenuAfterACrash(DockSession):
              what="the dock's page reloading")
 
         def right_click_shows_it():
-            xdo("mousemove", *at)
-            xdo("click", 3)
+            xdotool("mousemove", *at)
+            xdotool("click", 3)
             return poll(lambda: xwininfo(menu_id).get("Map State") == "IsViewable", timeout=1,
                         what="the menu mapped")
         poll(lambda: self._quietly(right_click_shows_it), what="the menu after a right click")
-        self.assertEqual(self.rect_of_id(menu_id)[2], 250, "the menu fitted to its panel")
+        self.assertEqual(window_rect(menu_id)[2], 250, "the menu fitted to its panel")
         self.assertNotIn("left as it is", self.program_log())
 
     @staticmethod
@@ -445,7 +408,7 @@ class VolumeSlider(DockSession):
         steps = ["mousemove", sx, sy, "mousedown", 1]
         for i in range(1, 13):
             steps += ["sleep", step_s, "mousemove", sx + (ex - sx) * i // 12, sy]
-        xdo(*steps, "mouseup", 1)
+        xdotool(*steps, "mouseup", 1)
 
     def test_a_a_real_drag_in_drag_mode_moves_the_level(self):
         start = poll(lambda: self.level(), what="the sound server's level")

@@ -11,7 +11,6 @@ Run inside tests/harness/session.sh. The compositor and the root colour are this
 started and stopped by PID.
 """
 
-import json
 import os
 import struct
 import subprocess
@@ -20,14 +19,12 @@ import time
 import unittest
 import zlib
 
-from mirvane_e2e import Mirvane, data_folder, poll, write_settings, xwininfo
+from mirvane_e2e import (
+    Mirvane, data_folder, open_dock_menu, pick_menu_item, poll, screen_point, window_rect, write_settings, xdotool,
+)
 
 ROOT_GREY = (0x80, 0x80, 0x80)
 ROOT_BLUE = (0x30, 0x60, 0xC0)
-
-
-def xdotool(*args):
-    subprocess.run(["xdotool", *map(str, args)], check=True, timeout=10)
 
 
 def set_root(rgb):
@@ -131,14 +128,9 @@ class GlassCase(unittest.TestCase):
         self.main = app.x_window("main")
         return app
 
-    def window_rect(self, wid):
-        info = xwininfo(wid)
-        return (int(info["Absolute upper-left X"]), int(info["Absolute upper-left Y"]),
-                int(info["Width"]), int(info["Height"]))
-
     def element_rects(self, app, label, selector, wid):
         """Screen rectangles of the elements matching `selector` in window `label`."""
-        x, y, _, _ = self.window_rect(wid)
+        x, y, _, _ = window_rect(wid)
         rects = app.run(label, """
             return [...document.querySelectorAll(arguments[0])].map((e) => {
               const r = e.getBoundingClientRect();
@@ -177,7 +169,7 @@ class GlassCase(unittest.TestCase):
         around it) and is composited over the root: the corner of that transparent margin shows
         the root's colour."""
         def composited():
-            rect = self.window_rect(self.main)
+            rect = window_rect(self.main)
             bars = self.element_rects(app, "main", ".toolbar", self.main)
             if not bars or rect[2] > bars[0][2] + 14 or rect[3] > bars[0][3] + 14:
                 return None
@@ -346,12 +338,7 @@ class PulsingGlass(GlassCase):
         for size in (0.7, 1, 1.3):
             for names in (True, False):
                 with self.subTest(size=size, names=names):
-                    self.assertEqual(app.run_async("main", """
-                        const [changes, done] = arguments; const b = window.__MIRVANE__;
-                        b.invoke("load_config", {})
-                          .then((doc) => b.invoke("save_config", {config: Object.assign(doc, changes)}))
-                          .then(() => b.emit("config-updated", null)).then(() => done("ok"), (e) => done(String(e)));""",
-                        {"size": size, "showNames": names}), "ok")
+                    self.assertEqual(app.change_settings("main", {"size": size, "showNames": names}), "ok")
                     poll(lambda: app.run("main", "return getComputedStyle(document.querySelector("
                                                  "'.ghost-btn').parentElement).transform") ==
                          f"matrix({size}, 0, 0, {size}, 0, 0)" and
@@ -372,46 +359,15 @@ class PulsingGlass(GlassCase):
             with self.subTest(theme=theme):
                 app = self.start(settings(theme, DOCK[:2]))
                 self.dock_shown(app)
-                open_menu(app, self.main, ".timer-btn")
+                open_dock_menu(app, ".timer-btn")
                 pick_menu_item(app, "📍")
                 poll(lambda: app.run("main", "return !!document.querySelector('.positioning-fix-btn')"),
                      10, what="positioning mode")
-                rect = self.window_rect(self.main)
+                rect = window_rect(self.main)
                 self.pulses(app, "positioningPulse", 2)
                 self.assert_translucent(app, rect, f"{theme} dock in positioning mode",
                                         ((".button-wrapper", 2),))
                 app.stop()
-
-
-def screen_point(app, label, wid, selector, index=0):
-    info = xwininfo(wid)
-    r = app.run(label, """
-        const r = document.querySelectorAll(arguments[0])[arguments[1]].getBoundingClientRect();
-        return [r.x + r.width / 2, r.y + r.height / 2]""", selector, index)
-    return (int(info["Absolute upper-left X"]) + round(r[0]),
-            int(info["Absolute upper-left Y"]) + round(r[1]))
-
-
-def menu_shown(app):
-    return (app.invoke("main", "plugin:window|is_visible", {"label": "contextmenu"}).get("ok") and
-            app.run("contextmenu", "return !!document.querySelector('.ctx-menu-window')"))
-
-
-def open_menu(app, main, selector):
-    """A real right click on a dock element; answers once the menu is drawn."""
-    xdotool("mousemove", *screen_point(app, "main", main, selector))
-    xdotool("click", 3)
-    app.wait_for_window("contextmenu")
-    poll(lambda: menu_shown(app), 10, what="the context menu shown")
-
-
-def pick_menu_item(app, icon):
-    index = app.run("contextmenu", """
-        return [...document.querySelectorAll('.menu-item')].findIndex(
-          (e) => e.textContent.startsWith(arguments[0]))""", icon)
-    menu = app.x_window("contextmenu")
-    xdotool("mousemove", *screen_point(app, "contextmenu", menu, ".menu-item", index))
-    xdotool("click", 1)
 
 
 class MenuGlass(GlassCase):
@@ -420,14 +376,14 @@ class MenuGlass(GlassCase):
             with self.subTest(theme=theme):
                 app = self.start(settings(theme, DOCK[:2]))
                 self.dock_shown(app)
-                open_menu(app, self.main, ".timer-btn")
+                open_dock_menu(app, ".timer-btn")
                 menu = app.x_window("contextmenu")
-                rect = self.window_rect(menu)
+                rect = window_rect(menu)
                 before = self.settled_picture(rect)
                 items = app.run("contextmenu", "return document.querySelectorAll('.menu-item').length")
                 for _ in range(5):
                     for i in range(min(items, 8)):
-                        xdotool("mousemove", *screen_point(app, "contextmenu", menu, ".menu-item", i))
+                        xdotool("mousemove", *screen_point(app, "contextmenu", ".menu-item", index=i))
                         poll(lambda: app.run("contextmenu", "return document.querySelectorAll("
                                                             "'.menu-item:hover').length") == 1,
                              5, what="the item under the pointer to hover")
@@ -437,9 +393,9 @@ class MenuGlass(GlassCase):
                     poll(lambda: not app.invoke("main", "plugin:window|is_visible",
                                                 {"label": "contextmenu"}).get("ok"),
                          10, what="the menu hidden")
-                    open_menu(app, self.main, ".timer-btn")
+                    open_dock_menu(app, ".timer-btn")
                 xdotool("mousemove", 0, 0)
-                self.assertEqual(self.window_rect(menu), rect)
+                self.assertEqual(window_rect(menu), rect)
                 after = self.settled_picture(rect)
                 self.assert_same(before, after, (), f"{theme} context menu")
                 app.stop()
@@ -487,17 +443,12 @@ class CompanionGlass(GlassCase):
                 poll(lambda: app.run("companion", "const i = document.querySelector('img.companion-media');"
                                                   "return !!i && i.complete && i.naturalWidth === 200"),
                      20, what="the character shown")
-                rect = self.window_rect(app.x_window("companion"))
+                rect = window_rect(app.x_window("companion"))
                 before = self.settled_picture(rect)
                 flipped = "return getComputedStyle(document.querySelector('.companion-media')).transform"
                 plain = app.run("companion", flipped)
                 for turn in range(10):
-                    self.assertEqual(app.run_async("main", """
-                        const [changes, done] = arguments; const b = window.__MIRVANE__;
-                        b.invoke("load_config", {})
-                          .then((doc) => b.invoke("save_config", {config: Object.assign(doc, changes)}))
-                          .then(() => b.emit("config-updated", null)).then(() => done("ok"), (e) => done(String(e)));""",
-                        {"companionFlipped": turn % 2 == 0}), "ok")
+                    self.assertEqual(app.change_settings("main", {"companionFlipped": turn % 2 == 0}), "ok")
                     poll(lambda: (app.run("companion", flipped) == plain) == (turn % 2 == 1), 10,
                          what=f"turn {turn + 1}")
                 after = self.settled_picture(rect)

@@ -1,41 +1,21 @@
-"""Helpers for the page-host tests: an install of the program whose page lookup finds a probe page
-instead of the installed pages, and the probe's side of the conversation.
+"""Helpers for the page-host tests: the probe page that stands in for the installed pages, and
+the probe's side of the conversation.
 
-The program looks for its pages beside itself (resources/<page>/index.html next to the program
-file), so the probe install is the program's file linked into a fresh folder with the probe as
-every page. The probe (probe/index.html) records what its host posts to it in `window.__got` and
-posts what the test asks: `__send(msg)` as the page, `__nested(msg)` from a frame nested inside
-it, `__away(msg)` from another origin.
+The probe (probe/index.html) is every page of a probe install (mirvane_e2e.probe_install). It
+records what its host posts to it in `window.__got` and posts what the test asks: `__send(msg)`
+as the page, `__nested(msg)` from a frame nested inside it, `__away(msg)` from another origin.
 """
 
 import os
-import shutil
 import subprocess
-import tempfile
 import time
 
-from mirvane_e2e import data_folder, poll, read_json, write_json, xprop, xwininfo
+from mirvane_e2e import client_list, poll, stacking, transient_for, window_id, window_rect, xdotool, xprop
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PROBE = os.path.join(HERE, "probe")
-PAGES = ("notepad", "palette", "cajon", "apagado")
-MODULE = "libmirvane-app.so"  # the program's module, which it finds beside itself
-
-
-def probe_install(binary):
-    """A folder holding the program and its module (linked, or copied across file systems)
-    with the probe as each page. Answers (folder, program path); the caller removes the folder."""
-    folder = tempfile.mkdtemp(prefix="probe-install-", dir=os.path.dirname(os.path.abspath(binary)))
-    program = os.path.join(folder, os.path.basename(binary))
-    for source in (binary, os.path.join(os.path.dirname(os.path.abspath(binary)), MODULE)):
-        target = os.path.join(folder, os.path.basename(source))
-        try:
-            os.link(source, target)
-        except OSError:
-            shutil.copy2(source, target)
-    for page in PAGES:
-        shutil.copytree(PROBE, os.path.join(folder, "resources", page))
-    return folder, program
+# Every page a host shows, each the probe.
+PROBE_PAGES = {page: PROBE for page in ("notepad", "palette", "cajon", "apagado")}
 
 
 # ---- the probe -----------------------------------------------------------------------------------
@@ -68,26 +48,6 @@ def wait_probe(app, label):
 
 # ---- windows on the X side ----------------------------------------------------------------------
 
-def geometry(app, label):
-    info = xwininfo(app.x_window(label))
-    return (int(info["Absolute upper-left X"]), int(info["Absolute upper-left Y"]),
-            int(info["Width"]), int(info["Height"]))
-
-
-def stacking():
-    """The managed windows bottom to top (X ids as text)."""
-    out = subprocess.run(["xprop", "-root", "_NET_CLIENT_LIST_STACKING"], capture_output=True,
-                         text=True, timeout=10).stdout
-    return [w.strip() for w in out.split("#", 1)[1].split(",")] if "#" in out else []
-
-
-def client_list():
-    """The windows the window manager manages (the mapped ones), as X id texts."""
-    out = subprocess.run(["xprop", "-root", "_NET_CLIENT_LIST"], capture_output=True, text=True,
-                         timeout=10).stdout
-    return [w.strip().rstrip(",") for w in out.split("#", 1)[1].split(",")] if "#" in out else []
-
-
 def wait_mapped(label, since, known=(), timeout=10):
     """Waits for the window whose role is `label` to be managed (on screen), not one of `known`;
     answers the seconds from `since` (a time.monotonic() reading) to the first poll that saw it,
@@ -105,51 +65,31 @@ def wait_mapped(label, since, known=(), timeout=10):
 
 
 def find_x_window(name, timeout=20):
-    """The X id (hex text) of a visible window titled `name`."""
+    """A visible window titled `name`."""
     def find():
-        r = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{name}$"],
-                           capture_output=True, text=True, timeout=10)
-        ids = r.stdout.split()
-        return hex(int(ids[-1])) if ids else None
+        ids = xdotool("search", "--onlyvisible", "--name", f"^{name}$", check=False).split()
+        return window_id(ids[-1]) if ids else None
     return poll(find, timeout, what=f"a window titled {name!r}")
 
 
-def transient_for(window_id):
-    out = xprop(window_id, "WM_TRANSIENT_FOR")
-    return out.split("#", 1)[1].strip() if "#" in out else None
-
-
 def dialog_of(parent, timeout=20):
-    """A managed window transient for `parent` (its dialog), as an X id text."""
-    def find():
-        for w in stacking():
-            if same_window(transient_for(w), parent):
-                return w
-        return None
-    return poll(find, timeout, what=f"a dialog of {parent}")
-
-
-def same_window(a, b):
-    return a is not None and b is not None and int(a, 16) == int(b, 16)
-
-
-def focused_window():
-    out = subprocess.run(["xdotool", "getactivewindow"], capture_output=True, text=True, timeout=10).stdout.strip()
-    return hex(int(out)) if out.isdigit() else None
+    """A managed window transient for `parent` (its dialog)."""
+    parent = window_id(parent)
+    return poll(lambda: next((w for w in stacking() if transient_for(w) == parent), None), timeout,
+                what=f"a dialog of {parent}")
 
 
 def click(x, y):
     # (--sync would wait for ever when the pointer is already there.)
-    subprocess.run(["xdotool", "mousemove", str(x + 3), str(y + 3), "mousemove", str(x), str(y),
-                    "click", "1"], check=True, timeout=10)
+    xdotool("mousemove", x + 3, y + 3, "mousemove", x, y, "click", 1)
 
 
 def keys(*names):
-    subprocess.run(["xdotool", "key", "--clearmodifiers", *names], check=True, timeout=20)
+    xdotool("key", "--clearmodifiers", *names)
 
 
 def type_text(text):
-    subprocess.run(["xdotool", "type", "--delay", "20", text], check=True, timeout=30)
+    xdotool("type", "--delay", 20, text, timeout=30)
 
 
 class Painter:
@@ -165,9 +105,8 @@ class Painter:
         self.window = line.split()[1]
 
     def centre(self):
-        info = xwininfo(self.window)
-        return (int(info["Absolute upper-left X"]) + int(info["Width"]) // 2,
-                int(info["Absolute upper-left Y"]) + int(info["Height"]) // 2)
+        x, y, w, h = window_rect(self.window)
+        return x + w // 2, y + h // 2
 
     def close(self):
         self.proc.stdin.close()

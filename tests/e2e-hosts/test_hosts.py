@@ -6,24 +6,20 @@ export through the real save dialog)."""
 
 import os
 import shutil
-import subprocess
 import tempfile
 import time
 import unittest
 
-from mirvane_e2e import Mirvane, poll
+from mirvane_e2e import (
+    Mirvane, ProgramTestCase, active_window, client_list, poll, probe_install, read_json, screen_point,
+    settled_point, stacking, transient_for, window_rect, write_json, xdotool, xwininfo,
+)
 from window_records import record
 from hostpages import (
-    Painter, click, find_x_window, geometry, got, got_types, keys, probe_install, read_json, same_window,
-    send, stacking, transient_for, type_text, wait_got, wait_probe, write_json, focused_window, dialog_of,
-    client_list, wait_mapped,
+    PROBE_PAGES, Painter, click, dialog_of, find_x_window, got, got_types, keys, send, type_text, wait_got,
+    wait_mapped, wait_probe,
 )
-from mirvane_e2e import xwininfo
 
-_EMIT = """
-const [name, payload, done] = arguments;
-window.__MIRVANE__.emit(name, payload).then(() => done("ok"), (e) => done(String(e)));
-"""
 
 def settings(**changes):
     doc = {"version": 1, "theme": "light", "language": "ja", "isFirstRun": False,
@@ -32,16 +28,8 @@ def settings(**changes):
     return doc
 
 
-def on_screen(app, label, selector):
-    """The screen point at the middle of an element of the page in the window's frame."""
-    x, y, _, _ = geometry(app, label)
-    r = app.run_in_page(label, "const r = document.querySelector(arguments[0]).getBoundingClientRect();"
-                               "return [r.x + r.width / 2, r.y + r.height / 2]", selector)
-    return int(x + r[0]), int(y + r[1])
-
-
-def labels(app):
-    return app.invoke("main", "plugin:window|get_all_windows")["ok"]
+def geometry(app, label):
+    return window_rect(app.x_window(label))
 
 
 def open_host(app, kind, x, y):
@@ -53,20 +41,21 @@ def open_host(app, kind, x, y):
     return rec["label"]
 
 
-class _ProbeRun(unittest.TestCase):
+class _ProbeRun(ProgramTestCase):
     """One run of the program whose pages are all the probe."""
 
     @classmethod
     def setUpClass(cls):
-        cls.folder, program = probe_install(os.environ.get("MIRVANE_BINARY") or "build/test/out/mirvane")
-        cls.app = Mirvane(binary=program)
-        write_json(cls.app, "config.json", settings())
-        cls.app.start()
-        cls.app.wait_for_window("main")
+        cls.folder, cls.binary = probe_install(PROBE_PAGES)
+        super().setUpClass()
+
+    @classmethod
+    def prepare(cls, app):
+        write_json(app, "config.json", settings())
 
     @classmethod
     def tearDownClass(cls):
-        cls.app.stop()
+        super().tearDownClass()
         shutil.rmtree(cls.folder, ignore_errors=True)
 
 
@@ -114,9 +103,9 @@ class ProbeNotes(_ProbeRun):
 
     def test_c_a_pinned_note_opens_as_its_own_window_and_moves_through_tween_steps(self):
         app = self.app
-        before = set(labels(app))
+        before = set(app.labels())
         send(app, "notepad", {"type": "mirvane-stikka", "noteId": "n1"})
-        label = poll(lambda: next((l for l in labels(app) if l.startswith("stikka-") and l not in before), None),
+        label = poll(lambda: next((l for l in app.labels() if l.startswith("stikka-") and l not in before), None),
                      what="a pinned-note window")
         app.wait_for_window(label)
         self.assertEqual(app.invoke(label, "plugin:window|title")["ok"], "📌 Hola 🎨 " + "x" * 52)
@@ -141,7 +130,7 @@ class ProbeNotes(_ProbeRun):
         self.assertEqual(wait_got(app, label, "mirvane-notes")[0]["notes"], doc["notes"])
         self.assertEqual(wait_got(app, "notepad", "mirvane-notes")[-1]["notes"], doc["notes"])
         send(app, label, {"type": "stik-closed"})
-        poll(lambda: label not in labels(app), what="the pinned note closed")
+        poll(lambda: label not in app.labels(), what="the pinned note closed")
         # What waited to be written was written before the window closed.
         self.assertEqual(read_json(app, "notes.json"), doc)
 
@@ -210,28 +199,29 @@ class ProbePalettes(_ProbeRun):
         doc = {"rev": 99, "who": "orlet, just before it closed"}
         send(app, "orlet", {"type": "mirvane-save", "data": doc})
         send(app, "orlet", {"type": "mirvane-close-me"})
-        poll(lambda: "orlet" not in labels(app), what="the pinned palette closed")
+        poll(lambda: "orlet" not in app.labels(), what="the pinned palette closed")
         self.assertEqual(read_json(app, "palettes.json"), doc)
         self.assertFalse(read_json(app, "config.json")["orletVisible"])
 
 
-class RealPages(unittest.TestCase):
+class RealPages(ProgramTestCase):
     """The installed pages themselves."""
 
     @classmethod
+    def prepare(cls, app):
+        write_json(app, "config.json", settings(language="en", theme="dark"))
+        write_json(app, "palettes.json", {"rev": 1, "active": "p1", "palettes": [{"id": "p1", "name": "E2E", "colors": ["#000000"]}]})
+
+    @classmethod
     def setUpClass(cls):
-        cls.app = Mirvane()
-        write_json(cls.app, "config.json", settings(language="en", theme="dark"))
-        write_json(cls.app, "palettes.json", {"rev": 1, "active": "p1", "palettes": [{"id": "p1", "name": "E2E", "colors": ["#000000"]}]})
-        cls.app.start()
-        cls.app.wait_for_window("main")
+        super().setUpClass()
         cls.painter = Painter("c83c1e")
         cls.out = tempfile.mkdtemp(prefix="mirvane-png-")
 
     @classmethod
     def tearDownClass(cls):
         cls.painter.close()
-        cls.app.stop()
+        super().tearDownClass()
         shutil.rmtree(cls.out, ignore_errors=True)
 
     def loaded(self, label):
@@ -252,10 +242,10 @@ class RealPages(unittest.TestCase):
                     what="the new note written")
         self.assertEqual(note["title"], "Cielo")
 
-        before = set(labels(app))
+        before = set(app.labels())
         # A real click, as the user's: the new window then comes up in front, with the focus.
-        click(*on_screen(app, "notepad", '.head button[aria-label="Pin to the screen"]'))
-        label = poll(lambda: next((l for l in labels(app) if l.startswith("stikka-") and l not in before), None),
+        click(*screen_point(app, "notepad", '.head button[aria-label="Pin to the screen"]', in_page=True))
+        label = poll(lambda: next((l for l in app.labels() if l.startswith("stikka-") and l not in before), None),
                      what="the note pinned")
         app.wait_for_window(label)
         self.assertEqual(app.invoke(label, "plugin:window|title")["ok"], "📌 Cielo")
@@ -266,10 +256,10 @@ class RealPages(unittest.TestCase):
         # (No script runs in the pages between the click and the keys: switching into a frame
         # and back moves the engine's keyboard focus to the window's own document.)
         pinned = app.x_window(label)
-        poll(lambda: same_window(stacking()[-1], pinned), what="the pinned note in front of the notes window")
+        poll(lambda: stacking()[-1] == pinned, what="the pinned note in front of the notes window")
         x, y, w, h = geometry(app, label)
         click(x + w // 2, y + h // 2)
-        poll(lambda: same_window(focused_window(), pinned), what="the pinned note with the keyboard focus")
+        poll(lambda: active_window() == pinned, what="the pinned note with the keyboard focus")
         keys("ctrl+End")
         type_text(" claro")
         keys("Left", "Left", "Left")
@@ -282,15 +272,15 @@ class RealPages(unittest.TestCase):
             return [document.activeElement === a, a.selectionStart, a.selectionEnd, a.value]"""),
             [True, 7, 7, "azul claro"])
         app.run_in_page(label, "document.querySelector('.stik-strip button[aria-label=\"Close\"]').click()")
-        poll(lambda: label not in labels(app), what="the pinned note closed")
+        poll(lambda: label not in app.labels(), what="the pinned note closed")
 
         # Deleting asks first, in the shell's box, which stays above the always-on-top windows.
         notes = app.x_window("notepad")
-        click(*on_screen(app, "notepad", '.head button[aria-label="Delete"]'))
+        click(*screen_point(app, "notepad", '.head button[aria-label="Delete"]', in_page=True))
         box = dialog_of(notes)
         order = stacking()
         self.assertEqual(order[-1], box)
-        subprocess.run(["xdotool", "windowactivate", "--sync", box], check=True, timeout=10)
+        xdotool("windowactivate", "--sync", box)
         keys("Escape")
         poll(lambda: box not in stacking(), what="the box closed")
         self.assertEqual(len(read_json(app, "notes.json")["notes"]), 1)
@@ -313,13 +303,13 @@ class RealPages(unittest.TestCase):
 
         for theme in ("dark", "light"):
             write_json(app, "config.json", settings(language="en", theme=theme))
-            self.assertEqual(app.run_async("main", _EMIT, "config-updated", None), "ok")
+            self.assertEqual(app.emit("main", "config-updated", None), "ok")
             poll(lambda: app.run_in_page("stikka-header", "return document.documentElement.classList.contains('light')") == (theme == "light"),
                  what=f"the {theme} theme")
             for i, color in enumerate(colors):
                 with self.subTest(theme=theme, color=color):
                     changed = dict(note, color=color, updated=100 + i + (50 if theme == "light" else 0))
-                    app.run_async("main", _EMIT, "stikka-notes-changed", {"notes": [changed], "origin": "e2e"})
+                    app.emit("main", "stikka-notes-changed", {"notes": [changed], "origin": "e2e"})
                     poll(lambda: app.run_in_page("stikka-header", "return getComputedStyle(document.querySelector('.stik-strip')).backgroundColor")
                          == app.run_in_page("stikka-header", "const d = document.createElement('i'); d.style.color = arguments[0]; document.body.append(d); "
                                                            "const c = getComputedStyle(d).color; d.remove(); return c", color),
@@ -333,7 +323,7 @@ class RealPages(unittest.TestCase):
                     self.assertEqual(len(boxes), 3)
                     self.assertTrue(all(w >= 24 and h >= 24 for w, h in boxes), boxes)
         app.run_in_page("stikka-header", "document.querySelector('.stik-strip button[aria-label=\"Close\"]').click()")
-        poll(lambda: "stikka-header" not in labels(app), what="the pinned note closed")
+        poll(lambda: "stikka-header" not in app.labels(), what="the pinned note closed")
 
     def test_palette_pick_lands_in_the_palette_and_the_collector_then_exports_a_png(self):
         app = self.app
@@ -360,14 +350,14 @@ class RealPages(unittest.TestCase):
         dialog = find_x_window("Save File")
         order = stacking()
         own = [app.x_window(l) for l in ("main", "palette", "recolector")]
-        top = max(i for i, w in enumerate(order) if any(same_window(w, o) for o in own))
-        self.assertGreater(next(i for i, w in enumerate(order) if same_window(w, dialog)), top)
-        self.assertTrue(same_window(transient_for(dialog), app.x_window("palette")))
+        top = max(i for i, w in enumerate(order) if w in own)
+        self.assertGreater(order.index(dialog), top)
+        self.assertEqual(transient_for(dialog), app.x_window("palette"))
         path = os.path.join(self.out, "e2e-palette.png")
-        subprocess.run(["xdotool", "windowactivate", "--sync", dialog], check=True, timeout=10)
-        subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+a"], check=True, timeout=10)
-        subprocess.run(["xdotool", "type", "--delay", "5", path], check=True, timeout=30)
-        subprocess.run(["xdotool", "key", "Return"], check=True, timeout=10)
+        xdotool("windowactivate", "--sync", dialog)
+        xdotool("key", "--clearmodifiers", "ctrl+a")
+        xdotool("type", "--delay", 5, path, timeout=30)
+        xdotool("key", "Return")
         poll(lambda: os.path.exists(path) and os.path.getsize(path) > 100, what="the PNG written")
         with open(path, "rb") as f:
             self.assertEqual(f.read(8), b"\x89PNG\r\n\x1a\n")
@@ -405,24 +395,11 @@ class FromTheDock(unittest.TestCase):
     def click_dock(self, label, index):
         """A real click on the dock's button; answers the seconds until `label` was on screen and
         the window's X id."""
-        def target():
-            # The dock settled: the button under its own middle, the window where it was.
-            r = self.app.run("main", """const b = document.querySelectorAll('.dock-btn')[arguments[0]], r = b.getBoundingClientRect();
-                const x = r.x + r.width / 2, y = r.y + r.height / 2;
-                return b.contains(document.elementFromPoint(x, y)) && [Math.round(x), Math.round(y)]""", index)
-            x, y, _, _ = geometry(self.app, "main")
-            return r and (x + r[0], y + r[1])
-        last = [None]
-
-        def settled():
-            now, last[0] = target(), last[0]
-            last[0], before = now, last[0]
-            return now if now and now == before else None
-        point = poll(settled, interval=0.1, what="the dock settled")
-        subprocess.run(["xdotool", "mousemove", str(point[0]), str(point[1])], check=True, timeout=10)
+        # The dock settled: the button under its own middle, the window where it was.
+        xdotool("mousemove", *settled_point(self.app, "main", ".dock-btn", index=index))
         known = client_list()
         start = time.monotonic()
-        subprocess.run(["xdotool", "click", "1"], check=True, timeout=10)
+        xdotool("click", 1)
         return wait_mapped(label, start, known)
 
     def content(self, label, added=0, least=0):

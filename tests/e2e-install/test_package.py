@@ -19,7 +19,7 @@ import subprocess
 import tempfile
 import unittest
 
-from mirvane_e2e import Mirvane, poll, xprop
+from mirvane_e2e import Mirvane, client_list, poll, xprop
 
 BUILD = os.environ["MIRVANE_BUILD_DIR"]
 CPACK = os.environ.get("CPACK_COMMAND", "cpack")
@@ -160,12 +160,7 @@ class DebianPackage(unittest.TestCase):
 
     @staticmethod
     def window_of(pid):
-        out = subprocess.run(["xprop", "-root", "_NET_CLIENT_LIST"], capture_output=True,
-                             text=True).stdout
-        for wid in re.findall(r"0x[0-9a-f]+", out):
-            if re.search(rf"= {pid}$", xprop(wid, "_NET_WM_PID").strip()):
-                return wid
-        return None
+        return next((w for w in client_list() if re.search(rf"= {pid}$", xprop(w, "_NET_WM_PID").strip())), None)
 
     @staticmethod
     def autostart_exec(app):

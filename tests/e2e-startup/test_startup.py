@@ -13,7 +13,7 @@ import tempfile
 import time
 import unittest
 
-from mirvane_e2e import default_binary, poll, xprop, xwininfo
+from mirvane_e2e import default_binary, poll, window_with_role, xprop, xwininfo
 
 
 def button(i, type_, action, label, **extra):
@@ -46,13 +46,6 @@ def agreement(a, b):
     same = sum(1 for i in range(0, len(pa), 3)
                if max(abs(pa[i + k] - pb[i + k]) for k in range(3)) <= 8)
     return same / (wa * ha)
-
-
-def window_with_role(role):
-    out = subprocess.run(["xprop", "-root", "_NET_CLIENT_LIST"], capture_output=True,
-                         text=True).stdout
-    ids = [w.strip().rstrip(",") for w in out.split("#", 1)[-1].split(",")] if "#" in out else []
-    return next((w for w in ids if f'"{role}"' in xprop(w, "WM_WINDOW_ROLE")), None)
 
 
 def lit(path):

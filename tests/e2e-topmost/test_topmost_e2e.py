@@ -12,7 +12,7 @@ import subprocess
 import threading
 import unittest
 
-from mirvane_e2e import Mirvane, ProgramTestCase, poll, xprop
+from mirvane_e2e import ProgramTestCase, client_list, poll, xprop
 
 STAMP = re.compile(r"^\[\d+\.\d{3}\] ")
 TINY_PNG = ("data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk"
@@ -135,13 +135,8 @@ class WatchdogInTheProgram(ProgramTestCase):
 
     @staticmethod
     def dialog_window():
-        out = subprocess.run(["xprop", "-root", "_NET_CLIENT_LIST"], capture_output=True,
-                             text=True).stdout
-        ids = [w.strip().rstrip(",") for w in out.split("#", 1)[-1].split(",")] if "#" in out else []
-        for wid in ids:
-            if "_NET_WM_WINDOW_TYPE_DIALOG" in xprop(wid, "_NET_WM_WINDOW_TYPE"):
-                return wid
-        return None
+        return next((w for w in client_list() if "_NET_WM_WINDOW_TYPE_DIALOG" in xprop(w, "_NET_WM_WINDOW_TYPE")),
+                    None)
 
 
 if __name__ == "__main__":

@@ -2,18 +2,7 @@
 
 import unittest
 
-from mirvane_e2e import Mirvane, ProgramTestCase, poll, write_settings, xwininfo
-
-# One step of the read-modify-write as a window does it: read the settings, change some keys,
-# write them back whole and tell every window.
-_WRITE_AND_ANNOUNCE = """
-const [changes, done] = arguments;
-const b = window.__MIRVANE__;
-b.invoke("load_config", {})
-  .then((doc) => b.invoke("save_config", { config: Object.assign(doc, changes) }))
-  .then(() => b.emit("config-updated", null))
-  .then(() => done("ok"), (e) => done(String(e)));
-"""
+from mirvane_e2e import ProgramTestCase, poll, window_rect, write_settings, xwininfo
 
 
 def settings(**changes):
@@ -22,10 +11,6 @@ def settings(**changes):
            "opacity": 0.85, "size": 1, "showNames": True, "checkUpdates": True}
     doc.update(changes)
     return doc
-
-
-def labels(app):
-    return app.invoke("main", "plugin:window|get_all_windows")["ok"]
 
 
 def outer(app, label):
@@ -46,9 +31,7 @@ class FirstRun(ProgramTestCase):
 
         # The dock sizes itself to the bar and keeps its centre there.
         def centred():
-            info = xwininfo(wid)
-            x, y = int(info["Absolute upper-left X"]), int(info["Absolute upper-left Y"])
-            w, h = int(info["Width"]), int(info["Height"])
+            x, y, w, h = window_rect(wid)
             return (w < 400 and abs(x - (int(root["Width"]) - w) // 2) <= 1
                     and abs(y - (int(root["Height"]) - h) // 2) <= 1)
         poll(centred, what="the dock centred at its own size")
@@ -62,29 +45,29 @@ class FirstRun(ProgramTestCase):
         app.invoke("main", "plugin:window|set_position", {"label": "orlet", "x": 300, "y": 40})
         self.assertEqual(outer(app, "orlet"), (300, 40))
         app.invoke("main", "plugin:window|close", {"label": "orlet"})
-        poll(lambda: "orlet" not in labels(app), what="orlet closed")
+        poll(lambda: "orlet" not in app.labels(), what="orlet closed")
 
     def test_notes_window_follows_config_updated(self):
         app = self.app
         app.create_window("main", {"label": "configurator", "url": "index.html?window=configurator",
                                    "width": 800, "height": 480, "decorations": False})
-        self.assertEqual(app.run_async("configurator", _WRITE_AND_ANNOUNCE, {"notepadVisible": True}), "ok")
-        poll(lambda: "notepad" in labels(app), what="notes window opened by the reconciliation")
-        self.assertEqual(app.run_async("configurator", _WRITE_AND_ANNOUNCE, {"notepadVisible": False}), "ok")
-        poll(lambda: "notepad" not in labels(app), what="notes window closed by the reconciliation")
+        self.assertEqual(app.change_settings("configurator", {"notepadVisible": True}), "ok")
+        poll(lambda: "notepad" in app.labels(), what="notes window opened by the reconciliation")
+        self.assertEqual(app.change_settings("configurator", {"notepadVisible": False}), "ok")
+        poll(lambda: "notepad" not in app.labels(), what="notes window closed by the reconciliation")
 
     def test_theme_change_reaches_the_other_windows(self):
         app = self.app
-        if "configurator" not in labels(app):
+        if "configurator" not in app.labels():
             app.create_window("main", {"label": "configurator", "url": "index.html?window=configurator",
                                        "width": 800, "height": 480, "decorations": False})
         is_light = "return document.documentElement.classList.contains('light')"
         for theme, light in (("light", True), ("dark", False)):
-            self.assertEqual(app.run_async("configurator", _WRITE_AND_ANNOUNCE, {"theme": theme}), "ok")
+            self.assertEqual(app.change_settings("configurator", {"theme": theme}), "ok")
             poll(lambda: app.run("main", is_light) is light, what=f"main in the {theme} theme")
 
 
-class _PaletteRestore(unittest.TestCase):
+class _PaletteRestore(ProgramTestCase):
     """A saved palette that overlaps the dock: start-up opens it there and, 800 ms later, moves it
     beside the dock. The dock sits at a saved place and sizes itself to its bar."""
     scale = 1
@@ -93,18 +76,15 @@ class _PaletteRestore(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        env = {"GDK_SCALE": str(cls.scale)} if cls.scale != 1 else {}
-        cls.app = Mirvane(env=env)
-        dx, dy = cls.dock
-        px, py = cls.palette
-        write_settings(cls.app, settings(position={"x": dx, "y": dy}, paletteVisible=True,
-                                         palettePosition={"x": px, "y": py}))
-        cls.app.start()
-        cls.app.wait_for_window("main")
+        cls.env = {"GDK_SCALE": str(cls.scale)} if cls.scale != 1 else {}
+        super().setUpClass()
 
     @classmethod
-    def tearDownClass(cls):
-        cls.app.stop()
+    def prepare(cls, app):
+        dx, dy = cls.dock
+        px, py = cls.palette
+        write_settings(app, settings(position={"x": dx, "y": dy}, paletteVisible=True,
+                                     palettePosition={"x": px, "y": py}))
 
     def expected(self, dock_width):
         raise NotImplementedError
@@ -112,7 +92,7 @@ class _PaletteRestore(unittest.TestCase):
     def test_an_overlapping_palette_is_moved_beside_the_dock(self):
         app, s = self.app, self.scale
         self.assertEqual(app.invoke("main", "plugin:window|scale_factor"), {"ok": s})
-        poll(lambda: "palette" in labels(app), what="palette created at start-up")
+        poll(lambda: "palette" in app.labels(), what="palette created at start-up")
         # The dock fits itself to its bar while the palette waits for its check, so the place
         # beside it is worked out from the dock's size as it is when the palette gets there.
         def placed():
@@ -126,11 +106,10 @@ class _PaletteRestore(unittest.TestCase):
                                  f"{outer(app, 'main')}, "
                                  f"{app.invoke('main', 'plugin:window|inner_size')}") from None
         wid = app.x_window("palette")  # shown by its view after the hosts' delay
-        info = xwininfo(wid)
-        self.assertEqual((int(info["Absolute upper-left X"]), int(info["Absolute upper-left Y"])),
-                         (ex * s, max(ey * s, 0)))
+        x, y, w, _ = window_rect(wid)
+        self.assertEqual((x, y), (ex * s, max(ey * s, 0)))
         # Only the width is the record's: the palette host fits its height to its page.
-        self.assertEqual(int(info["Width"]), 544 * s)
+        self.assertEqual(w, 544 * s)
 
 
 class PaletteRestore(_PaletteRestore):

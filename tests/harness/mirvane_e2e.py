@@ -13,10 +13,16 @@ the X display, the window manager and the session bus):
         app.run_in_page("notepad", "return location.href")  # ...in the page its frame shows
         app.listen("notepad", "config-updated")            # start collecting an event there
         app.wait_events("notepad", "config-updated", 1)    # -> the payloads received so far
+        app.emit("main", "config-updated", None)           # an event sent from a window's page
+        app.labels()                            # the shell's windows, by label
         app.x_window("main")                    # the X window id (WM_WINDOW_ROLE is the label)
+        real_click(app, "main", ".dock-btn", button=3)     # the pointer, as a user clicks
 
 A unittest class that shares one run of the program derives from `ProgramTestCase` (its
 `cls.app` is started with `main` up and stopped after the class).
+
+X window ids are text, spelt one way (`window_id`: "0x1a00003", as xprop writes them), whatever
+tool found them, so two ids compare with ==. Real input goes through `xdotool`.
 
 The program is found in $MIRVANE_BINARY (CTest sets it) or as build/test/out/mirvane. Each
 instance gets fresh XDG data, cache and config folders under a temporary folder (`app.home`), so
@@ -45,6 +51,22 @@ if (!window.__MIRVANE__) { done({error: "no bridge in this page"}); return; }
 window.__MIRVANE__.invoke(cmd, args).then(
   (v) => done({ok: v === undefined ? null : v}),
   (e) => done({error: typeof e === "string" ? e : String(e && e.message || e)}));
+"""
+
+_EMIT = """
+const [event, payload, done] = arguments;
+window.__MIRVANE__.emit(event, payload).then(() => done("ok"), (e) => done(String(e)));
+"""
+
+# One step of the read-modify-write as a window does it: read the settings, change some keys,
+# write them back whole and tell every window.
+_CHANGE_SETTINGS = """
+const [changes, done] = arguments;
+const b = window.__MIRVANE__;
+b.invoke("load_config", {})
+  .then((doc) => b.invoke("save_config", {config: Object.assign(doc, changes)}))
+  .then(() => b.emit("config-updated", null))
+  .then(() => done("ok"), (e) => done(String(e)));
 """
 
 _LISTEN = """
@@ -210,8 +232,8 @@ class Mirvane:
 
     # ---- what tests use ---------------------------------------------------------------------
     def labels(self):
-        """The labels of the windows whose page has the bridge, as WebDriver sees them now."""
-        return sorted(self._refresh_handles())
+        """The labels of the shell's windows now, as `main` reads them (hidden ones too)."""
+        return self.invoke("main", "plugin:window|get_all_windows")["ok"]
 
     def wait_for_window(self, label, timeout=None):
         return poll(lambda: label in self._refresh_handles(), timeout or self.timeout,
@@ -265,6 +287,15 @@ class Mirvane:
             self.wait_for_window(record["label"])
         return result
 
+    def emit(self, label, event, payload=None):
+        """Sends `event` from that window's page to every window: "ok", or the error text."""
+        return self.run_async(label, _EMIT, event, payload)
+
+    def change_settings(self, label, changes):
+        """Merges `changes` into the settings from that window's page, as a window does (read,
+        change, write whole, then "config-updated"): "ok", or the error text."""
+        return self.run_async(label, _CHANGE_SETTINGS, changes)
+
     def listen(self, label, event):
         ok = self.run_async(label, _LISTEN, event)
         if ok is not True:
@@ -280,17 +311,8 @@ class Mirvane:
     # ---- the X side ---------------------------------------------------------------------------
     def x_window(self, label, timeout=None):
         """The X window id of the mapped toplevel whose WM_WINDOW_ROLE is `label`."""
-        def find():
-            out = subprocess.run(["xprop", "-root", "_NET_CLIENT_LIST"], capture_output=True,
-                                 text=True).stdout
-            ids = [w.strip().rstrip(",") for w in out.split("#", 1)[-1].split(",")] if "#" in out else []
-            for wid in ids:
-                role = subprocess.run(["xprop", "-id", wid, "WM_WINDOW_ROLE"],
-                                      capture_output=True, text=True).stdout
-                if f'"{label}"' in role:
-                    return wid
-            return None
-        return poll(find, timeout or self.timeout, what=f"X window of {label!r}")
+        return poll(lambda: window_with_role(label), timeout or self.timeout,
+                    what=f"X window of {label!r}")
 
 
 def children(pid):
@@ -360,6 +382,33 @@ def write_settings(app, doc):
     write_json(app, "config.json", doc)
 
 
+MODULE = "libmirvane-app.so"  # the program's module, which it loads from beside itself
+
+
+def probe_install(pages, binary=None):
+    """A folder beside the program holding the program and its module (linked, or copied across
+    file systems), whose resources/ hold other pages in place of the installed ones: `pages` maps
+    a page's folder name (e.g. "cajon") to a folder to copy there, or to a file that becomes its
+    index.html. The program looks for its pages beside itself, so the copy shows these. Answers
+    (folder, program path); the caller removes the folder."""
+    binary = os.path.abspath(binary or default_binary())
+    folder = tempfile.mkdtemp(prefix="probe-install-", dir=os.path.dirname(binary))
+    for source in (binary, os.path.join(os.path.dirname(binary), MODULE)):
+        target = os.path.join(folder, os.path.basename(source))
+        try:
+            os.link(source, target)
+        except OSError:
+            shutil.copy2(source, target)
+    for page, source in pages.items():
+        target = os.path.join(folder, "resources", page)
+        if os.path.isdir(source):
+            shutil.copytree(source, target)
+        else:
+            os.makedirs(target)
+            shutil.copy(source, os.path.join(target, "index.html"))
+    return folder, os.path.join(folder, os.path.basename(binary))
+
+
 def write_png(path, width, height, rgb):
     """A plain RGB picture of one colour."""
     def chunk(kind, data):
@@ -372,14 +421,57 @@ def write_png(path, width, height, rgb):
                 chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
 
 
-def xprop(window_id, prop):
-    return subprocess.run(["xprop", "-id", window_id, prop], capture_output=True, text=True,
+# ---- the X side ----------------------------------------------------------------------------------
+
+def window_id(value):
+    """An X window id in the one spelling the harness answers ("0x1a00003", as xprop writes it),
+    from hex text, decimal text (what xdotool prints) or a number."""
+    return hex(value if isinstance(value, int) else int(value, 0))
+
+
+def xprop(window, prop):
+    return subprocess.run(["xprop", "-id", window, prop], capture_output=True, text=True,
                           timeout=10).stdout
 
 
-def xwininfo(window_id):
-    """xwininfo's fields by name; `window_id` "-root" for the root window."""
-    args = ["-root"] if window_id == "-root" else ["-id", window_id]
+def root_windows(prop):
+    """The window ids a property of the root window lists, in its order."""
+    out = subprocess.run(["xprop", "-root", prop], capture_output=True, text=True,
+                         timeout=10).stdout
+    ids = out.split("#", 1)[1].split(",") if "#" in out else []
+    return [window_id(w.strip()) for w in ids if w.strip()]
+
+
+def client_list():
+    """The windows the window manager manages (the mapped ones)."""
+    return root_windows("_NET_CLIENT_LIST")
+
+
+def stacking():
+    """The managed windows, bottom to top."""
+    return root_windows("_NET_CLIENT_LIST_STACKING")
+
+
+def window_with_role(role):
+    """The managed window whose WM_WINDOW_ROLE is `role` (a window's label), or None."""
+    return next((w for w in client_list() if f'"{role}"' in xprop(w, "WM_WINDOW_ROLE")), None)
+
+
+def transient_for(window):
+    """The window `window` is transient for (a dialog's owner), or None."""
+    out = xprop(window, "WM_TRANSIENT_FOR")
+    return window_id(out.split("#", 1)[1].strip()) if "window id #" in out else None
+
+
+def active_window():
+    """The window the window manager has made active, or None."""
+    ids = root_windows("_NET_ACTIVE_WINDOW")
+    return ids[0] if ids and int(ids[0], 16) else None
+
+
+def xwininfo(window):
+    """xwininfo's fields by name; `window` "-root" for the root window."""
+    args = ["-root"] if window == "-root" else ["-id", window]
     out = subprocess.run(["xwininfo", *args], capture_output=True, text=True, timeout=10).stdout
     info = {}
     for line in out.splitlines():
@@ -389,14 +481,111 @@ def xwininfo(window_id):
     return info
 
 
+def window_rect(window):
+    """(x, y, width, height) of a window on the screen."""
+    info = xwininfo(window)
+    return tuple(int(info[k]) for k in ("Absolute upper-left X", "Absolute upper-left Y",
+                                        "Width", "Height"))
+
+
+# ---- real input -----------------------------------------------------------------------------------
+
+def xdotool(*args, check=True, timeout=20):
+    """Runs xdotool with `args` (numbers too); answers what it printed, stripped. A command that
+    fails raises; a query that may find nothing (search, getactivewindow) passes check=False
+    and reads an empty answer."""
+    r = subprocess.run(["xdotool", *map(str, args)], capture_output=True, text=True,
+                       timeout=timeout)
+    if check and r.returncode:
+        raise RuntimeError(f"xdotool {' '.join(map(str, args))}: exit {r.returncode}: "
+                           f"{r.stderr.strip()}")
+    return r.stdout.strip()
+
+
+# The middle of the index-th element that matches `sel` and holds `text`, in the page, and
+# whether that element is what lies under its middle.
+_MIDDLE = """
+const [sel, text, index] = arguments;
+const el = [...document.querySelectorAll(sel)].filter((e) => e.textContent.includes(text))[index];
+if (!el) return null;
+const r = el.getBoundingClientRect(), x = r.x + r.width / 2, y = r.y + r.height / 2;
+return [Math.round(x), Math.round(y), el.contains(document.elementFromPoint(x, y))];
+"""
+
+
+def _middle(app, label, selector, text, index, in_page):
+    r = (app.run_in_page if in_page else app.run)(label, _MIDDLE, selector, text, index)
+    if not r:
+        return None
+    x, y, _, _ = window_rect(app.x_window(label))
+    return x + r[0], y + r[1], r[2]
+
+
+def screen_point(app, label, selector, text="", index=0, in_page=False):
+    """The screen point at the middle of the `index`-th element of the window's page (or of the
+    page in its frame, which fills the window) that matches `selector` and holds `text`."""
+    found = _middle(app, label, selector, text, index, in_page)
+    if found is None:
+        raise AssertionError(f"no {selector} holding {text!r} in {label!r}")
+    return found[:2]
+
+
+def settled_point(app, label, selector, text="", index=0, in_page=False):
+    """screen_point, once the element lies under its own middle and neither it nor its window
+    has moved since the last look: a click that misses lands elsewhere, and a right click on the
+    desktop opens the window manager's menu, which then takes every click."""
+    last = [None]
+
+    def settled():
+        found = _middle(app, label, selector, text, index, in_page)
+        now = found[:2] if found and found[2] else None
+        before, last[0] = last[0], now
+        return now if now and now == before else None
+    return poll(settled, interval=0.1, what=f"{selector} {text!r} settled in {label!r}")
+
+
+def real_click(app, label, selector, text="", button=1, in_page=False, index=0):
+    """A real click on the middle of an element (as settled_point finds it)."""
+    x, y = settled_point(app, label, selector, text, index, in_page)
+    xdotool("mousemove", x, y)
+    xdotool("click", button)
+
+
+def menu_shown(app):
+    """Whether the dock's context menu is shown and drawn."""
+    return (app.invoke("main", "plugin:window|is_visible", {"label": "contextmenu"}).get("ok") and
+            app.run("contextmenu", "return !!document.querySelector('.ctx-menu-window')"))
+
+
+def open_dock_menu(app, selector):
+    """The dock's context menu for the dock's element `selector`, opened with a real right
+    click; answers once the menu is shown and drawn."""
+    real_click(app, "main", selector, button=3)
+    poll(lambda: menu_shown(app), what="the dock's context menu shown")
+
+
+def pick_menu_item(app, icon):
+    """A real click on the item of the context menu whose text holds `icon`."""
+    real_click(app, "contextmenu", ".menu-item", icon)
+
+
 class ProgramTestCase(unittest.TestCase):
     """A test class that shares one run of the real program, started with `main` up and stopped
-    after the class's last test. Subclasses that need more set-up extend setUpClass and call
-    super().setUpClass() first."""
+    after the class's last test. A subclass may name another program file (`binary`), add to the
+    program's environment (`env`) and write what the program finds at its start (`prepare`);
+    one that needs more set-up extends setUpClass and calls super().setUpClass() (after what the
+    start needs, before what needs the program)."""
+    binary = None
+    env = None
+
+    @classmethod
+    def prepare(cls, app):
+        """Writes the files the program starts from into `app`'s folders; none: a first run."""
 
     @classmethod
     def setUpClass(cls):
-        cls.app = Mirvane()
+        cls.app = Mirvane(binary=cls.binary, env=cls.env)
+        cls.prepare(cls.app)
         cls.app.start()
         cls.app.wait_for_window("main")
 

@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "app/invoke_handler.h"
-#include "commands/fsutil/fsutil.h"
+#include "fsutil/fsutil.h"
 #include "json/parse.h"
 #include "json/write.h"
 #include "shell/testing/fake_app.h"

@@ -12,9 +12,9 @@
 #include <filesystem>
 #include <set>
 
-#include "commands/fsutil/fsutil.h"
 #include "commands/storage/storage.h"
 #include "desktop/topmost/suspension.h"
+#include "fsutil/fsutil.h"
 
 namespace mirvane::commands::companion {
 namespace fs = std::filesystem;

@@ -7,8 +7,8 @@
 #include <cerrno>
 
 #include "codec/base64.h"
-#include "commands/fsutil/fsutil.h"
 #include "desktop/topmost/suspension.h"
+#include "fsutil/fsutil.h"
 
 namespace mirvane::commands::palette_png {
 

@@ -1,7 +1,7 @@
 #include "commands/previews/path_text.h"
 
-#include "commands/fsutil/fsutil.h"
 #include "commands/resources/resources.h"
+#include "fsutil/fsutil.h"
 
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>

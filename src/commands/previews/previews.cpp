@@ -10,9 +10,9 @@
 #include <mutex>
 #include <system_error>
 
-#include "commands/fsutil/fsutil.h"
 #include "commands/previews/path_text.h"
 #include "commands/previews/preview_keys.h"
+#include "fsutil/fsutil.h"
 
 namespace mirvane::commands::previews {
 namespace fs = std::filesystem;

@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "commands/fsutil/fsutil.h"
+#include "fsutil/fsutil.h"
 
 namespace mirvane::commands::resources {
 

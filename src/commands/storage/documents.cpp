@@ -4,10 +4,10 @@
 #include <stdio.h>
 #include <unistd.h>
 
-#include "commands/fsutil/fsutil.h"
 #include "commands/storage/storage.h"
 #include "commands/storage/storage_internal.h"
 #include "common/events.h"
+#include "fsutil/fsutil.h"
 #include "json/parse.h"
 #include "json/write.h"
 

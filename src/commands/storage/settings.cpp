@@ -1,9 +1,9 @@
 #include <cerrno>
 #include <sys/stat.h>
 
-#include "commands/fsutil/fsutil.h"
 #include "commands/storage/storage.h"
 #include "commands/storage/storage_internal.h"
+#include "fsutil/fsutil.h"
 
 namespace mirvane::commands::storage {
 

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <fstream>
 
-#include "commands/fsutil/fsutil.h"
+#include "fsutil/fsutil.h"
 #include "json/parse.h"
 #include "shell/testing/fake_app.h"
 

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "commands/fsutil/fsutil.h"
 #include "desktop/clipboard/file_list.h"
+#include "fsutil/fsutil.h"
 
 namespace mirvane::desktop::clipboard {
 

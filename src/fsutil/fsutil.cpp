@@ -1,4 +1,4 @@
-#include "commands/fsutil/fsutil.h"
+#include "fsutil/fsutil.h"
 
 #include <atomic>
 #include <cerrno>

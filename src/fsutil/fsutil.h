@@ -1,6 +1,6 @@
-// File-system helpers shared by the command bodies: the error texts a command answers for a
-// file-system failure, reading a file as UTF-8 text, and replacing a file without ever leaving a
-// truncated copy behind.
+// File-system helpers shared by the command bodies, the shell and the desktop facilities: the
+// error texts a command answers for a file-system failure, reading a file as UTF-8 text, and
+// replacing a file without ever leaving a truncated copy behind.
 //
 // Threads: every function is safe from any thread (no shared state). Failures are answered as
 // Result errors carrying the exact text the view is shown.
