@@ -5,8 +5,8 @@
 
 #include "app/command_table.h"
 #include "app/startup.h"
-#include "commands/fsutil/fsutil.h"
 #include "common/events.h"
+#include "fsutil/fsutil.h"
 #include "json/write.h"
 #include "manifest/context.h"
 #include "manifest/permissions.h"
