@@ -8,9 +8,8 @@ as the page, `__nested(msg)` from a frame nested inside it, `__away(msg)` from a
 
 import os
 import subprocess
-import time
 
-from mirvane_e2e import client_list, poll, stacking, transient_for, window_id, window_rect, xdotool, xprop
+from mirvane_e2e import poll, stacking, transient_for, window_id, window_rect, xdotool
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PROBE = os.path.join(HERE, "probe")
@@ -47,22 +46,6 @@ def wait_probe(app, label):
 
 
 # ---- windows on the X side ----------------------------------------------------------------------
-
-def wait_mapped(label, since, known=(), timeout=10):
-    """Waits for the window whose role is `label` to be managed (on screen), not one of `known`;
-    answers the seconds from `since` (a time.monotonic() reading) to the first poll that saw it,
-    and its X id."""
-    checked = set(known)
-
-    def find():
-        for w in client_list():
-            if w not in checked:
-                checked.add(w)
-                if f'"{label}"' in xprop(w, "WM_WINDOW_ROLE"):
-                    return time.monotonic() - since, w
-        return None
-    return poll(find, timeout, interval=0.005, what=f"{label!r} on screen")
-
 
 def find_x_window(name, timeout=20):
     """A visible window titled `name`."""

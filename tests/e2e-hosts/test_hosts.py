@@ -12,12 +12,12 @@ import unittest
 
 from mirvane_e2e import (
     Mirvane, ProgramTestCase, active_window, client_list, poll, probe_install, read_json, screen_point,
-    settled_point, stacking, transient_for, window_rect, write_json, xdotool, xwininfo,
+    settled_point, stacking, transient_for, wait_mapped, window_rect, write_json, xdotool, xwininfo,
 )
 from window_records import record
 from hostpages import (
     PROBE_PAGES, Painter, click, dialog_of, find_x_window, got, got_types, keys, send, type_text, wait_got,
-    wait_mapped, wait_probe,
+    wait_probe,
 )
 
 

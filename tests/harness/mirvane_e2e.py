@@ -457,6 +457,22 @@ def window_with_role(role):
     return next((w for w in client_list() if f'"{role}"' in xprop(w, "WM_WINDOW_ROLE")), None)
 
 
+def wait_mapped(label, since, known=(), timeout=10):
+    """Waits for the window whose role is `label` to be managed (on screen), not one of `known`;
+    answers the seconds from `since` (a time.monotonic() reading) to the first poll that saw it,
+    and its X id."""
+    checked = set(known)
+
+    def find():
+        for w in client_list():
+            if w not in checked:
+                checked.add(w)
+                if f'"{label}"' in xprop(w, "WM_WINDOW_ROLE"):
+                    return time.monotonic() - since, w
+        return None
+    return poll(find, timeout, interval=0.005, what=f"{label!r} on screen")
+
+
 def transient_for(window):
     """The window `window` is transient for (a dialog's owner), or None."""
     out = xprop(window, "WM_TRANSIENT_FOR")
