@@ -2,6 +2,8 @@
 // sidebar button. The ids are the only values taken from the page's `cat` query parameter and
 // from "configurator-goto"; anything else means the Media tab. Pure.
 
+import type { TextKey } from '../shared/texts/lookup';
+
 export const TAB_IDS = ['multimedia', 'teclado', 'sistema', 'companero', 'extras', 'feedback', 'apoyar'] as const;
 
 export type TabId = (typeof TAB_IDS)[number];
@@ -10,7 +12,7 @@ export const DEFAULT_TAB: TabId = 'multimedia';
 
 export interface TabEntry {
   id: TabId;
-  textKey: string;
+  textKey: TextKey;
   className: string;
 }
 
