@@ -42,7 +42,7 @@ const CLOCKS: Tool[] = [
   { emoji: '📅', textKey: 'sistema.clockDate', action: 'clockdate' },
 ];
 
-export function SistemaView() {
+export function UtilitiesView() {
   const { store } = useApp(settingsActions, configuratorActions);
   const { t } = useTexts();
   const a = store.actions;
