@@ -25,7 +25,6 @@ describe('textFor', () => {
 
   // Paths the key type refuses, walked as plain text: whatever does not end on a text answers
   // the key itself.
-
   it.each([
     ['a group', 'en', 'menu.cascade'],
     ['a namespace', 'ja', 'menu'],
