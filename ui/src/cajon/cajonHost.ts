@@ -42,7 +42,7 @@ import {
   type PageMessage,
 } from '../shared/pagehost';
 import type { ActionsOf, Store } from '../shared/store/store';
-import { textFor } from '../shared/texts/lookup';
+import { textFor, type TextKey } from '../shared/texts/lookup';
 import type { Logger } from '../shared/logger';
 import { HOST_SHOW_FALLBACK_MS } from '../shared/windows/useShowOnce';
 import type { cajonActions } from './cajonActions';
@@ -454,7 +454,7 @@ export class CajonHost {
   }
 
   // ---- the target chooser -------------------------------------------------------------------------
-  private text(key: string): string {
+  private text(key: TextKey): string {
     return textFor(this.store.get().language, key);
   }
 

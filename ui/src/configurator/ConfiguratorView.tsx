@@ -13,27 +13,27 @@ import { SUPPORT_URL } from '../shared/buildSettings';
 import { useApp, useStoreValue } from '../shared/store/useStore';
 import { useTexts } from '../shared/texts/useTexts';
 import { configuratorActions } from './configuratorActions';
-import { CompaneroView } from './companion/CompaneroView';
+import { CompanionTabView } from './companion/CompanionTabView';
 import { ExtrasView } from './extras/ExtrasView';
 import { FeedbackView } from './feedback/FeedbackView';
-import { TecladoView } from './keyboard/TecladoView';
-import { MultimediaView } from './media/MultimediaView';
+import { KeyboardView } from './keyboard/KeyboardView';
+import { MediaView } from './media/MediaView';
 import { attachPenScrollbars, attachPenScrollDrag } from './penScroll';
-import { ApoyarView } from './support/ApoyarView';
+import { SupportView } from './support/SupportView';
 import { createSupportCache, type SupportCache } from './support/support';
 import { TABS, initialTab, isTabId, type TabId } from './tabs';
-import { SistemaView } from './utilities/SistemaView';
+import { UtilitiesView } from './utilities/UtilitiesView';
 
 export const PEN_SCROLL_SELECTORS = ['.configurator .content', '.character-list'];
 
 const TAB_VIEWS: Record<TabId, (support: SupportCache) => JSX.Element> = {
-  multimedia: () => <MultimediaView />,
-  teclado: () => <TecladoView />,
-  sistema: () => <SistemaView />,
-  companero: () => <CompaneroView />,
+  multimedia: () => <MediaView />,
+  teclado: () => <KeyboardView />,
+  sistema: () => <UtilitiesView />,
+  companero: () => <CompanionTabView />,
   extras: () => <ExtrasView />,
   feedback: (support) => <FeedbackView support={support} />,
-  apoyar: (support) => <ApoyarView support={support} />,
+  apoyar: (support) => <SupportView support={support} />,
 };
 
 export function ConfiguratorView() {

@@ -18,7 +18,7 @@ import type { MessageOptions } from '../shared/client/shell';
 import { buildConfigDocument, buildExportDocument, diskCopy, hydrateFields } from '../shared/store/configDocument';
 import type { PendingButton } from '../shared/store/state';
 import type { StoreCore } from '../shared/store/store';
-import { textFor } from '../shared/texts/lookup';
+import { textFor, type TextKey } from '../shared/texts/lookup';
 import { NOTHING_RECORDED, pendingFromRecording } from './keyboard/recorder';
 
 // The exported settings file: one filter for both dialogs, and the name the save dialog proposes.
@@ -35,7 +35,7 @@ export function samePending(a: PendingButton, b: PendingButton): boolean {
 
 // The shell's message box with the text `key` in the store's language; a box that cannot be
 // shown is logged.
-export function tellUser(core: StoreCore, key: string, kind: MessageOptions['kind']): Promise<unknown> {
+export function tellUser(core: StoreCore, key: TextKey, kind: MessageOptions['kind']): Promise<unknown> {
   const { client, log } = core.deps;
   const message = textFor(core.get().language, key);
   return client.shell.dialog.message({ message, kind }).catch((e) => log.warn('Error showing message:', e));

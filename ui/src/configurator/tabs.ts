@@ -1,6 +1,12 @@
 // The settings window's seven tabs, in the sidebar's order, with the text and class of each
 // sidebar button. The ids are the only values taken from the page's `cat` query parameter and
 // from "configurator-goto"; anything else means the Media tab. Pure.
+//
+// The ids travel between windows and in addresses, so they keep their Spanish names:
+// multimedia = Media, teclado = Keyboard, sistema = Utilities, companero = Companion,
+// apoyar = Support (extras and feedback read the same in both).
+
+import type { TextKey } from '../shared/texts/lookup';
 
 export const TAB_IDS = ['multimedia', 'teclado', 'sistema', 'companero', 'extras', 'feedback', 'apoyar'] as const;
 
@@ -10,7 +16,7 @@ export const DEFAULT_TAB: TabId = 'multimedia';
 
 export interface TabEntry {
   id: TabId;
-  textKey: string;
+  textKey: TextKey;
   className: string;
 }
 

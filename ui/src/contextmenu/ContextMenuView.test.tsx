@@ -5,7 +5,7 @@ import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import type { MenuSnapshot } from '../shared/events';
 import { AppContext } from '../shared/store/useStore';
 import { testApp } from '../shared/testing/testApp';
-import { lookupText } from '../shared/texts/lookup';
+import { textFor, type TextKey } from '../shared/texts/lookup';
 import { ContextMenuView } from './ContextMenuView';
 
 let host: HTMLElement;
@@ -72,7 +72,7 @@ describe('ContextMenuView', () => {
   it('says it listens, then shows the general entries in Spanish when the snapshot names no language', async () => {
     const app = await menu(snapshot({ language: '' }));
     expect(app.fake.emittedOf('context-menu-ready')).toHaveLength(1);
-    const es = (key: string) => lookupText('es', key);
+    const es = (key: TextKey) => textFor('es', key);
     expect(entries()).toEqual([
       es('menu.opacity'), es('menu.size'), es('menu.theme'), `📍 ${es('menu.changePosition')}`,
       `📝 ${es('menu.showNames')}`, `🔤 ${es('menu.textSize')}`, `➖ ${es('menu.addSeparator')}`,

@@ -13,7 +13,7 @@ import type { MenuSnapshot } from '../shared/events';
 import { alarmAction, clockStem, isHHMM, timerAction } from '../shared/buttonActions';
 import { nextFrame } from '../shared/nextFrame';
 import { useApp } from '../shared/store/useStore';
-import { lookupText } from '../shared/texts/lookup';
+import { textFor, type TextKey } from '../shared/texts/lookup';
 import { AlarmPicker } from '../shared/components/AlarmPicker';
 import { formatRemaining } from '../shared/components/timeTexts';
 import {
@@ -154,7 +154,7 @@ export function ContextMenuView() {
   const info = describeSnapshot(snap);
   const sections = menuSections(snap, info);
   const language = snap.language ? snap.language : 'es';
-  const tx = (key: string) => lookupText(language, key);
+  const tx = (key: TextKey) => textFor(language, key);
   const send = (action: string, value?: unknown) =>
     void client.events.emit('menu-action', value === undefined ? { action } : { action, value }).catch(() => {});
   const close = () => {
@@ -170,7 +170,7 @@ export function ContextMenuView() {
   const echoAction = (action: string) => setSnap(withSelectedAction(snap, action));
   const sel = info.selected;
 
-  const item = (icon: string, key: string, onClick: () => void, extra = '', after = '') => (
+  const item = (icon: string, key: TextKey, onClick: () => void, extra = '', after = '') => (
     <button class={`menu-item${extra}`} onClick={onClick}>
       {`${icon} ${tx(key)}${after}`}
     </button>

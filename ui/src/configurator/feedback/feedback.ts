@@ -2,6 +2,7 @@
 // a refusal of the service shows. Pure.
 import type { FeedbackPayload } from '../../shared/client/records';
 import { APP_VERSION } from '../../shared/store/state';
+import type { TextKey } from '../../shared/texts/lookup';
 
 export const FIELD_LIMITS = { name: 80, lastname: 80, email: 120, message: 2000 } as const;
 
@@ -41,7 +42,7 @@ export function feedbackPayload(f: FeedbackForm, language: string): FeedbackPayl
 
 export type FeedbackError = 'rate' | 'fields' | 'network' | 'server';
 
-export const ERROR_TEXT_KEYS: Record<FeedbackError, string> = {
+export const ERROR_TEXT_KEYS: Record<FeedbackError, TextKey> = {
   fields: 'feedback.errFields',
   rate: 'feedback.errRate',
   network: 'feedback.errNetwork',

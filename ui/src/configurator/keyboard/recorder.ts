@@ -7,7 +7,7 @@
 
 import type { ButtonConfig } from '../../shared/client/records';
 import type { PendingButton } from '../../shared/store/state';
-import { textFor } from '../../shared/texts/lookup';
+import { textFor, type TextKey } from '../../shared/texts/lookup';
 
 // Browser names of keys that the key commands spell otherwise. The arrows and the menu key are
 // here because their browser names ("arrowup", "contextmenu") are not key names the commands
@@ -57,7 +57,7 @@ export const MIX_COLORS = [
 
 // Label and inner text of a single recorded key: a text key (looked up in the store's language)
 // or a fixed text. Names not listed show upper-cased, with the name itself as inner text.
-const KEY_LABELS: Record<string, { text: string } | { fixed: string }> = {
+const KEY_LABELS: Record<string, { text: TextKey } | { fixed: string }> = {
   space: { text: 'keys.space' },
   enter: { fixed: 'Enter' },
   backspace: { text: 'keys.backspace' },

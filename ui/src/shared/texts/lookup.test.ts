@@ -1,9 +1,10 @@
-import { describe, expect, it } from 'vitest';
-import { emphasisParts, lookupIn, lookupText, textFor } from './lookup';
+import { describe, expect, expectTypeOf, it } from 'vitest';
+import { emphasisParts, lookupIn, textFor, type TextKey } from './lookup';
 import { LANGUAGES, TEXTS } from './table';
+import type { useTexts } from './useTexts';
 
-describe('lookupText', () => {
-  it.each([
+describe('textFor', () => {
+  it.each<[string, TextKey, string]>([
     ['en', 'toolbar.hint', 'Right click to configure'],
     ['es', 'toolbar.hint', 'Clic derecho para configurar'],
     ['ja', 'toolbar.hint', '右クリックで設定'],
@@ -11,9 +12,19 @@ describe('lookupText', () => {
     ['ja', 'menu.cascade.media', 'メディア'],
     ['en', 'sistema.huntKeyInvalid', 'The shortcut "{key}" is not a valid key'],
   ])('%s %s is the text', (language, key, expected) => {
-    expect(lookupText(language, key)).toBe(expected);
+    expect(textFor(language, key)).toBe(expected);
   });
 
+  it('takes only the keys of the table, in views as everywhere', () => {
+    expectTypeOf<Parameters<ReturnType<typeof useTexts>['t']>[0]>().toEqualTypeOf<TextKey>();
+    // @ts-expect-error a misspelt key does not compile
+    expect(textFor('en', 'toolbar.hnit')).toBe('toolbar.hnit');
+    // @ts-expect-error a group is not a key
+    expect(textFor('en', 'menu.cascade')).toBe('menu.cascade');
+  });
+
+  // Paths the key type refuses, walked as plain text: whatever does not end on a text answers
+  // the key itself.
   it.each([
     ['a group', 'en', 'menu.cascade'],
     ['a namespace', 'ja', 'menu'],
@@ -31,19 +42,19 @@ describe('lookupText', () => {
     ['a language in capitals', 'EN', 'toolbar.hint'],
     ['a prototype name as language', 'toString', 'app.name'],
   ])('%s answers the key itself (%s, %s)', (_case, language, key) => {
-    expect(lookupText(language, key)).toBe(key);
+    expect(lookupIn(TEXTS, language, key)).toBe(key);
   });
 
-  it('answers every key of every language from that language and agrees with textFor', () => {
+  it('answers every key of every language from that language', () => {
     for (const language of LANGUAGES) {
       const walk = (node: object, prefix: string): void => {
         for (const [name, child] of Object.entries(node)) {
           const key = prefix + name;
           if (typeof child === 'string') {
-            expect(lookupText(language, key)).toBe(child);
-            expect(textFor(language, key)).toBe(child);
+            expect(lookupIn(TEXTS, language, key)).toBe(child);
+            expect(textFor(language, key as TextKey)).toBe(child); // a leaf of the table itself
           } else {
-            expect(lookupText(language, key)).toBe(key);
+            expect(lookupIn(TEXTS, language, key)).toBe(key);
             walk(child, `${key}.`);
           }
         }
@@ -51,7 +62,6 @@ describe('lookupText', () => {
       walk(TEXTS[language], '');
     }
     expect(textFor('fr', 'toolbar.hint')).toBe('toolbar.hint');
-    expect(textFor('en', 'menu.cascade')).toBe('menu.cascade');
   });
 });
 

@@ -2,10 +2,10 @@
 // language changes. A missing text shows as its key (lookup.ts).
 import { useCallback } from 'preact/hooks';
 import { useStoreValue } from '../store/useStore';
-import { lookupText } from './lookup';
+import { textFor, type TextKey } from './lookup';
 
-export function useTexts(): { t: (key: string) => string; language: string } {
+export function useTexts(): { t: (key: TextKey) => string; language: string } {
   const language = useStoreValue((s) => s.language);
-  const t = useCallback((key: string) => lookupText(language, key), [language]);
+  const t = useCallback((key: TextKey) => textFor(language, key), [language]);
   return { t, language };
 }

@@ -8,7 +8,7 @@ import { emphasisParts } from '../../shared/texts/lookup';
 import { useTexts } from '../../shared/texts/useTexts';
 import { NOTHING_RECORDED, appendRecordedKey, recordedKeyName, typedIntoField } from './recorder';
 
-export function TecladoView() {
+export function KeyboardView() {
   const { store } = useApp(configuratorActions);
   const { t } = useTexts();
   const a = store.actions;

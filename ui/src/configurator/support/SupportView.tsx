@@ -12,7 +12,7 @@ import { goalFigures, goalFillStyle, goalNumbers, textsFor, type SupportCache } 
 export const PING_MS = 1600;
 export const COPIED_MS = 1600;
 
-export function ApoyarView({ support }: { support: SupportCache }) {
+export function SupportView({ support }: { support: SupportCache }) {
   const { client, store } = useApp(configuratorActions);
   const { t, language } = useTexts();
   const a = store.actions;

@@ -20,7 +20,7 @@ const PLAYER_CONTROLS = ['⏮️', '▶️', '⏭️', '🔊', '🔉', '🔇'];
 const isPlainMedia = (b: PendingButton, action: string) =>
   b.type === 'media' && b.action === action && !b.isSlider && !b.isPlayer;
 
-export function MultimediaView() {
+export function MediaView() {
   const { store } = useApp(configuratorActions);
   const { t } = useTexts();
   const selection = useStoreValue((s) => s.selectedButtons);

@@ -6,6 +6,7 @@ import { settingsActions } from '../../shared/actions/settings';
 import type { PendingButton } from '../../shared/store/state';
 import { useApp, useStoreValue } from '../../shared/store/useStore';
 import { configuratorActions } from '../configuratorActions';
+import type { TextKey } from '../../shared/texts/lookup';
 import { useTexts } from '../../shared/texts/useTexts';
 import { AlarmPicker } from '../../shared/components/AlarmPicker';
 import {
@@ -24,9 +25,9 @@ import {
 
 interface Tool {
   emoji: string;
-  textKey: string;
+  textKey: TextKey;
   action: string;
-  tooltipKey?: string;
+  tooltipKey?: TextKey;
   soon?: boolean;
 }
 
@@ -41,7 +42,7 @@ const CLOCKS: Tool[] = [
   { emoji: '📅', textKey: 'sistema.clockDate', action: 'clockdate' },
 ];
 
-export function SistemaView() {
+export function UtilitiesView() {
   const { store } = useApp(settingsActions, configuratorActions);
   const { t } = useTexts();
   const a = store.actions;

@@ -19,7 +19,7 @@ export function moveCharacter(list: readonly string[], name: string, by: -1 | 1)
   return out;
 }
 
-export function CompaneroView() {
+export function CompanionTabView() {
   const { store } = useApp(settingsActions, characterActions);
   const { t } = useTexts();
   const a = store.actions;
