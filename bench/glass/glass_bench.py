@@ -14,7 +14,11 @@ Each figure is taken in alternating pairs (before, after, before, after, ...) so
 that slows down or speeds up during the run weighs on both alike; the medians are printed with
 their ratio and the targets: dock-alone PSS at most x1.15 of before, idle CPU no higher.
 
-    glass_bench.py --binary PROGRAM [--pairs N] [--idle-seconds S]
+    glass_bench.py --binary PROGRAM [--pairs N] [--idle-seconds S] [--only dock|windows|cpu]
+                   [--today PROGRAM]
+
+--today adds a third program to every round, a build of an earlier tree (as the program was
+before this drawing, with whatever else has changed since), printed beside the others.
 """
 
 import argparse
@@ -30,7 +34,8 @@ from mirvane_e2e import Mirvane, cpu_ticks, poll, process_tree, write_json, writ
 from window_records import record  # noqa: E402
 
 PSS_TARGET = 1.15
-CONFIGS = (("before", {"MIRVANE_FRESH_FRAMES": "off"}), ("after", {}))
+# name -> the environment of the program (a program file of its own under "binary": see --today)
+CONFIGS = {"before": {"MIRVANE_FRESH_FRAMES": "off"}, "after": {}}
 SIDE = ("configurator", "notepad", "stikka", "cajon", "palette", "recolector", "orlet",
         "companion", "contextmenu")
 
@@ -74,7 +79,8 @@ OWNED = ("notepad", "palette", "recolector", "orlet", "companion")
 
 
 def started(env, side=()):
-    app = Mirvane(env=env)
+    env = dict(env)
+    app = Mirvane(binary=env.pop("binary", None), env=env)
     doc = dict(SETTINGS)
     for i, kind in enumerate(k for k in side if k in OWNED):
         doc[f"{kind}Visible"] = True
@@ -142,13 +148,15 @@ def idle_cpu(env, seconds):
 
 
 def paired(measure, pairs, unit, fmt):
-    got = {name: [] for name, _ in CONFIGS}
+    got = {name: [] for name in CONFIGS}
     for _ in range(pairs):
-        for name, env in CONFIGS:
+        for name, env in CONFIGS.items():
             got[name].append(measure(env))
     medians = {name: statistics.median(v) for name, v in got.items()}
     for name, values in got.items():
         print(f"  {name:6} median {medians[name]:{fmt}} {unit}  ({', '.join(f'{v:{fmt}}' for v in values)})")
+    if "today" in medians and medians["today"]:
+        print(f"  after/today x{medians['after'] / medians['today']:.2f}")
     return medians["after"] / medians["before"] if medians["before"] else float("inf")
 
 
@@ -159,8 +167,12 @@ def main():
     ap.add_argument("--idle-seconds", type=float, default=30)
     ap.add_argument("--only", choices=("dock", "windows", "cpu"), action="append",
                     help="measure only these figures (default: all)")
+    ap.add_argument("--today", metavar="PROGRAM",
+                    help="also measure this program file (a build of an earlier tree) as 'today'")
     args = ap.parse_args()
     os.environ["MIRVANE_BINARY"] = args.binary
+    if args.today:
+        CONFIGS["today"] = {"binary": os.path.abspath(args.today)}
     only = set(args.only or ("dock", "windows", "cpu"))
 
     if "dock" in only:

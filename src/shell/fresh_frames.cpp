@@ -12,7 +12,8 @@
 // - holds the view's frame (its window's updates frozen) while that picture is on its way, when
 //   a picture is shown already, so the repaint reaches the screen once, with its picture;
 // - lets the engine draw its store as ever, then paints the latest picture over it, alpha
-//   included, when that fits the view.
+//   included, when that fits the view;
+// - leaves the page alone while it loads, and pictures it once it has loaded.
 //
 // Main thread. A picture that cannot be taken, or does not come within kHoldMs, leaves the
 // engine's store shown, as without this.
@@ -117,6 +118,21 @@ struct FreshDraw {
     gdk_window_set_invalidate_handler(gw, &FreshDraw::on_invalidate);
   }
 
+  // A load starts: the page before is pictured no more (its picture stays on the screen until
+  // the engine's next paint, as the page itself would), and the new one is not pictured until it
+  // has loaded (portable/fresh_frames.h says why). No redraw is asked for here: a view drawn
+  // before its web process has a store for it waits for one, half a second at worst.
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    auto* w = static_cast<WebWindow*>(data);
+    FreshView& f = *w->fresh;
+    if (event == WEBKIT_LOAD_STARTED) {
+      f.policy.loading(true);
+      release(f);
+    } else if (event == WEBKIT_LOAD_FINISHED && f.policy.loading(false)) {
+      w->shell->take_fresh_picture(w);
+    }
+  }
+
   // After the engine drew its store: the picture over it.
   static gboolean on_draw(GtkWidget* view, cairo_t* cr, gpointer data) {
     auto* w = static_cast<WebWindow*>(data);
@@ -131,6 +147,7 @@ void GtkShell::attach_fresh_frames(WebWindow* w) {
   g_signal_connect_after(w->view, "realize", G_CALLBACK(&FreshDraw::on_realize), w);
   if (gtk_widget_get_realized(GTK_WIDGET(w->view))) FreshDraw::on_realize(GTK_WIDGET(w->view), w);
   g_signal_connect_after(w->view, "draw", G_CALLBACK(&FreshDraw::on_draw), w);
+  g_signal_connect(w->view, "load-changed", G_CALLBACK(&FreshDraw::on_load_changed), w);
 }
 
 void GtkShell::take_fresh_picture(WebWindow* w) {

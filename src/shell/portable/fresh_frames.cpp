@@ -12,6 +12,10 @@ void FreshFrames::resize_to(Size view) {
 
 FreshFrames::Repainted FreshFrames::repainted(Size view) {
   resize_to(view);
+  if (loading_) {
+    repainted_loading_ = true;
+    return {false, false};
+  }
   if (in_flight_) {
     again_ = true;
     return {false, false};
@@ -24,6 +28,20 @@ FreshFrames::Show FreshFrames::drawn(Size view) {
   return fits(view) ? Show::Picture : Show::Store;
 }
 
+bool FreshFrames::loading(bool on) {
+  loading_ = on;
+  if (on) {
+    has_picture_ = false;
+    return false;
+  }
+  const bool ask = std::exchange(repainted_loading_, false);
+  if (ask && in_flight_) {
+    again_ = true;  // the picture on its way was asked for before: this one comes after it
+    return false;
+  }
+  return ask;
+}
+
 void FreshFrames::asked() {
   in_flight_ = true;
   again_ = false;
@@ -31,7 +49,8 @@ void FreshFrames::asked() {
 
 FreshFrames::Taken FreshFrames::taken(Size size, Size view) {
   in_flight_ = false;
-  const bool keep = size == view && size.width > 0 && size.height > 0;
+  // One asked for before a load started is of the page before.
+  const bool keep = !loading_ && size == view && size.width > 0 && size.height > 0;
   if (keep) {
     last_view_ = view;
     has_picture_ = true;

@@ -19,6 +19,12 @@
 //   back at another size than the view's is dropped. Without a picture the store is shown; it
 //   is sound then, since the engine starts a new store at each size and the first picture
 //   comes one round trip after the first paint.
+// - While the view's page loads (from its creation, and from the start of any later load until
+//   that load has finished) no picture is asked for and none is shown: the web process would
+//   take the picture before it goes on with the load, which held the dock's first paint back by
+//   a third of a second, and a picture of the page before would hide the new one. The page's
+//   first paints reach the store as they are; a repaint seen while it loaded is pictured once
+//   the load has finished.
 //
 // Sizes are in device pixels. Main thread of the shell; no I/O, no clock.
 #pragma once
@@ -43,6 +49,9 @@ class FreshFrames {
 
   // The engine repainted the view, which is `view` large.
   Repainted repainted(Size view);
+  // A load of the view's page started (true) or finished (false). Answers whether to call
+  // asked() and take a picture now.
+  bool loading(bool on);
   // The view is drawn at `view`: what it shows.
   Show drawn(Size view);
   // A picture is being taken.
@@ -62,6 +71,8 @@ class FreshFrames {
   bool has_picture_ = false;
   bool in_flight_ = false;
   bool again_ = false;
+  bool loading_ = true;          // a new view has no page yet
+  bool repainted_loading_ = false;
 };
 
 }  // namespace mirvane::shell

@@ -9,6 +9,13 @@ using Size = FreshFrames::Size;
 using Show = FreshFrames::Show;
 constexpr Size kDock{290, 170};
 
+// A view whose page has loaded.
+FreshFrames loaded() {
+  FreshFrames f;
+  EXPECT_FALSE(f.loading(false));  // nothing repainted yet: nothing to picture
+  return f;
+}
+
 // A repaint, then its picture back at `size`.
 FreshFrames::Taken round_trip(FreshFrames& f, Size view, Size size) {
   EXPECT_TRUE(f.repainted(view).ask);
@@ -17,7 +24,7 @@ FreshFrames::Taken round_trip(FreshFrames& f, Size view, Size size) {
 }
 
 TEST(FreshFrames, TheStoreUntilAFittingPictureThenThePictureUntilTheNextResize) {
-  FreshFrames f;
+  FreshFrames f = loaded();
   const auto first = f.repainted(kDock);
   EXPECT_TRUE(first.ask);
   EXPECT_FALSE(first.hold);  // nothing better to show yet: the engine's first paint is sound
@@ -41,7 +48,7 @@ TEST(FreshFrames, TheStoreUntilAFittingPictureThenThePictureUntilTheNextResize) 
 }
 
 TEST(FreshFrames, OnePictureAtATimeAndTheLastRepaintIsAlwaysPictured) {
-  FreshFrames f;
+  FreshFrames f = loaded();
   round_trip(f, kDock, kDock);
   ASSERT_TRUE(f.repainted(kDock).ask);
   f.asked();
@@ -71,14 +78,14 @@ TEST(FreshFrames, PicturesThatDoNotFitOrFailAreNotShownNorAskedForInALoop) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    FreshFrames f;
+    FreshFrames f = loaded();
     const auto back = round_trip(f, kDock, c.picture);
     EXPECT_FALSE(back.keep);
     EXPECT_FALSE(back.ask);
     EXPECT_EQ(f.drawn(kDock), Show::Store);
     EXPECT_FALSE(f.repainted(kDock).hold);  // no picture to hold the store behind
   }
-  FreshFrames f;
+  FreshFrames f = loaded();
   f.repainted(kDock);
   f.asked();
   f.repainted(kDock);
@@ -89,7 +96,7 @@ TEST(FreshFrames, PicturesThatDoNotFitOrFailAreNotShownNorAskedForInALoop) {
 }
 
 TEST(FreshFrames, APictureOfTheOldSizeIsDroppedAndTheNewSizeIsAskedFor) {
-  FreshFrames f;
+  FreshFrames f = loaded();
   round_trip(f, kDock, kDock);
   ASSERT_TRUE(f.repainted(kDock).ask);
   f.asked();
@@ -102,6 +109,36 @@ TEST(FreshFrames, APictureOfTheOldSizeIsDroppedAndTheNewSizeIsAskedFor) {
   f.asked();
   EXPECT_TRUE(f.taken(wider, wider).keep);
   EXPECT_EQ(f.drawn(wider), Show::Picture);
+}
+
+TEST(FreshFrames, NoPictureWhileThePageLoadsAndOneOnceItHasLoaded) {
+  FreshFrames f;
+  // From its creation until its page has loaded, a view's repaints reach the store as they are.
+  for (int i = 0; i < 3; ++i) {
+    const auto r = f.repainted(kDock);
+    EXPECT_FALSE(r.ask);
+    EXPECT_FALSE(r.hold);
+  }
+  EXPECT_EQ(f.drawn(kDock), Show::Store);
+  EXPECT_TRUE(f.loading(false));  // the repaints seen are pictured once
+  f.asked();
+  EXPECT_TRUE(f.taken(kDock, kDock).keep);
+  EXPECT_EQ(f.drawn(kDock), Show::Picture);
+
+  // A reload: the picture of the page before gives way at once, and one that was on its way
+  // when the load started is not shown.
+  ASSERT_TRUE(f.repainted(kDock).ask);
+  f.asked();
+  EXPECT_FALSE(f.loading(true));
+  EXPECT_EQ(f.drawn(kDock), Show::Store);
+  EXPECT_FALSE(f.repainted(kDock).ask);
+  EXPECT_FALSE(f.taken(kDock, kDock).keep);
+  EXPECT_EQ(f.drawn(kDock), Show::Store);
+  // Loaded: the repaint seen while it loaded is pictured, and one meanwhile gets its own.
+  EXPECT_TRUE(f.loading(false));
+  f.asked();
+  f.repainted(kDock);
+  EXPECT_TRUE(f.taken(kDock, kDock).ask);
 }
 
 }  // namespace
