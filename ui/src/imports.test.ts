@@ -21,8 +21,8 @@ function specifiersOf(text: string): string[] {
 }
 
 // A specifier as the bundler finds it: the path with .ts or .tsx, else the folder's index.
-function resolveFrom(file: string, spec: string, files: Set<string>): string | undefined {
-  const base = join(dirname(file), spec);
+function resolveFrom(file: string, specifier: string, files: Set<string>): string | undefined {
+  const base = join(dirname(file), specifier);
   return [base, `${base}.ts`, `${base}.tsx`, join(base, 'index.ts'), join(base, 'index.tsx')].find((p) => files.has(p));
 }
 
