@@ -20,7 +20,7 @@ import unittest
 import zlib
 
 from mirvane_e2e import (
-    Mirvane, data_folder, open_dock_menu, pick_menu_item, poll, screen_point, window_rect, write_settings, xdotool,
+    Mirvane, data_folder, end_process, open_dock_menu, pick_menu_item, poll, screen_point, window_rect, write_settings, xdotool,
 )
 
 ROOT_GREY = (0x80, 0x80, 0x80)
@@ -104,12 +104,7 @@ class GlassCase(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
-        cls.compositor.terminate()
-        try:
-            cls.compositor.wait(10)
-        except subprocess.TimeoutExpired:
-            cls.compositor.kill()
-            cls.compositor.wait()
+        end_process(cls.compositor)
         # The session's root as it came: black, with no picture for a compositor to find.
         set_root((0, 0, 0))
         for prop in ("_XROOTPMAP_ID", "ESETROOT_PMAP_ID"):

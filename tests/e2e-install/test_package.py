@@ -19,7 +19,7 @@ import subprocess
 import tempfile
 import unittest
 
-from mirvane_e2e import Mirvane, client_list, poll, xprop
+from mirvane_e2e import Mirvane, client_list, end_process, poll, xprop
 
 BUILD = os.environ["MIRVANE_BUILD_DIR"]
 CPACK = os.environ.get("CPACK_COMMAND", "cpack")
@@ -151,12 +151,7 @@ class DebianPackage(unittest.TestCase):
             window = poll(lambda: self.window_of(proc.pid), what="the linked program's window")
             self.assertEqual(wm_class(window), ("dock", self.entry["StartupWMClass"]))
         finally:
-            proc.terminate()
-            try:
-                proc.wait(10)
-            except subprocess.TimeoutExpired:
-                proc.kill()
-                proc.wait()
+            end_process(proc)
 
     @staticmethod
     def window_of(pid):

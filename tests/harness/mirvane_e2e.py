@@ -161,12 +161,7 @@ class Mirvane:
             self._session = None
         if self._driver:
             program = children(self._driver.pid)
-            self._driver.terminate()
-            try:
-                self._driver.wait(10)
-            except subprocess.TimeoutExpired:
-                self._driver.kill()
-                self._driver.wait()
+            end_process(self._driver)
             self._driver = None
             self._log.close()
             # The program normally ends with its session; make sure, by the PIDs we started.
@@ -313,6 +308,16 @@ class Mirvane:
         """The X window id of the mapped toplevel whose WM_WINDOW_ROLE is `label`."""
         return poll(lambda: window_with_role(label), timeout or self.timeout,
                     what=f"X window of {label!r}")
+
+
+def end_process(proc, timeout=10):
+    """Ends a process this test started: asked to stop, then killed after `timeout` seconds."""
+    proc.terminate()
+    try:
+        proc.wait(timeout)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
 
 
 def children(pid):
