@@ -2,7 +2,7 @@
 import { render } from 'preact';
 import { act } from 'preact/test-utils';
 import { describe, expect, it, vi } from 'vitest';
-import type { ButtonConfig } from '../shared/client/records';
+import type { ButtonConfig, WindowPosition } from '../shared/client/records';
 import { AppContext } from '../shared/store/useStore';
 import { monitor } from '../shared/testing/fake';
 import { testApp } from '../shared/testing/testApp';
@@ -55,7 +55,7 @@ describe('position restore', () => {
 });
 
 describe('on the monitors', () => {
-  async function docked(position: Record<string, unknown>, monitors: ReturnType<typeof monitor>[], extra: Record<string, object> = {}) {
+  async function docked(position: WindowPosition, monitors: ReturnType<typeof monitor>[], extra: Record<string, object> = {}) {
     const app = testApp({ monitors, windows: { main: { x: 300, y: 200, width: 400, height: 80 }, ...extra } });
     app.fake.reply('save_config', null).reply('load_config', { version: 1 });
     app.store.set({ configured: true, buttons: [key(1, 'A')], position });
