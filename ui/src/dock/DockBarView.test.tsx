@@ -87,11 +87,12 @@ describe('on the monitors', () => {
     const app = await docked({ x: 2000, y: 500 }, two, { palette: { x: 2600, y: 300, width: 544, height: 504 } });
     expect(place(app)).toEqual([2000, 500]);
     await changed(app, [monitor(0, 0, 1600, 1000)]);
-    expect([place(app), place(app, 'palette')]).toEqual([[1190, 500], [1046, 300]]);
+    // The palette clamped onto the screen would cover the dock's bar: it goes left of the dock.
+    expect([place(app), place(app, 'palette')]).toEqual([[1190, 500], [642, 486]]);
     await changed(app, two);
-    expect([place(app), place(app, 'palette')]).toEqual([[2000, 500], [1046, 300]]);
+    expect([place(app), place(app, 'palette')]).toEqual([[2000, 500], [642, 486]]);
     await changed(app, [monitor(0, 0, 1024, 600)]);
-    expect([place(app), place(app, 'palette')]).toEqual([[614, 500], [470, 86]]);
+    expect([place(app), place(app, 'palette')]).toEqual([[614, 500], [66, 86]]);
   });
 
   it('cuts the bar to its monitor, whose room it learns again after a change', async () => {

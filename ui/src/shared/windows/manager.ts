@@ -116,12 +116,17 @@ export function createWindowManager(client: Client, log: Logger) {
   // Moves a window (the calling one by default) onto the monitors when some of it is off them
   // (`keptOnMonitors`). With `from` (logical, or physical with `physical: true`), the window
   // goes there when that place is on the monitors, else onto the monitor nearest to it; `size`
-  // (logical) stands for a size just asked for, which the window may not report yet. Resolves
-  // with whether it asked for a move and the monitor the window then belongs to (logical);
-  // rejects with the shell's error, the window left where it is.
+  // (logical) stands for a size just asked for, which the window may not report yet. With
+  // `dock` (logical), a window it moves that would then cover the dock's bar goes away from it
+  // instead (`awayFromDock`, at its own size). Resolves with whether it asked for a move, the
+  // window's logical rectangle then and the monitor it belongs to; rejects with the shell's
+  // error, the window left where it is.
   async function keepOnMonitors(
-    label?: string, from?: Point & { physical?: boolean }, size?: { width: number; height: number },
-  ): Promise<{ moved: boolean; home?: Edges }> {
+    label?: string,
+    from?: Point & { physical?: boolean },
+    size?: { width: number; height: number },
+    dock?: Rect,
+  ): Promise<{ moved: boolean; rect: Rect; home?: Edges }> {
     const [p, outer, raw, monitors] = await Promise.all([
       win.outerPosition(label), win.outerSize(label), win.scaleFactor(label), win.availableMonitors(),
     ]);
@@ -131,15 +136,20 @@ export function createWindowManager(client: Client, log: Logger) {
     const h = size ? size.height : outer.height / s;
     const edges = monitors.map(logicalEdges);
     const r = { x: start.x / s, y: start.y / s, w, h };
-    const at = keptOnMonitors(r, edges);
-    const home = homeMonitor(at ? { ...r, ...at } : r, edges);
+    let at = keptOnMonitors(r, edges);
+    if (at && dock && rectsOverlap({ ...r, ...at }, barOf(dock))) {
+      const home = homeMonitor(dock, edges);
+      if (home) at = awayFromDock(dock, home, { w, h }, { w, h }, 8);
+    }
+    const rect = at ? { ...r, x: at.x, y: at.y } : r;
+    const home = homeMonitor(rect, edges);
     if (at) {
       await win.setPosition({ x: roundHalfUp(at.x * s), y: roundHalfUp(at.y * s), physical: true }, label);
-      return { moved: true, home };
+      return { moved: true, rect, home };
     }
-    if (!from || (roundHalfUp(start.x) === p.x && roundHalfUp(start.y) === p.y)) return { moved: false, home };
+    if (!from || (roundHalfUp(start.x) === p.x && roundHalfUp(start.y) === p.y)) return { moved: false, rect, home };
     await win.setPosition(from, label);
-    return { moved: true, home };
+    return { moved: true, rect, home };
   }
 
   // The calling window (the dock) as a logical rectangle, and the monitor that holds it.
