@@ -289,6 +289,14 @@ def _positioning(app):
 
 MENU = ("main", "contextmenu")
 
+
+def _open_notes_from_dock(app):
+    # The notes button: the fourth of the scene's buttons.
+    app.run("main", "document.querySelector('.tools-row > div:nth-child(4) .dock-btn').click()")
+    app.wait_for_window("notepad")
+    poll(lambda: app.invoke("main", "plugin:window|is_visible", {"label": "notepad"}).get("ok"),
+         what="the notes window shown")
+
 # ---- the settings window's tabs --------------------------------------------------------------
 
 def _page(script):
@@ -457,6 +465,15 @@ SCENES = [
           steps=(_right_click(".button-wrapper:nth-child(13) .dock-btn"), _menu_item("🎯")), capture=MENU),
     Scene("dock-menu-clock", settings={"configured": True, "buttons": DOCK_KINDS, "shortcuts": SHORTCUTS},
           steps=(_right_click(".clockdate-btn"), _menu_item("✏️")), capture=MENU),
+    # For a small screen (MIRVANE_SCREEN=1024x600x24 scripts/screenshots.sh ...): a dock saved
+    # where a larger screen's corner was, with its notes window opened beside it; a dock of 24
+    # buttons cut to the screen, its row scrolling.
+    Scene("dock-small-notes", settings={"configured": True, "buttons": DOCK_KINDS[10:15],
+                                        "position": {"x": 1300, "y": 880}},
+          steps=(_open_notes_from_dock,), capture=("main", "notepad")),
+    Scene("dock-wide", settings={"configured": True, "position": {"x": 300, "y": 300}, "shortcuts": SHORTCUTS,
+                                 "buttons": [dict(b, id=i + 1) for i, b in enumerate((DOCK_KINDS * 2)[:24])]},
+          capture=("main",)),
     # Positioning mode, entered from the menu.
     Scene("dock-positioning", settings={"configured": True, "buttons": EVERY_BUTTON_KIND[:6]},
           steps=(_right_click(".clock-btn"), _menu_item("📍"), _positioning), capture=("main",)),

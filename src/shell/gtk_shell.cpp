@@ -62,6 +62,10 @@ GtkShell::GtkShell(manifest::AppContext context, std::vector<Facility> facilitie
       env_(current_folder_environment()) {}
 
 GtkShell::~GtkShell() {
+  if (screen_ && monitors_watch_) {
+    g_signal_handler_disconnect(screen_, monitors_watch_);
+    g_signal_handler_disconnect(screen_, size_watch_);
+  }
   if (settings_) g_object_unref(settings_);
   if (web_context_) g_object_unref(web_context_);
 }
@@ -114,6 +118,7 @@ Result<void> GtkShell::start() {
 
   setup_schemes();
   setup_automation();
+  watch_monitors();
   return {};
 }
 
@@ -501,6 +506,22 @@ struct ShellSignals {
     return FALSE;
   }
 
+  // One xrandr change may bring both of the screen's signals: they make one notice, sent once
+  // GDK has taken in the new monitors (the monitor calls then answer anew).
+  static void on_screen_changed(GdkScreen*, gpointer data) {
+    auto* shell = static_cast<GtkShell*>(data);
+    if (shell->monitors_notice_pending_) return;
+    shell->monitors_notice_pending_ = true;
+    g_idle_add(
+        [](gpointer p) -> gboolean {
+          auto* self = static_cast<GtkShell*>(p);
+          self->monitors_notice_pending_ = false;
+          self->emit_now(std::nullopt, events::kMonitorsChanged, "{}");
+          return G_SOURCE_REMOVE;
+        },
+        shell);
+  }
+
   static gboolean on_focus_change(GtkWidget*, GdkEventFocus* ev, gpointer data) {
     auto* w = static_cast<WebWindow*>(data);
     if (!ev->in && focus_held_by_own_popup(w->window)) return FALSE;
@@ -634,6 +655,16 @@ struct ShellSignals {
   }
 
 };
+
+// The screen's monitors and size: a monitor plugged, unplugged or switched off, a new mode.
+void GtkShell::watch_monitors() {
+  screen_ = gdk_screen_get_default();
+  if (!screen_) return;
+  monitors_watch_ = g_signal_connect(screen_, "monitors-changed",
+                                     G_CALLBACK(&ShellSignals::on_screen_changed), this);
+  size_watch_ = g_signal_connect(screen_, "size-changed",
+                                 G_CALLBACK(&ShellSignals::on_screen_changed), this);
+}
 
 void GtkShell::attach_window_signals(WebWindow* w) {
   g_signal_connect(w->window, "focus-in-event", G_CALLBACK(&ShellSignals::on_focus_change), w);

@@ -146,6 +146,8 @@ class GtkShell final : public AppHandle,
   static void on_file_scheme(WebKitURISchemeRequest* request, gpointer self);
   void setup_schemes();
   void setup_automation();
+  // "monitors-changed" to every window when the screen's monitors or size change.
+  void watch_monitors();
 
   manifest::AppContext context_;
   std::vector<Facility> facilities_;
@@ -164,6 +166,10 @@ class GtkShell final : public AppHandle,
   WebKitWebContext* web_context_ = nullptr;
   WebKitSettings* settings_ = nullptr;
   bool automation_ = false;
+  GdkScreen* screen_ = nullptr;
+  gulong monitors_watch_ = 0;
+  gulong size_watch_ = 0;
+  bool monitors_notice_pending_ = false;
   std::map<std::string, std::unique_ptr<WebWindow>, std::less<>> windows_;
   std::uint64_t next_serial_ = 1;
 

@@ -16,6 +16,7 @@
 //   "window-created" {label} / "window-create-failed" {label, error}  (to the creating window)
 //   "window-focus" {focused}, "window-file-hover" {}, "window-file-drop" {paths},
 //   "window-file-cancel" {}
+//   "monitors-changed" {}  (to every window: the screen's monitors or its size changed)
 //
 // Threads: build and run on the main thread. The running shell is an AppHandle (shell/app.h),
 // usable from any thread.

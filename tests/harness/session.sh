@@ -8,6 +8,12 @@
 # Usage: tests/harness/session.sh COMMAND [ARGS...]
 # The command sees DISPLAY, DBUS_SESSION_BUS_ADDRESS, PULSE_SERVER, XDG_RUNTIME_DIR and
 # MIRVANE_TEST_SINK (the null sink's name). Set MIRVANE_HARNESS_NO_PULSE=1 to skip PulseAudio.
+# MIRVANE_SCREEN=WxHxD sets Xvfb's screen. MIRVANE_XSERVER=dummy runs a real Xorg with the dummy
+# video driver instead, whose outputs and modes change at run time as a laptop's do (Xvfb's
+# cannot): two outputs side by side, DUMMY0 and DUMMY1, at 1600x1000, each also offering
+# 1024x600 (`xrandr --output DUMMY1 --off`, `xrandr --output DUMMY0 --mode 1024x600 --fb
+# 1024x600`, and a plain `xrandr` after a change that lights an output: see below);
+# MIRVANE_OUTPUTS names them for the command.
 set -u
 
 SCREEN_GEOMETRY=${MIRVANE_SCREEN:-1920x1080x24}
@@ -47,8 +53,34 @@ wait_for() {
 
 # --- X server ---------------------------------------------------------------
 exec {dfd}<> <(:)
-Xvfb -displayfd "$dfd" -screen 0 "$SCREEN_GEOMETRY" -nolisten tcp -noreset +extension RANDR \
-  +extension XTEST +extension SHAPE >"$work/xvfb.log" 2>&1 &
+if [ "${MIRVANE_XSERVER:-xvfb}" = dummy ]; then
+  cat >"$work/xorg.conf" <<'CONF'
+Section "ServerFlags"
+  Option "AutoAddDevices" "false"
+  Option "AutoEnableDevices" "false"
+  Option "DontVTSwitch" "true"
+EndSection
+Section "Device"
+  Identifier "Card0"
+  Driver "dummy"
+  VideoRam 256000
+EndSection
+Section "Screen"
+  Identifier "Screen0"
+  Device "Card0"
+  DefaultDepth 24
+  SubSection "Display"
+    Depth 24
+    Virtual 3840 2160
+  EndSubSection
+EndSection
+CONF
+  Xorg -config "$work/xorg.conf" -logfile "$work/xorg.log" -displayfd "$dfd" -novtswitch \
+    -sharevts -nolisten tcp -noreset vt1 >"$work/xvfb.log" 2>&1 &
+else
+  Xvfb -displayfd "$dfd" -screen 0 "$SCREEN_GEOMETRY" -nolisten tcp -noreset +extension RANDR \
+    +extension XTEST +extension SHAPE >"$work/xvfb.log" 2>&1 &
+fi
 pids+=($!)
 display=""
 end=$((SECONDS + DEADLINE_S))
@@ -58,10 +90,25 @@ while ((SECONDS < end)); do
 done
 exec {dfd}<&-
 if [ -z "$display" ]; then
-  log "Xvfb did not report a display"; cat "$work/xvfb.log" >&2; exit 3
+  log "the X server did not report a display"; cat "$work/xvfb.log" >&2; exit 3
 fi
 export DISPLAY=":$display"
 wait_for "X display $DISPLAY" xdpyinfo || exit 3
+if [ "${MIRVANE_XSERVER:-xvfb}" = dummy ]; then
+  # The driver's outputs know neither mode of their own. An output it lights counts as connected
+  # only from the next full query of the outputs (a plain `xrandr`), and GTK leaves out the
+  # monitors of outputs still listed as disconnected: a change that lights one ends with that
+  # query.
+  if ! { xrandr --newmode 1600x1000 132.00 1600 1648 1680 1760 1000 1003 1009 1030 &&
+         xrandr --newmode 1024x600 49.00 1024 1072 1168 1312 600 603 613 624 &&
+         for o in DUMMY0 DUMMY1; do xrandr --addmode "$o" 1600x1000 && xrandr --addmode "$o" 1024x600; done &&
+         xrandr --fb 3200x1000 --output DUMMY0 --mode 1600x1000 --pos 0x0 \
+           --output DUMMY1 --mode 1600x1000 --pos 1600x0 &&
+         xrandr; } >"$work/xrandr.log" 2>&1; then
+    log "the dummy outputs could not be set up"; cat "$work/xrandr.log" >&2; exit 3
+  fi
+  export MIRVANE_OUTPUTS="DUMMY0 DUMMY1"
+fi
 
 # --- private session bus ------------------------------------------------------
 dbus-daemon --session --nofork --nopidfile --print-address=1 >"$work/dbus.addr" 2>"$work/dbus.log" &

@@ -2,8 +2,9 @@
 import { render } from 'preact';
 import { act } from 'preact/test-utils';
 import { describe, expect, it, vi } from 'vitest';
-import type { ButtonConfig } from '../shared/client/records';
+import type { ButtonConfig, WindowPosition } from '../shared/client/records';
 import { AppContext } from '../shared/store/useStore';
+import { monitor } from '../shared/testing/fake';
 import { testApp } from '../shared/testing/testApp';
 import { DockBarView } from './DockBarView';
 import { mountPoint } from '../shared/testing/testMount';
@@ -50,6 +51,56 @@ describe('position restore', () => {
   it('not configured with buttons: the ghost group first, then the buttons', async () => {
     await dock({ configured: false, buttons: [key(1, 'A')] });
     expect(wrappers().map((w) => w.className)).toEqual(['button-hint-group', 'button-wrapper']);
+  });
+});
+
+describe('on the monitors', () => {
+  async function docked(position: WindowPosition, monitors: ReturnType<typeof monitor>[], extra: Record<string, object> = {}) {
+    const app = testApp({ monitors, windows: { main: { x: 300, y: 200, width: 400, height: 80 }, ...extra } });
+    app.fake.reply('save_config', null).reply('load_config', { version: 1 });
+    app.store.set({ configured: true, buttons: [key(1, 'A')], position });
+    await act(async () => render(<AppContext.Provider value={app}><DockBarView /></AppContext.Provider>, mounted.el));
+    await flush();
+    await flush();
+    return app;
+  }
+  const place = (app: ReturnType<typeof testApp>, label = 'main') => {
+    const w = app.fake.windows.get(label)!;
+    return [w.x, w.y];
+  };
+  const changed = async (app: ReturnType<typeof testApp>, monitors: ReturnType<typeof monitor>[]) => {
+    app.fake.monitors = monitors;
+    await act(async () => app.fake.deliver('monitors-changed', {}));
+    await flush();
+    await flush();
+  };
+
+  it('a place saved off every monitor starts on the nearest one, the saved place kept', async () => {
+    const app = await docked({ x: 2500, y: 500, scaleFactor: 1 }, [monitor(0, 0, 1600, 1000)]);
+    expect(place(app)).toEqual([1190, 500]);
+    expect(app.store.get().position).toEqual({ x: 2500, y: 500, scaleFactor: 1 });
+    expect(app.fake.callsOf('save_config')).toEqual([]);
+  });
+
+  it('follows a monitor switched off and back, and brings the side windows onto the screen', async () => {
+    const two = [monitor(0, 0, 1600, 1000), monitor(1600, 0, 1600, 1000)];
+    const app = await docked({ x: 2000, y: 500 }, two, { palette: { x: 2600, y: 300, width: 544, height: 504 } });
+    expect(place(app)).toEqual([2000, 500]);
+    await changed(app, [monitor(0, 0, 1600, 1000)]);
+    // The palette clamped onto the screen would cover the dock's bar: it goes left of the dock.
+    expect([place(app), place(app, 'palette')]).toEqual([[1190, 500], [642, 486]]);
+    await changed(app, two);
+    expect([place(app), place(app, 'palette')]).toEqual([[2000, 500], [642, 486]]);
+    await changed(app, [monitor(0, 0, 1024, 600)]);
+    expect([place(app), place(app, 'palette')]).toEqual([[614, 500], [66, 86]]);
+  });
+
+  it('cuts the bar to its monitor, whose room it learns again after a change', async () => {
+    const app = await docked({ x: 100, y: 100 }, [monitor(0, 0, 1024, 600)]);
+    const bar = () => mounted.el.querySelector<HTMLElement>('.toolbar')!.style.maxWidth;
+    expect(bar()).toBe('1008px');
+    await changed(app, [monitor(0, 0, 800, 600)]);
+    expect(bar()).toBe('784px');
   });
 });
 

@@ -1,12 +1,13 @@
-// The dock's bar in window `main`: puts the window back where the user left it, draws the
-// buttons in list order (the ghost button and its hint while nothing is configured), sizes the
-// window to its content, reorders buttons by dragging and moves the whole window in positioning
-// mode, saving the new place at once.
+// The dock's bar in window `main`: puts the window back where the user left it (or, when that is
+// off every monitor, onto the nearest one), draws the buttons in list order (the ghost button and
+// its hint while nothing is configured), sizes the window to its content (a bar wider than its
+// monitor scrolls inside it), keeps it on the monitors when they change, reorders buttons by
+// dragging and moves the whole window in positioning mode, saving the new place at once.
 //
 // Reading and writing go through the store; the view writes nothing itself. Failures: a position
 // that cannot be applied is logged ("Error applying position:") and the bar is drawn where the
 // window is; a position that cannot be read in positioning mode saves nothing.
-import { useEffect, useRef, useState } from 'preact/hooks';
+import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { buttonListActions } from '../shared/actions/buttons';
 import type { ButtonConfig } from '../shared/client/records';
 import { isNoPosition } from '../shared/store/state';
@@ -15,7 +16,7 @@ import { useApp, useStoreValue, type App } from '../shared/store/useStore';
 import { useTexts } from '../shared/texts/useTexts';
 import { roundHalfUp } from '../shared/windows/geometry';
 import type { Logger } from '../shared/logger';
-import { dockActions } from './dockActions';
+import { DOCK_MARGIN, dockActions } from './dockActions';
 import { DockButton } from './DockButton';
 import { useDockLog, useOpenMenu } from './dockHooks';
 import { createFrameKeeper } from './startupFrame';
@@ -57,23 +58,21 @@ function DockSeparator({ b }: { b: ButtonConfig }) {
   );
 }
 
-// Moves the window to the saved position: physical pixels when the position carries the scale it
-// was taken under, logical otherwise; with none saved the window stays where the shell made it
-// (the centre; the shell refuses the explicit request).
-async function restorePosition({ client, store }: App, log: Logger): Promise<void> {
+// Moves the window to the saved position (physical pixels when the position carries the scale it
+// was taken under, logical otherwise), or onto the nearest monitor when that place is off every
+// monitor; with none saved the window stays where the shell made it (the centre; the shell
+// refuses the explicit request), kept on the monitors. Resolves with the widest the window may
+// be on its monitor, when that could be read.
+async function restorePosition({ client, store }: App<ActionsOf<readonly [typeof dockActions]>>, log: Logger): Promise<number | undefined> {
   const p = store.get().position;
   const w = client.shell.windows;
+  if (isNoPosition(p)) await w.center().catch((e) => log.warn('Error applying position:', e));
   try {
-    if (isNoPosition(p)) {
-      await w.center();
-    } else if (typeof p.scaleFactor === 'number' && p.scaleFactor > 0) {
-      await w.setPosition({ x: roundHalfUp(p.x * p.scaleFactor), y: roundHalfUp(p.y * p.scaleFactor), physical: true });
-    } else {
-      await w.setPosition({ x: p.x, y: p.y });
-    }
+    return await store.actions.keepDockOnScreen(true);
   } catch (e) {
     log.warn('Error applying position:', e);
   }
+  return undefined;
 }
 
 // With no saved position the first fit keeps the window's centre where the shell put it, so a
@@ -116,6 +115,10 @@ export function DockBarView() {
   const positioning = useStoreValue((s) => s.isPositioning);
   const update = useStoreValue((s) => s.updateAvailable && !s.updateSeen);
   const [ready, setReady] = useState(false);
+  // The widest the window may be on its monitor: a bar wider than that scrolls inside it.
+  const [room, setRoom] = useState<number | undefined>(undefined);
+  const [scrolling, setScrolling] = useState(false);
+  const rowRef = useRef<HTMLDivElement>(null);
   const [dragView, setDragView] = useState<DragView>(NO_DRAG);
   // The drag's truth, read and cleared synchronously: the root and the window both react to one
   // release, and the drop must apply once.
@@ -127,11 +130,40 @@ export function DockBarView() {
 
   useEffect(() => {
     const unsaved = isNoPosition(store.get().position);
-    void restorePosition(app, log).then(() => {
+    void restorePosition(app, log).then((widest) => {
+      setRoom(widest);
       setReady(true);
       if (unsaved) void fitKeepingCentre(app);
     });
   }, []);
+
+  // A monitor unplugged or switched off, or a new screen size: the dock (and every other window)
+  // comes back onto a monitor, and the dock to its saved place once that is on one again.
+  useEffect(() => {
+    let stop: (() => void) | undefined;
+    let gone = false;
+    void client.events
+      .listen('monitors-changed', () => void store.actions.followMonitors().then(setRoom))
+      .then((s) => (gone ? s() : (stop = s)), () => {});
+    return () => {
+      gone = true;
+      stop?.();
+    };
+  }, []);
+
+  // The row scrolls once the bar is cut to the room: every button stays reachable.
+  useLayoutEffect(() => {
+    const row = rowRef.current;
+    if (!row) return;
+    const over = room !== undefined && row.scrollWidth > row.clientWidth + 1;
+    if (over !== scrolling) setScrolling(over);
+  });
+  const onRowWheel = (e: WheelEvent) => {
+    const row = rowRef.current;
+    if (!scrolling || !row || e.deltaX !== 0 || e.deltaY === 0) return;
+    e.preventDefault();
+    row.scrollLeft += e.deltaY;
+  };
 
   // The shell's start-up picture of the dock: gives way once the ready bar is drawn, and is taken
   // anew once the dock has settled after a change.
@@ -194,6 +226,8 @@ export function DockBarView() {
   const finish = async () => {
     await saveStep();
     store.actions.setPositioning(false);
+    // Moved by the user, maybe onto another monitor: the room of the one it is on now.
+    setRoom(await store.actions.keepDockOnScreen(false).catch(() => room));
   };
 
   useEffect(() => {
@@ -269,6 +303,7 @@ export function DockBarView() {
   bar.push(positioning ? 'positioning' : `order-${orderMode}`);
   if (update) bar.push('update-available');
   if (opacity >= 1) bar.push('solid');
+  if (scrolling) bar.push('scrolling');
 
   return (
     <div
@@ -279,9 +314,9 @@ export function DockBarView() {
       onClick={(e) => e.stopPropagation()}
       onContextMenu={(e) => e.preventDefault()}
     >
-      <div ref={barRef} class={bar.join(' ')}>
+      <div ref={barRef} class={bar.join(' ')} style={room === undefined ? undefined : { maxWidth: `${room - DOCK_MARGIN}px` }}>
         {positioning ? <div class="positioning-overlay" onMouseDown={onOverlayDown} /> : <div class="drag-region" />}
-        <div class="tools-row">
+        <div ref={rowRef} class="tools-row" onWheel={onRowWheel}>
           {(!configured || buttons.length === 0) && (
             <div class="button-hint-group">
               <GhostButton />

@@ -16,6 +16,9 @@ export interface Rect {
 
 export const NOTES_MIN_HEIGHT = 576;
 export const NOTES_INK_MIN_HEIGHT = 400;
+// The window's least height (its record's minimum): where the room is short of the minimum the
+// window takes the room, down to this, so it does not reach past its monitor or over the dock.
+export const NOTES_LEAST_HEIGHT = 416;
 export const HEIGHT_ANIMATION_MS = 320;
 export const HEIGHT_STEP_MS = 40;
 
@@ -23,8 +26,8 @@ export interface HeightFitInput {
   wanted: number; // the page's content height, rounded
   ink: boolean;
   innerHeight: number;
-  // The room down to 10 px above the bottom of the monitor that holds the window, less the
-  // window's frame; none when no monitor holds it.
+  // The room down to 10 px above the bottom of the monitor that holds the window, or to 4 px
+  // above a dock below it, less the window's frame; none when no monitor holds it.
   room?: number;
 }
 
@@ -37,7 +40,9 @@ export interface HeightFit {
 export function fitHeight({ wanted, ink, innerHeight, room }: HeightFitInput): HeightFit {
   const r = room ?? wanted;
   const atMax = wanted - r > 2;
-  const target = Math.max(Math.min(wanted, Math.max(r, 0)), ink ? NOTES_INK_MIN_HEIGHT : NOTES_MIN_HEIGHT);
+  const least = ink ? NOTES_INK_MIN_HEIGHT : NOTES_LEAST_HEIGHT;
+  const min = Math.min(ink ? NOTES_INK_MIN_HEIGHT : NOTES_MIN_HEIGHT, Math.max(r, least));
+  const target = Math.max(Math.min(wanted, Math.max(r, 0)), min);
   return { atMax, target, change: Math.abs(target - innerHeight) > 2 };
 }
 

@@ -210,6 +210,18 @@ describe('the notes window fits its height', () => {
     expect(page.messages('mirvane-atmax')).toEqual([{ type: 'mirvane-atmax', on: true }, { type: 'mirvane-atmax', on: false }]);
   });
 
+  it('above the dock it grows to 4 px above it, and gives way down to its least height', async () => {
+    const { app, page, win } = await host({ win: { x: 100, y: 0, width: 420, height: 576 } });
+    app.fake.addWindow('main', { x: 200, y: 540, width: 300, height: 80 });
+    page.fromPage({ type: 'mirvane-size', h: 2000 });
+    await settle();
+    expect(win.height).toBe(536);
+    app.fake.windows.get('main')!.y = 300;
+    page.fromPage({ type: 'mirvane-size', h: 2000 });
+    await settle();
+    expect(win.height).toBe(416);
+  });
+
   it('a page that is not loaded yet does not show the window', async () => {
     const { page, win } = await host();
     page.fromPage({ type: 'mirvane-size', h: 700 });

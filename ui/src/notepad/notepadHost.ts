@@ -13,7 +13,7 @@ import type { Client } from '../shared/client';
 import type { ActionsOf } from '../shared/store/store';
 import type { App } from '../shared/store/useStore';
 import type { Logger } from '../shared/logger';
-import { edgesOf, monitorHolding, roundHalfUp } from '../shared/windows/geometry';
+import { bottomAboveDock, edgesOf, monitorHolding, roundHalfUp } from '../shared/windows/geometry';
 import { pinnedNoteLabel, pinnedNoteRecord, pinnedNoteTitle } from '../shared/windows/records';
 import { isNoPosition } from '../shared/store/state';
 import {
@@ -231,15 +231,20 @@ export class NotepadHost {
     let innerWidth: number;
     let innerHeight: number;
     try {
-      const [rawScale, pos, outer, inner, monitors] = await Promise.all([
+      const [rawScale, pos, outer, inner, monitors, dock] = await Promise.all([
         win.scaleFactor(), win.outerPosition(), win.outerSize(), win.innerSize(), win.availableMonitors().catch(() => []),
+        this.app.windows.dockRect(),
       ]);
       const s = rawScale > 0 ? rawScale : 1;
       innerWidth = inner.width / s;
       innerHeight = inner.height / s;
       const frameHeight = outer.height / s - innerHeight;
       const m = monitorHolding(monitors, pos);
-      const room = m ? roomBelow(m.position.y + m.size.height, s, pos.y / s, frameHeight) : undefined;
+      // Down to the monitor's bottom, or to the dock below the window: it never grows over it.
+      const overDock = bottomAboveDock({ x: pos.x / s, y: pos.y / s, w: outer.width / s }, dock, Infinity);
+      const room = m
+        ? Math.min(roomBelow(m.position.y + m.size.height, s, pos.y / s, frameHeight), Math.floor(overDock - pos.y / s - frameHeight))
+        : undefined;
       fit = fitHeight({ wanted: roundHalfUp(h), ink: msg.ink === true, innerHeight, room });
     } catch {
       return;

@@ -165,6 +165,19 @@ describe('fitting the window', () => {
     expect(s.win.visible).toBe(shown);
   });
 
+  it('above the dock, no taller than down to 4 px above it; beside it, the room down to the monitor', async () => {
+    const s = await host('main');
+    s.app.fake.addWindow('main', { x: 300, y: 700, width: 500, height: 80 });
+    s.page.fromPage({ type: 'mirvane-size', w: 544, h: 900 });
+    await settle();
+    expect(size(s)).toEqual([544, 596]);
+    s.app.fake.windows.get('main')!.x = 700;
+    await vi.advanceTimersByTimeAsync(500);
+    s.page.fromPage({ type: 'mirvane-size', w: 544, h: 900 });
+    await settle();
+    expect(size(s)).toEqual([544, 900]);
+  });
+
   it('resizes at most every 400 ms, the waiting request 30 ms after', async () => {
     const s = await host('main');
     s.page.fromPage({ type: 'mirvane-size', w: 500, h: 400 });

@@ -18,7 +18,7 @@ import type { Client } from '../shared/client';
 import type { ActionsOf } from '../shared/store/store';
 import type { App } from '../shared/store/useStore';
 import type { Logger } from '../shared/logger';
-import { monitorHolding, roundHalfUp } from '../shared/windows/geometry';
+import { bottomAboveDock, monitorHolding, roundHalfUp } from '../shared/windows/geometry';
 import { isNoPosition } from '../shared/store/state';
 import { textFor } from '../shared/texts/lookup';
 import {
@@ -284,8 +284,12 @@ export class PaletteHost {
         const raw = await win.scaleFactor().catch(() => 1);
         const s = raw > 0 ? raw : 1;
         const monitorWidth = m.size.width / s;
+        const dock = await this.app.windows.dockRect();
         const fromTop = (pos.y - m.position.y) / s;
         height = Math.min(height, roundHalfUp(m.size.height / s - fromTop - 10));
+        // Nor over the dock below it.
+        const overDock = bottomAboveDock({ x: pos.x / s, y: pos.y / s, w: width }, dock, Infinity);
+        height = Math.min(height, Math.floor(overDock - pos.y / s));
         if (width > monitorWidth - 20) return;
       }
     } catch {

@@ -255,6 +255,7 @@ describe('the events', () => {
   const FROM_SHELL: Record<keyof ShellNotices, true> = {
     'window-created': true, 'window-create-failed': true, 'window-focus': true,
     'window-file-hover': true, 'window-file-cancel': true, 'window-file-drop': true,
+    'monitors-changed': true,
   };
 
   it('are typed under the names the back end and the shell send', () => {

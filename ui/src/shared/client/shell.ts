@@ -85,8 +85,10 @@ export interface MessageOptions {
   kind?: 'info' | 'warning' | 'error';
 }
 
-// Notices the shell emits to one window (the creator, or the window itself).
+// Notices the shell emits to one window (the creator, or the window itself), and to every
+// window when the monitors or the screen's size changed (the monitor calls then answer anew).
 export interface ShellNotices {
+  'monitors-changed': Record<string, never>;
   'window-created': { label: string };
   'window-create-failed': { label: string; error: string };
   'window-focus': { focused: boolean };

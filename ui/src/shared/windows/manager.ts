@@ -10,18 +10,26 @@
 import type { Client, Unlisten } from '../client';
 import type { Logger } from '../logger';
 import type { ConfigDocument, WindowPosition } from '../client/records';
-import type { Point, WindowRecord } from '../client/shell';
+import type { Monitor, Point, WindowRecord } from '../client/shell';
 import { textFor } from '../texts/lookup';
 import { isNoPosition } from '../store/state';
 import {
+  NOTES_LEAST,
+  awayFromDock,
+  barOf,
   besideDock,
   configuratorAt,
   contextMenuAt,
   edgesOf,
   fromPalette,
+  homeMonitor,
+  keptOnMonitors,
   monitorHolding,
   paletteBesideDock,
   pinnedNoteCascade,
+  physical,
+  rectsOverlap,
+  roundHalfUp,
   type Edges,
   type PlacedGeometry,
   type Rect,
@@ -33,6 +41,9 @@ export interface Creation {
   // True once the shell made the window; false when the creation failed (already logged).
   created: Promise<boolean>;
 }
+
+// A monitor's logical edges under its own scale factor.
+const logicalEdges = (m: Monitor): Edges => edgesOf(m, m.scaleFactor > 0 ? m.scaleFactor : 1);
 
 async function orNull<T>(f: () => Promise<T | null>): Promise<T | null> {
   try {
@@ -94,6 +105,53 @@ export function createWindowManager(client: Client, log: Logger) {
     return { x: p.x / scale, y: p.y / scale };
   }
 
+  // The dock's window as a logical rectangle (its own scale), from any window; rejects without
+  // a dock.
+  async function dockRect(): Promise<Rect> {
+    const [p, size, raw] = await Promise.all([win.outerPosition('main'), win.outerSize('main'), win.scaleFactor('main')]);
+    const s = raw > 0 ? raw : 1;
+    return { x: p.x / s, y: p.y / s, w: size.width / s, h: size.height / s };
+  }
+
+  // Moves a window (the calling one by default) onto the monitors when some of it is off them
+  // (`keptOnMonitors`). With `from` (logical, or physical with `physical: true`), the window
+  // goes there when that place is on the monitors, else onto the monitor nearest to it; `size`
+  // (logical) stands for a size just asked for, which the window may not report yet. With
+  // `dock` (logical), a window it moves that would then cover the dock's bar goes away from it
+  // instead (`awayFromDock`, at its own size). Resolves with whether it asked for a move, the
+  // window's logical rectangle then and the monitor it belongs to; rejects with the shell's
+  // error, the window left where it is.
+  async function keepOnMonitors(
+    label?: string,
+    from?: Point & { physical?: boolean },
+    size?: { width: number; height: number },
+    dock?: Rect,
+  ): Promise<{ moved: boolean; rect: Rect; home?: Edges }> {
+    const [p, outer, raw, monitors] = await Promise.all([
+      win.outerPosition(label), win.outerSize(label), win.scaleFactor(label), win.availableMonitors(),
+    ]);
+    const s = raw > 0 ? raw : 1;
+    const start = from ? (from.physical ? from : { x: from.x * s, y: from.y * s }) : p;
+    const w = size ? size.width : outer.width / s;
+    const h = size ? size.height : outer.height / s;
+    const edges = monitors.map(logicalEdges);
+    const r = { x: start.x / s, y: start.y / s, w, h };
+    let at = keptOnMonitors(r, edges);
+    if (at && dock && rectsOverlap({ ...r, ...at }, barOf(dock))) {
+      const home = homeMonitor(dock, edges);
+      if (home) at = awayFromDock(dock, home, { w, h }, { w, h }, 8);
+    }
+    const rect = at ? { ...r, x: at.x, y: at.y } : r;
+    const home = homeMonitor(rect, edges);
+    if (at) {
+      await win.setPosition({ x: roundHalfUp(at.x * s), y: roundHalfUp(at.y * s), physical: true }, label);
+      return { moved: true, rect, home };
+    }
+    if (!from || (roundHalfUp(start.x) === p.x && roundHalfUp(start.y) === p.y)) return { moved: false, rect, home };
+    await win.setPosition(from, label);
+    return { moved: true, rect, home };
+  }
+
   // The calling window (the dock) as a logical rectangle, and the monitor that holds it.
   async function dockSurroundings(): Promise<{ dock: Rect; edges: Edges; s: number } | null> {
     const [outer, inner, sw] = await Promise.all([win.outerPosition(), win.innerSize(), win.scaleFactor()]);
@@ -117,7 +175,7 @@ export function createWindowManager(client: Client, log: Logger) {
   const placeNotepadBesideDock = () =>
     orNull(async () => {
       const d = await dockSurroundings();
-      return d && besideDock(d.dock, d.edges, d.s, 420, 576, 8);
+      return d && besideDock(d.dock, d.edges, d.s, 420, 576, 8, NOTES_LEAST);
     });
 
   const placeDrawerBesideDock = (width = 500, height = 228, k = 8) =>
@@ -126,14 +184,25 @@ export function createWindowManager(client: Client, log: Logger) {
       return d && besideDock(d.dock, d.edges, d.s, width, height, k);
     });
 
+  // From the palette; where that covers the dock's bar, away from the dock on the dock's
+  // monitor (the two small windows keep their size).
   const placeFromPalette = (width: number, height: number) =>
     orNull(async () => {
-      if (!(await exists('palette'))) return null;
+      const labels = await win.all();
+      if (!labels.includes('palette')) return null;
       const p = await win.outerPosition('palette');
       const raw = await win.scaleFactor('palette').catch(() => 1);
       const s = raw > 0 ? raw : 1;
-      const m = await win.availableMonitors().then((ms) => monitorHolding(ms, p), () => undefined);
-      return fromPalette(p, s, m && edgesOf(m, s), width, height);
+      const monitors = await win.availableMonitors().catch(() => [] as Monitor[]);
+      const m = monitorHolding(monitors, p);
+      const placed = fromPalette(p, s, m && edgesOf(m, s), width, height);
+      const dock = labels.includes('main') ? await dockRect().catch(() => null) : null;
+      if (!dock || !rectsOverlap({ x: placed.x, y: placed.y, w: width, h: height }, barOf(dock))) return placed;
+      const home = homeMonitor(dock, monitors.map(logicalEdges));
+      if (!home) return placed;
+      const size = { w: width, h: height };
+      const r = awayFromDock(dock, home, size, size, 8);
+      return physical(r.x, r.y, r.w, r.h, s);
     });
 
   const restoreConfiguratorGeometry = (doc: ConfigDocument | null | undefined) =>
@@ -179,6 +248,9 @@ export function createWindowManager(client: Client, log: Logger) {
   return {
     exists,
     create,
+    keepOnMonitors,
+    // The dock's rectangle, or null when there is no dock or it cannot be read.
+    dockRect: () => dockRect().catch(() => null),
     applyGeometryOnCreate,
     positionOf,
     placePaletteBesideDock,

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { monitor } from '../testing/fake';
 import { testApp } from '../testing/testApp';
-import { roundHalfUp, type PlacedGeometry } from './geometry';
+import { keptOnMonitors, roundHalfUp, type Edges, type PlacedGeometry, type Rect } from './geometry';
 
 // Logical layouts, placed on a desktop at each scale factor: the logical result must not
 // depend on the scale, and the physical one is the logical times the scale, rounded half up.
@@ -29,7 +29,6 @@ describe.each(SCALES)('at scale factor %s', (s) => {
     ['below a dock in the upper half, 4 px under it', { monitor: HD, dock: [800, 100, 400, 80] }, [800, 184]],
     ['above a dock in the lower half', { monitor: HD, dock: [700, 950, 520, 80] }, [700, 442]],
     ['beside a dock too tall for either', { monitor: HD, dock: [100, 300, 1000, 400] }, [1104, 300]],
-    ['centred on a monitor narrower than 564 and lower than 524', { monitor: [560, 520], dock: [10, 10, 100, 50] }, [8, 8]],
   ])('palette: %s', async (_n, layout, [x, y]) => {
     const app = desktop(s, layout);
     expect(await app.windows.placePaletteBesideDock()).toEqual(at(x, y, 544, 504, s));
@@ -42,6 +41,36 @@ describe.each(SCALES)('at scale factor %s', (s) => {
   ])('notes: %s', async (_n, layout, [x, y]) => {
     const app = desktop(s, layout);
     expect(await app.windows.placeNotepadBesideDock()).toEqual(at(x, y, 420, 576, s));
+  });
+
+  // The rules' own places where they would cover the dock's bar (the window less its 6 px
+  // margin): below or above first, then left or right, then cut toward the least size, and at
+  // the least size over the dock only where nothing else fits. [x, y, width, height]
+  it.each<[string, 'palette' | 'notes' | 'drawer', Layout, [number, number, number, number]]>([
+    ['palette centred on a small monitor: below the dock, cut to the room', 'palette',
+      { monitor: [560, 520], dock: [10, 10, 100, 50] }, [6, 64, 544, 446]],
+    ['notes on a short screen with the dock low: right of it', 'notes',
+      { monitor: [1024, 600], dock: [100, 510, 120, 80] }, [224, 14, 420, 576]],
+    ['notes above a wide low dock, cut to the room', 'notes',
+      { monitor: [1024, 600], dock: [100, 510, 900, 80] }, [100, -6, 420, 512]],
+    ['notes below a wide dock at the top, cut to the room', 'notes',
+      { monitor: [1024, 600], dock: [100, 0, 900, 80] }, [100, 84, 420, 506]],
+    ['notes left of a wide dock on the right, cut to the room', 'notes',
+      { monitor: [1024, 300], dock: [380, 100, 640, 80] }, [-6, -6, 382, 576]],
+    ['palette with no side that holds its least size: least size, over the dock', 'palette',
+      { monitor: [1024, 600], dock: [300, 260, 400, 80] }, [300, -6, 480, 400]],
+    ['drawer above a low dock on a short screen, as the rule puts it', 'drawer',
+      { monitor: [1024, 600], dock: [100, 510, 300, 80] }, [100, 278, 500, 228]],
+  ])('away from the dock: %s', async (_n, kind, layout, [x, y, w, h]) => {
+    const app = desktop(s, layout);
+    const placed = kind === 'palette' ? app.windows.placePaletteBesideDock()
+      : kind === 'notes' ? app.windows.placeNotepadBesideDock() : app.windows.placeDrawerBesideDock();
+    expect(await placed).toEqual(at(x, y, w, h, s));
+  });
+
+  it('the collector from a palette over the dock goes below the dock instead', async () => {
+    const app = desktop(s, { monitor: HD, dock: [60, 40, 300, 80] }, { palette: [0, 0, 544, 504] });
+    expect(await app.windows.placeFromPalette(268, 237)).toEqual(at(60, 124, 268, 237, s));
   });
 
   it('drawer: the teaser stays 2 px inside, the normal drawer may pass the near edge by 6', async () => {
@@ -90,13 +119,14 @@ describe.each(SCALES)('at scale factor %s', (s) => {
 });
 
 describe('placement edge cases', () => {
-  it('a fractional dock position never takes the side placement', async () => {
-    // Physical x 1201 at 1.25 is logical 960.8: the palette goes below, where there is more room.
+  it('a fractional dock position never takes the side placement, and then goes left of the dock', async () => {
+    // Physical x 1201 at 1.25 is logical 960.8: the rule's place below covers the tall dock, so
+    // the palette goes where it does not, on its left.
     const app = testApp({
       monitors: [monitor(0, 0, 2400, 1350, 1.25)],
       windows: { main: { x: 1201, y: 375, width: 1250, height: 500, scale: 1.25 } },
     });
-    expect(await app.windows.placePaletteBesideDock()).toEqual(at(961, 566, 544, 504, 1.25));
+    expect(await app.windows.placePaletteBesideDock()).toEqual(at(413, 300, 544, 504, 1.25));
   });
 
   it('falls back to the current monitor when none holds the dock, and yields none on a failure', async () => {
@@ -108,4 +138,29 @@ describe('placement edge cases', () => {
   });
 
   it.each([[2.5, 3], [-2.5, -2], [1.4999, 1], [-0.5, 0]])('roundHalfUp(%s) = %s', (v, r) => expect(roundHalfUp(v)).toBe(r));
+});
+
+describe('keeping a window on the monitors', () => {
+  const LEFT: Edges = { L: 0, T: 0, R: 1600, B: 1000 };
+  const RIGHT: Edges = { L: 1600, T: 0, R: 3200, B: 1000 };
+  const SMALL: Edges = { L: 0, T: 0, R: 1024, B: 600 };
+  // [case, window x, y, w, h, monitors, where it goes (null: it stays)]
+  it.each<[string, Rect, Edges[], { x: number; y: number } | null]>([
+    ['saved on a monitor that is not there: onto the nearest, whole', { x: 2500, y: 500, w: 150, h: 80 }, [LEFT], { x: 1440, y: 500 }],
+    ['saved past the corner of a smaller screen', { x: 1300, y: 880, w: 200, h: 80 }, [SMALL], { x: 814, y: 510 }],
+    ['its monitor switched off', { x: 2000, y: 500, w: 300, h: 80 }, [LEFT], { x: 1290, y: 500 }],
+    ['partly past the bottom: up to 10 px inside it', { x: 100, y: 950, w: 200, h: 80 }, [LEFT], { x: 100, y: 910 }],
+    ['most of it on the right monitor: onto that one', { x: 3100, y: -50, w: 300, h: 80 }, [LEFT, RIGHT], { x: 2890, y: -6 }],
+    ['wider than its monitor: its start on the screen', { x: 300, y: 100, w: 1214, h: 80 }, [SMALL], { x: -6, y: 100 }],
+    ['across the seam of two monitors: stays', { x: 1500, y: 100, w: 200, h: 80 }, [LEFT, RIGHT], null],
+    ['6 px past the edge, its transparent margin: stays', { x: -6, y: -6, w: 200, h: 80 }, [LEFT], null],
+    ['no monitors listed: stays', { x: 5000, y: 0, w: 200, h: 80 }, [], null],
+  ])('%s', (_n, r, monitors, to) => {
+    expect(keptOnMonitors(r, monitors)).toEqual(to);
+  });
+
+  it('a monitor mirrored over another does not count twice', () => {
+    const mirror: Edges = { L: 0, T: 0, R: 800, B: 1000 };
+    expect(keptOnMonitors({ x: 700, y: 100, w: 400, h: 80 }, [mirror, mirror])).toEqual({ x: 390, y: 100 });
+  });
 });
