@@ -51,7 +51,8 @@ Result<void> save_palettes(shell::AppHandle& app, const json::Value& data) {
   auto file = palettes_file_path(app);
   if (!file) return make_error(file.error());
   if (auto made = create_folder(file->parent_path()); !made) return made;
-  if (auto kept = keep_before_replacing(app, *file, &json::parse, Announce::yes); !kept) return kept;
+  auto kept = keep_before_replacing(app, *file, &json::parse, Announce::yes);
+  if (!kept) return kept;
   if (auto w = fsutil::write_file_atomic(*file, json::write_indented(data)); !w) return w;
   // Only after the file holds the new document, so a listener that reloads reads it.
   app.emit(events::kPalettesUpdated, json::write_compact(data));

@@ -74,7 +74,8 @@ Result<records::AppConfig> load_config(shell::AppHandle& app) {
   if (!config) {
     // Set aside, the settings start as on a first run and the next save writes a new file. One
     // that stays answers the reader's text, so no window writes over it.
-    if (auto moved = set_aside(app, file, config.error(), Announce::yes); !moved) return make_error(config.error());
+    auto moved = set_aside(app, file, config.error(), Announce::yes);
+    if (!moved) return make_error(config.error());
     return records::empty_app_config();
   }
   repair_legacy_values(*config);
@@ -86,7 +87,8 @@ Result<void> save_config(const records::AppConfig& config, shell::AppHandle& app
   if (!folder) return make_error(folder.error());
   if (auto made = create_folder(*folder); !made) return made;
   const fs::path file = *folder / records::kSettingsFile;
-  if (auto kept = keep_before_replacing(app, file, &records::app_config_from_text, Announce::yes); !kept) return kept;
+  auto kept = keep_before_replacing(app, file, &records::app_config_from_text, Announce::yes);
+  if (!kept) return kept;
   return fsutil::write_file_atomic(file, records::write_app_config(config));
 }
 

@@ -70,6 +70,7 @@ Result<void> save_notes(shell::AppHandle& app, const json::Value& data);
 // The set-aside name of a damaged file at `unix_seconds`, with counter `n` (0: none), beside it:
 // notes.corrupt-1700000000.json, config.corrupt-1700000000-1.json, ... An existing set-aside
 // file is never replaced: the next free counter is taken.
-std::filesystem::path set_aside_path(const std::filesystem::path& file, long long unix_seconds, unsigned n);
+std::filesystem::path set_aside_path(const std::filesystem::path& file, long long unix_seconds,
+                                     unsigned n);
 
 }  // namespace mirvane::commands::storage
