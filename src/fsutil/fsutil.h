@@ -56,9 +56,12 @@ Result<void> write_file(const std::filesystem::path& path, std::string_view byte
 // rename(2). Error: os_error_text of the failure.
 Result<void> rename_file(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// Renames `from` to `to` unless `to` exists (then EEXIST). Answers 0 or the errno of the failure.
+int rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to);
+
 // Failure injection for tests: when set, write_file_atomic calls it after the temporary file is
-// written and flushed and before the rename; a non-zero return is treated as that errno failing
-// the rename. Not thread-safe to change while writes run; nullptr (the default) disables it.
+// written and flushed and before the rename, and rename_no_replace before its rename (`tmp` is
+// then the file renamed); a non-zero return is treated as that errno failing the rename. Not thread-safe to change while writes run; nullptr (the default) disables it.
 using BeforeRenameHook = int (*)(const std::filesystem::path& tmp, const std::filesystem::path& dst);
 void set_before_rename_hook_for_tests(BeforeRenameHook hook);
 

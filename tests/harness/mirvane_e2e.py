@@ -17,6 +17,7 @@ the X display, the window manager and the session bus):
         app.labels()                            # the shell's windows, by label
         app.x_window("main")                    # the X window id (WM_WINDOW_ROLE is the label)
         real_click(app, "main", ".dock-btn", button=3)     # the pointer, as a user clicks
+        close_message_box(message_box(app, "main"))        # the shell's message box over a window
 
 A unittest class that shares one run of the program derives from `ProgramTestCase` (its
 `cls.app` is started with `main` up and stopped after the class).
@@ -482,6 +483,32 @@ def transient_for(window):
     """The window `window` is transient for (a dialog's owner), or None."""
     out = xprop(window, "WM_TRANSIENT_FOR")
     return window_id(out.split("#", 1)[1].strip()) if "window id #" in out else None
+
+
+def message_box(app, owner, timeout=None):
+    """The X id of the shell's message box over the window labelled `owner` (the managed window
+    transient for it), once it is on screen."""
+    owner_id = app.x_window(owner)
+    return poll(lambda: next((w for w in client_list() if transient_for(w) == owner_id), None),
+                timeout or app.timeout, what=f"a message box over {owner!r}")
+
+
+def close_message_box(window):
+    """Presses the message box's default button (OK) with Return, once it has the focus, again
+    every few seconds while it stays open and active; answers once it is gone."""
+    pressed_at = [None]
+
+    def attempt():
+        if window not in client_list():
+            return True
+        if active_window() != window:
+            xdotool("windowactivate", "--sync", window, check=False)
+        elif pressed_at[0] is None or time.monotonic() - pressed_at[0] >= 3.0:
+            xdotool("key", "--clearmodifiers", "Return")
+            pressed_at[0] = time.monotonic()
+        return False
+
+    poll(attempt, interval=0.2, what="the message box closed")
 
 
 def active_window():

@@ -1,9 +1,3 @@
-#include <cerrno>
-#include <chrono>
-#include <fcntl.h>
-#include <stdio.h>
-#include <unistd.h>
-
 #include "commands/storage/storage.h"
 #include "commands/storage/storage_internal.h"
 #include "common/events.h"
@@ -23,52 +17,24 @@ Result<fs::path> in_app_data(shell::AppHandle& app, const char* name) {
   return *folder / name;
 }
 
-Result<json::Value> load_document(const fs::path& file) {
-  auto present = file_present(file);
-  if (!present) return make_error(present.error());
-  if (!*present) return json::Value();
-  auto text = fsutil::read_file_utf8(file);
-  if (!text) return make_error(text.error());
-  return json::parse(*text);
-}
+// What a damaged file that cannot be set aside is answered with.
+enum class Unmoved { reader_text, none };
 
-long long unix_seconds_now() {
-  auto s = std::chrono::duration_cast<std::chrono::seconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-               .count();
-  return s < 0 ? 0 : static_cast<long long>(s);
-}
-
-// rename without replacing an existing target. Returns 0 or the errno.
-int rename_no_replace(const fs::path& from, const fs::path& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-  if (errno != EINVAL && errno != ENOSYS) return errno;
-  // File systems without RENAME_NOREPLACE: link refuses an existing name just the same.
-  if (::link(from.c_str(), to.c_str()) != 0) return errno;
-  ::unlink(from.c_str());
-  return 0;
-}
-
-// Moves a notes file that does not parse out of the way, keeping every earlier one. Failures are
-// dropped: the load answers null either way and the file is tried again next time.
-void set_aside(const fs::path& notes) {
-  const long long secs = unix_seconds_now();
-  for (unsigned n = 0; n < 1000; ++n) {
-    int e = rename_no_replace(notes, set_aside_notes_path(notes, secs, n));
-    if (e != EEXIST) return;
-  }
+// The stored document, or null when there is none. A damaged file is set aside first and
+// answered as none, so the page starts clean and its next save writes a new file.
+Result<json::Value> load_document(shell::AppHandle& app, const fs::path& file, Announce announce,
+                                  Unmoved unmoved) {
+  auto bytes = read_stored(file);
+  if (!bytes) return make_error(bytes.error());
+  if (!*bytes) return json::Value();
+  auto document = read_document(**bytes, &json::parse);
+  if (document) return document;
+  auto moved = set_aside(app, file, document.error(), announce);
+  if (!moved && unmoved == Unmoved::reader_text) return make_error(document.error());
+  return json::Value();
 }
 
 }  // namespace
-
-fs::path set_aside_notes_path(const fs::path& notes, long long unix_seconds, unsigned n) {
-  std::string name = "corrupt-" + std::to_string(unix_seconds);
-  if (n > 0) name += "-" + std::to_string(n);
-  name += ".json";
-  fs::path p = notes;
-  p.replace_extension(name);  // notes.json -> notes.corrupt-<secs>.json
-  return p;
-}
 
 Result<fs::path> palettes_file_path(shell::AppHandle& app) { return in_app_data(app, "palettes.json"); }
 Result<fs::path> notes_file_path(shell::AppHandle& app) { return in_app_data(app, "notes.json"); }
@@ -76,13 +42,17 @@ Result<fs::path> notes_file_path(shell::AppHandle& app) { return in_app_data(app
 Result<json::Value> load_palettes(shell::AppHandle& app) {
   auto file = palettes_file_path(app);
   if (!file) return make_error(file.error());
-  return load_document(*file);
+  // A file that stays where it is answers the reader's text, so no page starts from nothing and
+  // saves over it (the save would refuse it too).
+  return load_document(app, *file, Announce::yes, Unmoved::reader_text);
 }
 
 Result<void> save_palettes(shell::AppHandle& app, const json::Value& data) {
   auto file = palettes_file_path(app);
   if (!file) return make_error(file.error());
   if (auto made = create_folder(file->parent_path()); !made) return made;
+  auto kept = keep_before_replacing(app, *file, &json::parse, Announce::yes);
+  if (!kept) return kept;
   if (auto w = fsutil::write_file_atomic(*file, json::write_indented(data)); !w) return w;
   // Only after the file holds the new document, so a listener that reloads reads it.
   app.emit(events::kPalettesUpdated, json::write_compact(data));
@@ -92,15 +62,9 @@ Result<void> save_palettes(shell::AppHandle& app, const json::Value& data) {
 Result<json::Value> load_notes(shell::AppHandle& app) {
   auto file = notes_file_path(app);
   if (!file) return make_error(file.error());
-  auto present = file_present(*file);
-  if (!present) return make_error(present.error());
-  if (!*present) return json::Value();
-  auto text = fsutil::read_file_utf8(*file);
-  if (!text) return make_error(text.error());
-  auto value = json::parse(*text);
-  if (value) return value;
-  set_aside(*file);
-  return json::Value();
+  // The notes are set aside without a word to the windows, and a file that cannot be moved is
+  // answered as none all the same: it is tried again at the next load.
+  return load_document(app, *file, Announce::no, Unmoved::none);
 }
 
 Result<void> save_notes(shell::AppHandle& app, const json::Value& data) {

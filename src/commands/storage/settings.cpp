@@ -67,13 +67,17 @@ Result<records::AppConfig> load_config(shell::AppHandle& app) {
   auto folder = app.folder(shell::Folder::AppData);
   if (!folder) return make_error(folder.error());
   const fs::path file = *folder / records::kSettingsFile;
-  auto present = file_present(file);
-  if (!present) return make_error(present.error());
-  if (!*present) return records::empty_app_config();
-  auto text = fsutil::read_file_utf8(file);
-  if (!text) return make_error(text.error());
-  auto config = records::app_config_from_text(*text);
-  if (!config) return make_error(config.error());
+  auto bytes = read_stored(file);
+  if (!bytes) return make_error(bytes.error());
+  if (!*bytes) return records::empty_app_config();
+  auto config = read_document(**bytes, &records::app_config_from_text);
+  if (!config) {
+    // Set aside, the settings start as on a first run and the next save writes a new file. One
+    // that stays answers the reader's text, so no window writes over it.
+    auto moved = set_aside(app, file, config.error(), Announce::yes);
+    if (!moved) return make_error(config.error());
+    return records::empty_app_config();
+  }
   repair_legacy_values(*config);
   return config;
 }
@@ -82,8 +86,10 @@ Result<void> save_config(const records::AppConfig& config, shell::AppHandle& app
   auto folder = app.folder(shell::Folder::AppData);
   if (!folder) return make_error(folder.error());
   if (auto made = create_folder(*folder); !made) return made;
-  return fsutil::write_file_atomic(*folder / records::kSettingsFile,
-                                   records::write_app_config(config));
+  const fs::path file = *folder / records::kSettingsFile;
+  auto kept = keep_before_replacing(app, file, &records::app_config_from_text, Announce::yes);
+  if (!kept) return kept;
+  return fsutil::write_file_atomic(file, records::write_app_config(config));
 }
 
 Result<void> export_config(const records::AppConfig& config, const std::string& file_path) {

@@ -7,6 +7,14 @@
 // a full disk never leaves half a file; notes go through notes.json.tmp and a rename. Failures are
 // the bare cause's text, except export_config and import_config, which put a Spanish prefix
 // before it.
+//
+// Damaged files: one of the three files that exists and was read but is not a document (not
+// UTF-8, not JSON, for config.json not a settings record) is set aside beside itself as
+// <name>.corrupt-<unix seconds>.json, with a line on standard error, and answered as if there were
+// none; for config.json and palettes.json the windows hear it ("document-set-aside"). The saves
+// of config.json and palettes.json look first too: a damaged file is set aside before it is
+// replaced, and one that cannot be read at all is not replaced (the save answers the read's
+// cause). A file that cannot be read is never moved. (storage_internal.h)
 #pragma once
 
 #include <filesystem>
@@ -22,11 +30,12 @@ namespace mirvane::commands::storage {
 // --- settings ---
 
 // config.json as the record, with the legacy values repaired in memory (the file is not
-// rewritten). No file: the empty settings record, and nothing is created. Error: the resolver's
-// text, the read's cause (a metadata failure other than "not found" included), or the reader's
-// text.
+// rewritten). No file, or a damaged one now set aside: the empty settings record, and nothing is
+// created. Error: the resolver's text, the read's cause (a metadata failure other than "not
+// found" included), or the reader's text for a damaged file that could not be set aside.
 Result<records::AppConfig> load_config(shell::AppHandle& app);
-// Creates the folder when missing and replaces config.json with the record's indented text.
+// Creates the folder when missing and replaces config.json with the record's indented text (a
+// damaged file set aside first). Error: also the read's cause of a file that cannot be read.
 Result<void> save_config(const records::AppConfig& config, shell::AppHandle& app);
 // Writes the record's indented text to `file_path` (no folder is created). Error:
 // "Error escribiendo archivo: " + cause.
@@ -45,22 +54,23 @@ void repair_legacy_values(records::AppConfig& config);
 Result<std::filesystem::path> palettes_file_path(shell::AppHandle& app);
 Result<std::filesystem::path> notes_file_path(shell::AppHandle& app);
 
-// The stored document; null when there is no file. Error: the read's cause or the JSON reader's
-// text (the file is left as it is).
+// The stored document; null when there is no file, or a damaged one now set aside. Error: the
+// read's cause, or the JSON reader's text for a damaged file that could not be set aside.
 Result<json::Value> load_palettes(shell::AppHandle& app);
-// Replaces palettes.json with `data` (indented), then emits "palettes-updated" with `data` to
-// every window. A failed save emits nothing.
+// Replaces palettes.json with `data` (indented; a damaged file set aside first), then emits
+// "palettes-updated" with `data` to every window. A failed save emits nothing.
 Result<void> save_palettes(shell::AppHandle& app, const json::Value& data);
-// The stored document; null when there is no file, and null when the file does not parse, in
-// which case it is set aside as notes.corrupt-<unix seconds>.json (with "-<n>" added before
-// ".json" when that name is taken; an existing set-aside file is never replaced).
+// The stored document; null when there is no file, and null when the file is damaged, in which
+// case it is set aside (the windows are not told; a rename that fails is tried again at the next
+// load). Error: the read's cause.
 Result<json::Value> load_notes(shell::AppHandle& app);
 // Writes notes.json.tmp (flushed to disk) and renames it over notes.json.
 Result<void> save_notes(shell::AppHandle& app, const json::Value& data);
 
-// The set-aside name for a notes file that does not parse at `unix_seconds`, with counter `n`
-// (0: none): notes.corrupt-1700000000.json, notes.corrupt-1700000000-1.json, ...
-std::filesystem::path set_aside_notes_path(const std::filesystem::path& notes, long long unix_seconds,
-                                           unsigned n);
+// The set-aside name of a damaged file at `unix_seconds`, with counter `n` (0: none), beside it:
+// notes.corrupt-1700000000.json, config.corrupt-1700000000-1.json, ... An existing set-aside
+// file is never replaced: the next free counter is taken.
+std::filesystem::path set_aside_path(const std::filesystem::path& file, long long unix_seconds,
+                                     unsigned n);
 
 }  // namespace mirvane::commands::storage

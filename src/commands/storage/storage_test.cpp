@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <fstream>
+#include <functional>
+#include <map>
 
 #include "fsutil/fsutil.h"
 #include "json/parse.h"
@@ -83,26 +85,197 @@ TEST_F(Storage, NoSettingsFileAnswersTheEmptyRecordAndCreatesNothing) {
   EXPECT_FALSE(fs::exists(data));
 }
 
-TEST_F(Storage, ASettingsFileThatCannotBeReadIsAnsweredAndLeftAlone) {
-  struct Case { const char* what; std::string bytes; };
+// --- damaged files ---
+
+// A settings document of three buttons, as the user saved it.
+std::string three_buttons() {
+  AppConfig c = sample_config();
+  c.buttons = {system_button("clock", "Clock"), system_button("timer:300", "Timer"),
+               system_button("notepad", "Notes")};
+  for (unsigned i = 0; i < c.buttons.size(); ++i) c.buttons[i].id = i + 1;
+  return records::write_app_config(c);
+}
+
+std::string with(std::string text, std::string_view from, std::string_view to) {
+  auto at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+// The files of the folder but the named one, by name.
+std::map<std::string, std::string> others(const fs::path& folder, std::string_view but) {
+  std::map<std::string, std::string> out;
+  if (!fs::exists(folder)) return out;
+  for (const auto& e : fs::directory_iterator(folder))
+    if (e.path().filename() != but) out[e.path().filename().string()] = slurp(e.path());
+  return out;
+}
+
+TEST_F(Storage, ADamagedFileIsSetAsideAnsweredAsNoneAndTheWindowsAreTold) {
+  const std::string good = three_buttons();
+  struct Case { const char* file; const char* what; std::string bytes; };
   const Case cases[] = {
-      {"empty", ""},
-      {"byte-order mark", "\xEF\xBB\xBF{\"version\":1}"},
-      {"not a settings document", "{}"},
-      {"not UTF-8", "{\"theme\":\"caf\xE9\"}"},
+      {"config.json", "a string for a number", with(good, "\"opacity\": 0.85", "\"opacity\": \"0.9\"")},
+      {"config.json", "a negative whole number", with(good, "\"lastVolume\": 0", "\"lastVolume\": -1")},
+      {"config.json", "a button without its id", with(good, "\"id\": 2,", "")},
+      {"config.json", "a byte that is not UTF-8", with(good, "Clock", "Cl\xF6" "ck")},
+      {"config.json", "cut 40 bytes short", good.substr(0, good.size() - 40)},
+      {"config.json", "empty", ""},
+      {"config.json", "a byte-order mark", "\xEF\xBB\xBF" + good},
+      {"config.json", "not a settings document", "{}"},
+      {"palettes.json", "a trailing comma", R"({"palettes": [{"name": "Sky", "colors": ["#87CEEB",]}]})"},
+      {"palettes.json", "cut short", R"({"palettes": [{"name": "Skin tones", "col)"},
+      {"palettes.json", "a byte that is not UTF-8", "{\"name\": \"caf\xE9\"}"},
+      {"notes.json", "a byte that is not UTF-8", "{\"notes\": \"caf\xE9\"}"},
+      {"notes.json", "not JSON", "first broken"},
   };
   for (const auto& c : cases) {
-    spit(data / "config.json", c.bytes);
-    auto r = load_config(app);
-    ASSERT_FALSE(r.ok()) << c.what;
-    auto reader = fsutil::is_valid_utf8(c.bytes) ? records::app_config_from_text(c.bytes)
-                                                 : Result<AppConfig>(make_error("stream did not contain valid UTF-8"));
-    ASSERT_FALSE(reader.ok());
-    EXPECT_EQ(r.error(), reader.error()) << c.what;
-    EXPECT_EQ(slurp(data / "config.json"), c.bytes) << c.what;
+    SCOPED_TRACE(std::string(c.file) + ": " + c.what);
+    fs::remove_all(data);
+    spit(data / c.file, c.bytes);
+    const std::string name = c.file;
+    const bool settings = name == "config.json";
+    const std::string damage = !fsutil::is_valid_utf8(c.bytes) ? std::string(fsutil::kInvalidUtf8Text)
+                               : settings ? records::app_config_from_text(c.bytes).error()
+                                          : json::parse(c.bytes).error();
+
+    testing::internal::CaptureStderr();
+    if (settings) {
+      auto r = load_config(app);
+      ASSERT_TRUE(r.ok()) << r.error();
+      EXPECT_EQ(*r, records::empty_app_config()) << "starts as a first run";
+    } else {
+      auto r = name == "notes.json" ? load_notes(app) : load_palettes(app);
+      ASSERT_TRUE(r.ok()) << r.error();
+      EXPECT_TRUE(r->is_null());
+    }
+    const std::string log = testing::internal::GetCapturedStderr();
+
+    EXPECT_FALSE(fs::exists(data / c.file));
+    auto kept = others(data, c.file);
+    ASSERT_EQ(kept.size(), 1u);
+    const std::string aside = kept.begin()->first;
+    const std::string stem = name.substr(0, name.size() - 5);
+    EXPECT_TRUE(aside.starts_with(stem + ".corrupt-") && aside.ends_with(".json")) << aside;
+    EXPECT_EQ(kept.begin()->second, c.bytes) << "kept byte for byte";
+    EXPECT_EQ(log, name + ": cannot be read (" + damage + "); set aside as " + (data / aside).string() + "\n");
+
+    auto events = app.take_events();
+    if (name == "notes.json") {
+      EXPECT_TRUE(events.empty()) << "the notes are set aside without a word";
+    } else {
+      ASSERT_EQ(events.size(), 1u);
+      EXPECT_EQ(events[0].event, "document-set-aside");
+      EXPECT_TRUE(events[0].label.empty()) << "every window";
+      EXPECT_EQ(events[0].payload, R"({"file":")" + name + R"(","path":")" + (data / aside).string() + R"("})");
+    }
+
+    // Told once; the next edit writes a new file beside the one set aside.
+    if (settings) {
+      EXPECT_EQ(*load_config(app), records::empty_app_config());
+      ASSERT_TRUE(save_config(sample_config(), app).ok());
+      EXPECT_EQ(slurp(data / c.file), records::write_app_config(sample_config()));
+    } else if (name == "palettes.json") {
+      EXPECT_TRUE(load_palettes(app)->is_null());
+      ASSERT_TRUE(save_palettes(app, json::Value("new")).ok());
+      EXPECT_EQ(*load_palettes(app), json::Value("new"));
+    } else {
+      ASSERT_TRUE(save_notes(app, json::Value("new")).ok());
+      EXPECT_EQ(*load_notes(app), json::Value("new"));
+    }
+    EXPECT_EQ(others(data, c.file), kept);
+    for (const auto& e : app.take_events()) EXPECT_NE(e.event, "document-set-aside");
   }
+}
+
+TEST_F(Storage, ASaveSetsADamagedFileAsideBeforeReplacingIt) {
+  // Damaged after the windows read it (by hand, while the program runs): the dock's position
+  // save writes without reading first.
+  spit(data / "config.json", "{\"version\": 1,");
+  spit(data / "palettes.json", "[1,");
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(save_config(sample_config(), app).ok());
+  ASSERT_TRUE(save_palettes(app, json::Value("new")).ok());
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(slurp(data / "config.json"), records::write_app_config(sample_config()));
+  EXPECT_EQ(slurp(data / "palettes.json"), "\"new\"");
+  std::vector<std::string> kept;
+  for (const auto& [name, bytes] : others(data, "")) {
+    if (name.find(".corrupt-") != std::string::npos) kept.push_back(bytes);
+  }
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(kept, (std::vector<std::string>{"[1,", "{\"version\": 1,"}));
+  std::vector<std::string> told;
+  for (const auto& e : app.take_events()) told.push_back(e.event);
+  EXPECT_EQ(told, (std::vector<std::string>{"document-set-aside", "document-set-aside", "palettes-updated"}));
+
+  // An intact file is replaced as it is.
+  ASSERT_TRUE(save_config(sample_config(), app).ok());
+  EXPECT_EQ(others(data, "").size(), 4u);
+}
+
+TEST_F(Storage, AFileThatCannotBeReadIsNeitherMovedNorReplaced) {
+  struct Case { const char* what; std::function<void(const fs::path&)> make; std::string cause; };
+  const Case cases[] = {
+      {"a folder in its place", [](const fs::path& f) { fs::create_directories(f); }, "Is a directory (os error 21)"},
+      {"a link to itself", [](const fs::path& f) { fs::create_directories(f.parent_path()); fs::create_symlink(f.filename(), f); },
+       "Too many levels of symbolic links (os error 40)"},
+  };
+  for (const auto& c : cases) {
+    for (const char* file : {"config.json", "palettes.json", "notes.json"}) {
+      SCOPED_TRACE(std::string(file) + ": " + c.what);
+      fs::remove_all(data);
+      c.make(data / file);
+      const std::string name = file;
+      Result<void> saved;
+      if (name == "config.json") {
+        EXPECT_EQ(load_config(app).error(), c.cause);
+        saved = save_config(sample_config(), app);
+      } else if (name == "palettes.json") {
+        EXPECT_EQ(load_palettes(app).error(), c.cause);
+        saved = save_palettes(app, json::Value("new"));
+      } else {
+        EXPECT_EQ(load_notes(app).error(), c.cause);
+      }
+      if (name != "notes.json") {
+        ASSERT_FALSE(saved.ok());
+        EXPECT_EQ(saved.error(), c.cause);
+      }
+      EXPECT_EQ(std::distance(fs::directory_iterator(data), {}), 1) << "nothing moved, nothing written";
+      EXPECT_TRUE(fs::is_symlink(data / file) || fs::is_directory(data / file));
+      EXPECT_TRUE(app.take_events().empty());
+    }
+  }
+}
+
+TEST_F(Storage, ADamagedFileThatCannotBeSetAsideStaysAndIsNotReplaced) {
   spit(data / "config.json", "{}");
-  EXPECT_EQ(load_config(app).error(), "missing field `version` at line 1 column 2");
+  spit(data / "palettes.json", "[1,");
+  spit(data / "notes.json", "[1,");
+  fsutil::set_before_rename_hook_for_tests([](const fs::path&, const fs::path&) { return EACCES; });
+  testing::internal::CaptureStderr();
+  auto config = load_config(app);
+  auto palettes = load_palettes(app);
+  auto notes = load_notes(app);
+  auto saved = save_config(sample_config(), app);
+  const std::string log = testing::internal::GetCapturedStderr();
+  fsutil::set_before_rename_hook_for_tests(nullptr);
+
+  // The reader's text, as for any file that cannot be read: no window starts from nothing and
+  // writes over it. The notes answer none, as a set-aside file would.
+  EXPECT_EQ(config.error(), "missing field `version` at line 1 column 2");
+  EXPECT_EQ(palettes.error(), json::parse("[1,").error());
+  ASSERT_TRUE(notes.ok());
+  EXPECT_TRUE(notes->is_null());
+  EXPECT_EQ(saved.error(), "Permission denied (os error 13)");
+  EXPECT_EQ(slurp(data / "config.json"), "{}");
+  EXPECT_EQ(std::distance(fs::directory_iterator(data), {}), 3);
+  EXPECT_TRUE(app.take_events().empty());
+  EXPECT_NE(log.find("config.json: cannot be read (missing field `version` at line 1 column 2) and could not be "
+                     "set aside: Permission denied (os error 13)\n"),
+            std::string::npos)
+      << log;
 }
 
 TEST_F(Storage, OnlyAMissingSettingsFileCountsAsAFirstRun) {
@@ -260,15 +433,6 @@ TEST_F(Storage, PalettesRoundTripInByteOrderAndReachEveryWindow) {
   EXPECT_TRUE(load_palettes(app)->is_null());
 }
 
-TEST_F(Storage, ABrokenPalettesFileIsReportedEveryTimeAndKept) {
-  spit(data / "palettes.json", "{\"a\":");
-  auto first = load_palettes(app);
-  ASSERT_FALSE(first.ok());
-  EXPECT_EQ(first.error(), json::parse("{\"a\":").error());
-  EXPECT_EQ(load_palettes(app).error(), first.error());
-  EXPECT_EQ(slurp(data / "palettes.json"), "{\"a\":");
-}
-
 TEST_F(Storage, AFailedPalettesSaveEmitsNothingAndKeepsTheOldFile) {
   ASSERT_TRUE(save_palettes(app, json::Value("old")).ok());
   app.take_events();
@@ -312,14 +476,8 @@ TEST_F(Storage, UnparsableNotesAreSetAsideWithoutOverwritingEarlierOnes) {
 }
 
 TEST(SetAsideName, ReplacesTheExtensionAndCountsFromOne) {
-  EXPECT_EQ(set_aside_notes_path("/d/notes.json", 1700000000, 0), "/d/notes.corrupt-1700000000.json");
-  EXPECT_EQ(set_aside_notes_path("/d/notes.json", 0, 2), "/d/notes.corrupt-0-2.json");
-}
-
-TEST_F(Storage, NotesThatAreNotUtf8AreAnsweredNotSetAside) {
-  spit(data / "notes.json", "\"caf\xE9\"");
-  auto r = load_notes(app);
-  ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.error(), "stream did not contain valid UTF-8");
-  EXPECT_TRUE(fs::exists(data / "notes.json"));
+  EXPECT_EQ(set_aside_path("/d/notes.json", 1700000000, 0), "/d/notes.corrupt-1700000000.json");
+  EXPECT_EQ(set_aside_path("/d/notes.json", 0, 2), "/d/notes.corrupt-0-2.json");
+  EXPECT_EQ(set_aside_path("/d/config.json", 1700000000, 1), "/d/config.corrupt-1700000000-1.json");
+  EXPECT_EQ(set_aside_path("/d/palettes.json", 5, 0), "/d/palettes.corrupt-5.json");
 }

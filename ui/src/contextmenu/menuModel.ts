@@ -16,11 +16,12 @@ import {
   shortcutIdOf,
   timerSeconds,
 } from '../shared/buttonActions';
+import { DOCK_SIZES } from '../shared/store/state';
 
 export const TIMER_PRESETS = [30, 60, 180, 300, 600, 1500] as const;
 export const TIMER_MIN = 30;
 export const TIMER_MAX = 5400;
-export const SIZES = [0.7, 1, 1.3] as const;
+export const SIZES = DOCK_SIZES;
 
 export type SelectedButton = MenuSnapshot['buttons'][number];
 

@@ -147,6 +147,49 @@ describe('revisions between the three windows', () => {
   });
 });
 
+describe('a palettes file that cannot be read', () => {
+  // What the palettes read answers after the page was given nothing: the file still out of
+  // reach, a document there now, or no file.
+  it.each<[string, (fake: Awaited<ReturnType<typeof host>>['app']['fake']) => unknown, unknown[], unknown[]]>([
+    ['still unreadable', (f) => f.fail('load_palettes', 'Input/output error (os error 5)'), [], []],
+    ['readable again', (f) => f.reply('load_palettes', { rev: 9, swatches: ['#00FF00'] }), [],
+      [{ type: 'mirvane-load', data: { rev: 9, swatches: ['#00FF00'] } }]],
+    ['gone', (f) => f.reply('load_palettes', null), [{ data: { rev: 11 } }], []],
+  ])('the page\'s save is not written over it: %s', async (_name, then, saved, given) => {
+    const s = await host('main');
+    s.app.fake.fail('load_palettes', 'Input/output error (os error 5)');
+    await ready(s);
+    expect(s.page.messages('mirvane-load')).toEqual([{ type: 'mirvane-load', data: null }]);
+    expect(s.app.log.lines).toEqual([
+      { level: 'warn', text: '[Palette:palette] load_palettes error:', error: 'Input/output error (os error 5)' },
+    ]);
+    then(s.app.fake);
+    s.page.clear();
+    s.page.fromPage({ type: 'mirvane-save', data: { rev: 11 }, immediate: true });
+    await settle();
+    expect(s.app.fake.callsOf('save_palettes')).toEqual(saved);
+    expect(s.page.messages('mirvane-load')).toEqual(given);
+    // Once a read has succeeded the page's saves are written.
+    if (given.length + saved.length > 0) {
+      s.page.fromPage({ type: 'mirvane-save', data: { rev: 12 }, immediate: true });
+      await settle();
+      expect(s.app.fake.callsOf('save_palettes').at(-1)).toEqual({ data: { rev: 12 } });
+    }
+  });
+
+  it('gaining the focus gives the page the file once it reads', async () => {
+    const s = await host('pod');
+    s.app.fake.fail('load_palettes', 'Permission denied (os error 13)');
+    await ready(s);
+    s.app.fake.reply('load_palettes', { rev: 3 });
+    s.page.clear();
+    s.app.fake.deliver('window-focus', { focused: true });
+    await settle();
+    // Not a sync: the page takes it whatever revision it reached meanwhile.
+    expect(s.page.messages()).toEqual([{ type: 'mirvane-load', data: { rev: 3 } }]);
+  });
+});
+
 describe('fitting the window', () => {
   const size = (s: Awaited<ReturnType<typeof host>>) => [s.win.width, s.win.height];
 

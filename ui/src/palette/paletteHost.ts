@@ -9,6 +9,10 @@
 // before they are written), so a window never gets its own save back, the others get every newer
 // revision, and a document without a numeric `rev` (revision 0) is never passed on.
 //
+// A palettes file that cannot be read (the back end answers its cause; a damaged one has been set
+// aside by then and reads as none) leaves the page with a document not built on the file: no save
+// is written over it until a read succeeds, and a read that finds a document gives it to the page.
+//
 // Threads: the window's script thread. Failures are caught and logged with
 // "[Palette:<label>]" texts; the page hears of one only as "mirvane-lupa-fallback". What still
 // waits to be written is written before the host closes its own window and when its page goes
@@ -63,6 +67,8 @@ export class PaletteHost {
   private waitingSize: { w: number; h: number } | undefined;
   private sizeTimer: ReturnType<typeof setTimeout> | undefined;
   private highest = 0;
+  // The last read of the palettes failed: the page's document is not built on the file.
+  private unread = false;
   private readonly startedAt = Date.now();
   private reloaded = false;
   private noticeTimer: ReturnType<typeof setTimeout> | undefined;
@@ -111,7 +117,7 @@ export class PaletteHost {
       events.listen('config-updated', () => void this.syncTheme()),
       events.listen('palettes-updated', (doc) => this.sync(doc)),
       events.listen('window-focus', (p) => {
-        if (p?.focused === true) void this.client.commands.load_palettes().then((d) => this.sync(d), () => this.sync(null));
+        if (p?.focused === true) void this.client.commands.load_palettes().then((d) => (this.unread ? this.takeFile(d) : this.sync(d)), () => {});
         else if (p?.focused === false) this.page.post({ type: 'mirvane-blur' });
       }),
     );
@@ -181,7 +187,17 @@ export class PaletteHost {
     // Every ready (the reload after a wrong mode too) gets the theme and language the settings
     // hold now.
     const [doc, settings] = await Promise.all([
-      this.client.commands.load_palettes().catch(() => null),
+      this.client.commands.load_palettes().then(
+        (d) => {
+          this.unread = false;
+          return d;
+        },
+        (e) => {
+          this.unread = true;
+          this.log.warn(`${this.tag} load_palettes error:`, e);
+          return null;
+        },
+      ),
       this.client.commands.load_config().catch(() => null),
     ]);
     this.look = currentLook(settings, this.look);
@@ -204,7 +220,27 @@ export class PaletteHost {
     this.page.post({ type: 'mirvane-sync', data: doc });
   }
 
+  // A read that succeeded after a failed one: a document there replaces the page's, which was
+  // built without it. Answers whether the page's document may be written (no file there).
+  private takeFile(doc: unknown): boolean {
+    this.unread = false;
+    if (doc === null || doc === undefined) return true;
+    this.highest = Math.max(this.highest, revisionOf(doc));
+    this.page.post({ type: LOAD, data: doc });
+    return false;
+  }
+
   private async store(doc: unknown): Promise<void> {
+    if (this.unread) {
+      let found: unknown;
+      try {
+        found = await this.client.commands.load_palettes();
+      } catch (e) {
+        this.log.warn(`${this.tag} save_palettes skipped, the palettes cannot be read:`, e);
+        return;
+      }
+      if (!this.takeFile(found)) return;
+    }
     this.highest = Math.max(this.highest, revisionOf(doc));
     await this.client.commands.save_palettes({ data: doc }).catch((e) => this.log.warn(`${this.tag} save_palettes error:`, e));
   }

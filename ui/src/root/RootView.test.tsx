@@ -41,7 +41,15 @@ describe('RootView', () => {
   it('main keeps an empty box until the restore ends, then listens for the other windows', async () => {
     const app = testApp({ label: 'main' });
     let answer!: (v: unknown) => void;
-    app.fake.reply('load_config', () => new Promise((r) => (answer = r)));
+    // The start-up read may set a damaged file aside: the dock hears of it from the first read.
+    // (The shell registers a listener when it answers the page's listen, a turn later.)
+    const listen = app.fake.listen.bind(app.fake);
+    app.fake.listen = (event, cb) => new Promise((r) => setTimeout(() => r(listen(event, cb)), 0));
+    let hearing = -1;
+    app.fake.reply('load_config', () => {
+      hearing = app.fake.listenerCount('document-set-aside');
+      return new Promise((r) => (answer = r));
+    });
     app.fake.reply('check_for_update', { version: '9.0.0', downloadUrl: 'u', releaseNotes: '' });
     await mount(app);
     expect(mounted.el.querySelector('.toolbar-container')).toBeNull();
@@ -52,7 +60,10 @@ describe('RootView', () => {
 
     await act(async () => app.fake.deliver('update-seen'));
     expect(mounted.el.querySelector('.toolbar.update-available')).toBeNull();
-    expect(['config-updated', 'update-seen', 'mirvane-edit-note'].map((e) => app.fake.listenerCount(e))).toEqual([1, 1, 1]);
+    expect(['config-updated', 'update-seen', 'mirvane-edit-note', 'document-set-aside'].map((e) => app.fake.listenerCount(e))).toEqual([1, 1, 1, 1]);
+    expect(hearing).toBe(1);
+    await act(async () => app.fake.deliver('document-set-aside', { file: 'config.json', path: '/d/config.corrupt-1.json' }));
+    expect(app.fake.callsOf('plugin:dialog|message')).toHaveLength(1);
   });
 
   it('a side window shows its frame at once and hydrates in the background', async () => {

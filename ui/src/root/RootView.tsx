@@ -1,7 +1,8 @@
 // The root of every window: decides the window's kind once, loads the settings as the kind
 // requires, renders the kind's view, and in the main window runs the start-up restore and keeps
 // the side windows in line with the settings ("config-updated"), relays "update-seen" and
-// "mirvane-edit-note". Every window writes a save still waiting when its page goes away.
+// "mirvane-edit-note", and tells the user of a damaged file set aside ("document-set-aside").
+// Every window writes a save still waiting when its page goes away.
 //
 // Marks performance 'mv-rendered' once the kind's view has rendered with its settings loaded.
 import type { ComponentChildren, JSX } from 'preact';
@@ -10,7 +11,7 @@ import type { Unlisten } from '../shared/client';
 import { AppContext, appWith, type App } from '../shared/store/useStore';
 import type { Logger } from '../shared/logger';
 import { KIND_ACTIONS, KIND_LOADING, windowKind, type Box, type WindowKind } from './kinds';
-import { editNote, loadAndHydrate, reconcile, startupRestore } from './startup';
+import { editNote, loadAndHydrate, reconcile, startupRestore, tellSetAside } from './startup';
 import { DockBarView } from '../dock/DockBarView';
 import { ConfiguratorView } from '../configurator/ConfiguratorView';
 import { CompanionView } from '../companion/CompanionView';
@@ -60,12 +61,16 @@ export function RootView({ app, log }: { app: App; log: Logger }) {
     const { events } = app.client;
     if (how === 'restore') {
       const main = appWith(app, ...KIND_ACTIONS.main);
+      const setAside = events.listen('document-set-aside', (p) => void tellSetAside(main, log, p));
       stops.push(
+        setAside,
         events.listen('config-updated', () => void reconcile(main, log)),
         events.listen('update-seen', () => main.store.actions.dismissUpdate()),
         events.listen('mirvane-edit-note', (p) => void editNote(main, log, p)),
       );
-      void startupRestore(main, log, done);
+      // The start-up load is the one that sets a damaged settings file aside: the dock listens
+      // before it reads.
+      void setAside.then(() => startupRestore(main, log, done), () => startupRestore(main, log, done));
     } else if (how === 'before' || how === 'background') {
       void loadAndHydrate(app).then(done);
     }

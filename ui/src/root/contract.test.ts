@@ -133,7 +133,7 @@ describe('the records', () => {
     language: 'required by the back end; a new dock speaks English',
     isFirstRun: 'a store that has read no settings yet is a first run',
     opacity: 'the look a new dock starts with',
-    size: 'the look a new dock starts with',
+    size: 'the look a new dock starts with; the back end reads an absent size as 0, which the dock cannot draw',
     textSize: 'the look a new dock starts with',
     orderMode: 'buttons move with a Ctrl drag until the user chooses otherwise',
     companionSize: 'the companion opens at 300 x 300: the shell refuses an empty window',
@@ -250,7 +250,7 @@ describe('the shell facilities', () => {
 describe('the events', () => {
   // The event maps' keys, checked against their types by the compiler.
   const FROM_BACK_END: Record<keyof BackEndEvents, true> = {
-    'palettes-updated': true, 'lupa-capture': true, 'lupa-state': true,
+    'palettes-updated': true, 'document-set-aside': true, 'lupa-capture': true, 'lupa-state': true,
   };
   const FROM_SHELL: Record<keyof ShellNotices, true> = {
     'window-created': true, 'window-create-failed': true, 'window-focus': true,

@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { monitor } from '../shared/testing/fake';
 import { testApp } from '../shared/testing/testApp';
 import { KIND_ACTIONS, WINDOW_KINDS, kindStore, windowKind } from './kinds';
-import { editNote, reconcile, startupRestore } from './startup';
+import { editNote, reconcile, startupRestore, tellSetAside } from './startup';
 
 beforeEach(() => vi.useFakeTimers());
 afterEach(() => vi.useRealTimers());
@@ -159,5 +159,32 @@ describe('editNote', () => {
     const calls = app.fake.calls.length;
     await editNote(app, app.log, { noteId: 'n7' });
     expect(app.fake.calls.slice(calls).map((c) => c.cmd)).toEqual(['plugin:window|get_all_windows']);
+  });
+});
+
+describe('tellSetAside', () => {
+  const at = '/home/ana/.local/share/com.mirvane.app/';
+  it.each<[string, { file: string; path: string } | null, string | null]>([
+    ['es', { file: 'config.json', path: `${at}config.corrupt-1700000000.json` },
+      `No se pudo leer tu configuración: el archivo estaba dañado. Se guardó aparte como ${at}config.corrupt-1700000000.json y Mirvane sigue con la configuración predeterminada.`],
+    ['en', { file: 'palettes.json', path: `${at}palettes.corrupt-1700000000-1.json` },
+      `Your palettes could not be read: the file was damaged. It was kept aside as ${at}palettes.corrupt-1700000000-1.json, and the palette starts empty.`],
+    ['ja', { file: 'config.json', path: `${at}c.json` },
+      `設定ファイルが壊れていたため、読み込めませんでした。ファイルは ${at}c.json として別に保存し、Mirvane は初期設定で続けます。`],
+    ['en', { file: 'notes.json', path: `${at}notes.corrupt-1.json` }, null],
+    ['en', null, null],
+  ])('in %s, %j: one message box', async (language, payload, message) => {
+    const app = mainWindow({ version: 1 });
+    app.store.set({ language });
+    await tellSetAside(app, app.log, payload);
+    expect(app.fake.callsOf('plugin:dialog|message')).toEqual(message === null ? [] : [{ message, kind: 'warning' }]);
+    if (payload && message) expect(app.log.lines).toEqual([{ level: 'warn', text: `${payload.file} set aside as ${payload.path}` }]);
+  });
+
+  it('logs a box that cannot be shown', async () => {
+    const app = mainWindow({ version: 1 });
+    app.fake.fail('plugin:dialog|message', 'no display');
+    await tellSetAside(app, app.log, { file: 'config.json', path: '/x' });
+    expect(app.log.lines.at(-1)).toEqual({ level: 'warn', text: 'Error showing message:', error: 'no display' });
   });
 });

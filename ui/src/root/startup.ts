@@ -1,15 +1,20 @@
 // What the root view does with the settings: loading them into a side window's store, the main
 // window's start-up restore of the side windows, its reconciliation on every "config-updated",
-// and its relay of "mirvane-edit-note". Plain async functions over the page's App, so tests run
-// them against the fake bridge.
+// its relay of "mirvane-edit-note", and its word to the user when a damaged settings or palettes
+// file was set aside. Plain async functions over the page's App, so tests run them against the
+// fake bridge.
 //
 // Failures: each is logged with its fixed text and the remaining steps go on; a side window's
-// failed load is silent and leaves the store's defaults.
+// failed load is silent and leaves the store's defaults. A settings file that cannot be read is
+// not the first run it looks like: the back end answers its cause and the start-up restore logs
+// it; one that was damaged has been set aside by then, and the load answers as for no file.
 
 import type { ConfigDocument } from '../shared/client/records';
 import type { App } from '../shared/store/useStore';
 import type { KindActions } from './kinds';
 import type { Logger } from '../shared/logger';
+import type { BackEndEvents } from '../shared/events';
+import { textFor, type TextKey } from '../shared/texts/lookup';
 import { rectsOverlap } from '../shared/windows/geometry';
 import {
   companionRecord,
@@ -151,4 +156,20 @@ export async function editNote(app: MainApp, log: Logger, payload: { noteId?: st
   } catch (e) {
     log.error('Error opening notepad for stikka edit:', e);
   }
+}
+
+const SET_ASIDE_TEXTS: Record<string, TextKey> = {
+  'config.json': 'files.settingsSetAside',
+  'palettes.json': 'files.palettesSetAside',
+};
+
+// "document-set-aside" in the main window: the back end set a damaged file aside, whichever
+// window's read or write found it. The dock, which every run has, tells the user once, in the
+// shell's message box and the dock's language; a box that cannot be shown is logged.
+export async function tellSetAside(app: App, log: Logger, payload: BackEndEvents['document-set-aside'] | null): Promise<void> {
+  const key = payload ? SET_ASIDE_TEXTS[payload.file] : undefined;
+  if (!payload || !key) return;
+  log.warn(`${payload.file} set aside as ${payload.path}`);
+  const message = textFor(app.store.get().language, key).replace('{path}', payload.path);
+  await app.client.shell.dialog.message({ message, kind: 'warning' }).catch((e) => log.warn('Error showing message:', e));
 }

@@ -41,6 +41,9 @@ export interface AppEvents {
 export interface BackEndEvents {
   // The palettes document `save_palettes` just wrote.
   'palettes-updated': unknown;
+  // A damaged config.json or palettes.json was set aside: its name and where it went (the
+  // program goes on as if it did not exist).
+  'document-set-aside': { file: string; path: string };
   'lupa-capture': { hex: string };
   'lupa-state': { on: boolean };
 }

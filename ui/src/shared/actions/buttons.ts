@@ -3,6 +3,7 @@
 // store; nothing here fails.
 
 import type { ButtonConfig, WindowPosition } from '../client/records';
+import { nextButtonId } from '../store/configDocument';
 import type { PendingButton } from '../store/state';
 import type { StoreCore } from '../store/store';
 
@@ -11,12 +12,12 @@ export const OFFSET_STEP = 55;
 // The separator the menu and the settings window add alike.
 export const SEPARATOR_BUTTON: PendingButton = { type: 'extras', action: 'separator', label: '|', emoji: '|' };
 
-// The next button of a list: id one above the greatest (1 in an empty list), offset the last
-// button's moved one step right ((55, 0) when the last button has none or there is none). The
-// list may come straight from the settings file, so ids and offsets that are not numbers are
-// passed over.
+// The next button of a list: id one above the greatest (1 in an empty list: `nextButtonId`),
+// offset the last button's moved one step right ((55, 0) when the last button has none or there
+// is none). The list may come straight from the settings file, so ids and offsets that are not
+// numbers are passed over.
 export function appendedButton<P extends object>(list: readonly ButtonConfig[], p: P): P & { id: number; offset: WindowPosition } {
-  const id = list.reduce((max, b) => (Number.isFinite(b.id) ? Math.max(max, b.id) : max), 0) + 1;
+  const id = nextButtonId(list);
   const last = list[list.length - 1]?.offset;
   const offset: WindowPosition = last && Number.isFinite(last.x) && Number.isFinite(last.y)
     ? { x: last.x + OFFSET_STEP, y: last.y }

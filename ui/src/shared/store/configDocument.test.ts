@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { ConfigDocument } from '../client/records';
-import { buildConfigDocument, diskCopy, hydrateFields, keepPromotion, SAVED_KEYS } from './configDocument';
+import { buildConfigDocument, diskCopy, hydrateFields, keepPromotion, SAVED_KEYS, withUniqueIds } from './configDocument';
 import { initialState, type StoreState } from './state';
 
 const store = (patch: Partial<StoreState> = {}): StoreState => ({ ...initialState(), ...patch });
@@ -50,7 +50,6 @@ describe('hydrateFields', () => {
     ['opacity raised to 0.4', { opacity: 0.2 }, { opacity: 0.4 }],
     ['opacity missing', {}, { opacity: 0.85 }],
     ['opacity above 1 kept', { opacity: 1.2 }, { opacity: 1.2 }],
-    ['size 0 kept', { size: 0 }, { size: 0 }],
     ['version 0', { version: 0 }, { version: 1 }],
     ['cajon view and corner', { cajonView: 'grid', cajonFabCorner: 'xx' }, { cajonView: 'rows', cajonFabCorner: 'tr' }],
     ['icons and bl kept', { cajonView: 'icons', cajonFabCorner: 'bl' }, { cajonView: 'icons', cajonFabCorner: 'bl' }],
@@ -68,11 +67,47 @@ describe('hydrateFields', () => {
     expect(hydrateFields(doc)).toMatchObject(expected);
   });
 
+  // The sizes the dock offers run from 0.7 to 1.3; the back end answers 0 for an absent key.
+  it.each<[string, unknown, number]>([
+    ['absent', undefined, 1], ['0', 0, 1], ['null', null, 1], ['a text', '1.3', 1], ['not a number', NaN, 1],
+    ['below the range', 0.69, 1], ['above it', 1.31, 1], ['infinite', Infinity, 1], ['negative', -1, 1],
+    ['the smallest', 0.7, 0.7], ['between', 0.85, 0.85], ['the default', 1, 1], ['the largest', 1.3, 1.3],
+  ])('size %s', (_name, size, expected) => {
+    const doc = (size === undefined ? {} : { size }) as ConfigDocument;
+    expect(hydrateFields(doc).size).toBe(expected);
+  });
+
   it('clears the update notice and positioning', () => {
     expect(hydrateFields({})).toMatchObject({
       isPositioning: false, updateAvailable: false, updateSeen: false, updateVersion: '',
       updateDownloadUrl: '', updateReleaseNotes: '',
     });
+  });
+});
+
+describe('withUniqueIds', () => {
+  const b = (id: number, label: string) => ({ id, type: 'media', action: 'play', label, emoji: '' });
+  it.each<[string, number[], number[]]>([
+    ['unique ids are kept, in any order', [3, 1, 2], [3, 1, 2]],
+    ['a repeat gets one above the greatest', [1, 1, 2], [1, 3, 2]],
+    ['each further repeat the next', [2, 1, 2, 1, 2], [2, 1, 3, 4, 5]],
+    ['all the same', [7, 7, 7], [7, 8, 9]],
+    ['none', [], []],
+  ])('%s', (_name, ids, expected) => {
+    const buttons = ids.map((id, i) => b(id, `B${i}`));
+    const out = withUniqueIds(buttons);
+    expect(out.map((x) => x.id)).toEqual(expected);
+    expect(out.map((x) => x.label)).toEqual(buttons.map((x) => x.label));
+    // Every window that reads the file gives the same ids; what was unique stays the same object.
+    expect(withUniqueIds(buttons)).toEqual(out);
+    out.forEach((x, i) => x.id === ids[i] && expect(x).toBe(buttons[i]));
+  });
+
+  it('hydrate gives the store the unique ids, which the next save writes', () => {
+    const doc: ConfigDocument = { version: 1, buttons: [b(1, 'Play'), b(1, 'Next'), b(2, 'Mute')] };
+    const fields = hydrateFields(doc);
+    expect(fields.buttons.map((x) => [x.id, x.label])).toEqual([[1, 'Play'], [3, 'Next'], [2, 'Mute']]);
+    expect(buildConfigDocument(store(fields), doc).buttons.map((x) => x.id)).toEqual([1, 3, 2]);
   });
 });
 

@@ -4,13 +4,14 @@
 //   hydrateFields        a document read from disk -> the store fields it sets
 //   buildExportDocument  the 29 keys of an exported settings file
 //   diskCopy             a `load_config` reply -> the disk copy to merge with, or none
+//   nextButtonId, withUniqueIds   the ids of the dock's buttons
 //
 // The merge rule: keys that other windows write through the read-modify-write ("disk-owned")
 // come from the disk copy when it holds a usable value, so a save from any window leaves them as
 // the disk has them; the rest always come from this window's store.
 
-import type { AppConfig, ConfigDocument, Shortcut, WindowPosition } from '../client/records';
-import { DEFAULT_CHARACTER, defaultFolders, type StoreState } from './state';
+import type { AppConfig, ButtonConfig, ConfigDocument, Shortcut, WindowPosition } from '../client/records';
+import { DEFAULT_CHARACTER, DEFAULT_DOCK_SIZE, DOCK_SIZES, defaultFolders, type StoreState } from './state';
 
 // In the order the document is written.
 export const SAVED_KEYS = [
@@ -88,6 +89,35 @@ const position = (v: WindowPosition | null | undefined): WindowPosition =>
 
 const FAB_CORNERS = ['tr', 'br', 'tl', 'bl'];
 
+// The id a new button of `list` gets: one above the greatest (1 in an empty list). The list may
+// come straight from the settings file, so ids that are not numbers are passed over.
+export function nextButtonId(list: readonly ButtonConfig[]): number {
+  return list.reduce((max, b) => (Number.isFinite(b.id) ? Math.max(max, b.id) : max), 0) + 1;
+}
+
+// The buttons with every id once: a repeated id (a hand-edited or imported file) gets a fresh one
+// as a new button does, in list order, so every window that reads the file gives each button the
+// same id, and the next save writes them. The first of a repeated id keeps it.
+export function withUniqueIds(buttons: readonly ButtonConfig[]): ButtonConfig[] {
+  const seen = new Set<number>();
+  let next = nextButtonId(buttons);
+  return buttons.map((b) => {
+    if (!seen.has(b.id)) {
+      seen.add(b.id);
+      return b;
+    }
+    return { ...b, id: next++ };
+  });
+}
+
+// The dock's scale: a saved value within the sizes the dock offers is kept as it is; one that is
+// absent (the back end reads an absent key as 0), not a number or outside them is the default.
+function dockSize(v: unknown): number {
+  const smallest = DOCK_SIZES[0];
+  const largest = DOCK_SIZES[DOCK_SIZES.length - 1];
+  return typeof v === 'number' && v >= smallest && v <= largest ? v : DEFAULT_DOCK_SIZE;
+}
+
 export type HydratedFields = Omit<
   StoreState,
   'selectedButtonId' | 'cajonAtmax' | 'timerResetSeq' | 'timerResetId' | 'selectedButtons' |
@@ -105,9 +135,9 @@ export function hydrateFields(doc: ConfigDocument): HydratedFields {
     position: present(doc.position) ? doc.position : { x: 0, y: 0 },
     isFirstRun: doc.isFirstRun !== false,
     configured: doc.configured === true,
-    buttons: Array.isArray(doc.buttons) ? doc.buttons : [],
+    buttons: Array.isArray(doc.buttons) ? withUniqueIds(doc.buttons) : [],
     opacity: Math.max(0.4, present(doc.opacity) ? doc.opacity : 0.85),
-    size: present(doc.size) ? doc.size : 1,
+    size: dockSize(doc.size),
     showNames: flag(doc.showNames, true),
     checkUpdates: flag(doc.checkUpdates, true),
     companionVisible: flag(doc.companionVisible, false),

@@ -14,6 +14,9 @@ import type {
 // against the native build's.
 export const APP_VERSION = '1.3.0';
 export const DEFAULT_CHARACTER = '__default__';
+// The sizes the dock offers (its menu's range), smallest first, and the one a new dock has.
+export const DOCK_SIZES = [0.7, 1, 1.3] as const;
+export const DEFAULT_DOCK_SIZE = 1;
 
 // A button the configurator has picked but not yet added: no `id`, no `offset`.
 export type PendingButton = Omit<ButtonConfig, 'id' | 'offset'>;
@@ -52,7 +55,7 @@ export function initialState(): StoreState {
     configured: false,
     buttons: [],
     opacity: 0.85,
-    size: 1,
+    size: DEFAULT_DOCK_SIZE,
     showNames: true,
     textSize: 'medium',
     orderMode: 'ctrlDrag',

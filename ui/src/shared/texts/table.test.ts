@@ -31,6 +31,7 @@ const NAMESPACES: Array<[string, number]> = [
   ['sistema', 25],
   ['cajon', 8],
   ['keys', 11],
+  ['files', 2],
 ];
 
 describe('the text table', () => {
@@ -39,12 +40,12 @@ describe('the text table', () => {
     expect([...LANGUAGES].sort()).toEqual(['en', 'es', 'ja']);
   });
 
-  it.each(LANGUAGES)('%s has the 17 namespaces with their key counts, 196 keys in all', (language) => {
+  it.each(LANGUAGES)('%s has the 18 namespaces with their key counts, 198 keys in all', (language) => {
     const keys = leaves(TEXTS[language]).map(([key]) => key);
     const counts = NAMESPACES.map(([ns]) => [ns, keys.filter((k) => k.startsWith(`${ns}.`)).length]);
     expect(Object.keys(TEXTS[language])).toEqual(NAMESPACES.map(([ns]) => ns));
     expect(counts).toEqual(NAMESPACES);
-    expect(keys).toHaveLength(196);
+    expect(keys).toHaveLength(198);
     expect(keys.filter((k) => k.split('.').length !== 2)).toEqual([
       'menu.cascade.media',
       'menu.cascade.keyboard',
@@ -194,12 +195,18 @@ describe('quoted texts', () => {
 });
 
 describe('placeholders, markup and names', () => {
-  it('puts "{key}" once in every huntKeyInvalid and nowhere else', () => {
+  it('puts "{key}" once in every huntKeyInvalid, "{path}" once in every set-aside notice, and braces nowhere else', () => {
+    const PLACED: Record<string, string> = {
+      'sistema.huntKeyInvalid': '{key}',
+      'files.settingsSetAside': '{path}',
+      'files.palettesSetAside': '{path}',
+    };
     for (const l of LANGUAGES) {
-      expect(String(text(l, 'sistema.huntKeyInvalid')).split('{key}'), l).toHaveLength(2);
-      const others = leaves(TEXTS[l]).filter(
-        ([k, v]) => k !== 'sistema.huntKeyInvalid' && /[{}]/.test(String(v)),
-      );
+      for (const [key, mark] of Object.entries(PLACED)) {
+        expect(String(text(l, key)).split(mark), `${l} ${key}`).toHaveLength(2);
+        expect(String(text(l, key)).replace(mark, ''), `${l} ${key}`).not.toMatch(/[{}]/);
+      }
+      const others = leaves(TEXTS[l]).filter(([k, v]) => !(k in PLACED) && /[{}]/.test(String(v)));
       expect(others, l).toEqual([]);
     }
   });

@@ -5,8 +5,10 @@
 // `menu.cascade` is the only nested group. The whole table is frozen when the module loads and
 // nothing writes to it afterwards.
 //
-// Markup and placeholders are kept to two texts that their callers rely on:
+// Markup and placeholders are kept to a few texts that their callers rely on:
 // - `sistema.huntKeyInvalid` carries "{key}", which the palette replaces by the configured key;
+// - `files.settingsSetAside` and `files.palettesSetAside` carry "{path}", which the dock replaces
+//   by where the damaged file was set aside;
 // - `teclado.hintAdd` wraps the word of the Add button (`configurator.add`) in "**": the view
 //   shows it in bold, without the marks (`emphasisParts`).
 
@@ -256,6 +258,12 @@ const es = {
     pageup: 'RePág',
     pagedown: 'AvPág',
   },
+  files: {
+    settingsSetAside:
+      'No se pudo leer tu configuración: el archivo estaba dañado. Se guardó aparte como {path} y Mirvane sigue con la configuración predeterminada.',
+    palettesSetAside:
+      'No se pudieron leer tus paletas: el archivo estaba dañado. Se guardó aparte como {path} y la paleta empieza vacía.',
+  },
 };
 
 export type TextTree = Tree<typeof es>;
@@ -500,6 +508,12 @@ const en: TextTree = {
     pageup: 'PgUp',
     pagedown: 'PgDn',
   },
+  files: {
+    settingsSetAside:
+      'Your settings could not be read: the file was damaged. It was kept aside as {path}, and Mirvane goes on with the default settings.',
+    palettesSetAside:
+      'Your palettes could not be read: the file was damaged. It was kept aside as {path}, and the palette starts empty.',
+  },
 };
 
 const ja: TextTree = {
@@ -739,6 +753,12 @@ const ja: TextTree = {
     end: 'End',
     pageup: 'PgUp',
     pagedown: 'PgDn',
+  },
+  files: {
+    settingsSetAside:
+      '設定ファイルが壊れていたため、読み込めませんでした。ファイルは {path} として別に保存し、Mirvane は初期設定で続けます。',
+    palettesSetAside:
+      'パレットのファイルが壊れていたため、読み込めませんでした。ファイルは {path} として別に保存し、パレットは空から始まります。',
   },
 };
 
