@@ -52,32 +52,28 @@ VolumeService::Reached VolumeService::reach(const std::function<bool(VolumeEndpo
   }
 }
 
-VolumeService::Reached VolumeService::read_percent(std::uint32_t& percent) {
-  return reach([&](VolumeEndpoint& endpoint) {
+VolumeService::Reached VolumeService::refresh() {
+  std::uint32_t percent = 0;
+  const Reached reached = reach([&](VolumeEndpoint& endpoint) {
     const std::optional<float> level = endpoint.level();
     if (level) percent = percent_from_scalar(*level);
     return level.has_value();
   });
+  volume_endpoint_available_ = reached == Reached::output;
+  if (volume_endpoint_available_) volume_cached_percent_ = percent;
+  return reached;
 }
 
 Result<std::uint32_t> VolumeService::init_volume() {
   initialised_ = true;
-  std::uint32_t percent = 0;
-  switch (read_percent(percent)) {
-    case Reached::output:
-      volume_cached_percent_ = percent;
-      volume_endpoint_available_ = true;
-      return percent;
-    case Reached::no_output:
-      // Nothing to calibrate: a server is there and would take no key step either.
-      volume_endpoint_available_ = false;
-      return make_error(std::string(kNoOutputText));
-    case Reached::no_server:
-      break;
+  switch (refresh()) {
+    case Reached::output: return volume_cached_percent_;
+    // Nothing to calibrate: a server is there and would take no key step either.
+    case Reached::no_output: return make_error(std::string(kNoOutputText));
+    case Reached::no_server: break;
   }
   // Without a server, drive the volume to a known point: all the way down, then two steps up.
   // The level is then taken as 5 % (what the slider has always shown after this).
-  volume_endpoint_available_ = false;
   keys_.press(VolumeKey::Down, 100);
   keys_.press(VolumeKey::Up, 2);
   volume_cached_percent_ = 5;
@@ -87,27 +83,14 @@ Result<std::uint32_t> VolumeService::init_volume() {
 
 std::uint32_t VolumeService::init_volume_readonly(std::uint32_t last_volume) {
   initialised_ = true;
-  std::uint32_t percent = 0;
-  if (read_percent(percent) == Reached::output) {
-    volume_cached_percent_ = percent;
-    volume_endpoint_available_ = true;
-    return percent;
-  }
-  volume_endpoint_available_ = false;
+  if (refresh() == Reached::output) return volume_cached_percent_;
   volume_cached_percent_ = last_volume;
   volume_step_remainder_.store(0);
   return last_volume;
 }
 
 std::uint32_t VolumeService::get_volume() {
-  if (!initialised_) return volume_cached_percent_;
-  std::uint32_t percent = 0;
-  if (read_percent(percent) == Reached::output) {
-    volume_cached_percent_ = percent;
-    volume_endpoint_available_ = true;
-    return percent;
-  }
-  volume_endpoint_available_ = false;
+  if (initialised_) (void)refresh();
   return volume_cached_percent_;
 }
 

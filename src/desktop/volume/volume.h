@@ -99,7 +99,8 @@ class VolumeService {
   // Runs `act` on the endpoint; when its connection turns out dead, drops it and runs `act`
   // once more on a fresh one.
   Reached reach(const std::function<bool(VolumeEndpoint&)>& act);
-  Reached read_percent(std::uint32_t& percent);
+  // Reads the output's level into the cache; the flag then says whether an output answered.
+  Reached refresh();
   void drop_endpoint(VolumeEndpoint* dead);
 
   EndpointFactory factory_;
