@@ -21,7 +21,8 @@ Result<void> set_volume(std::uint32_t level);
 // X11 input executor.
 VolumeKeys& media_volume_keys();
 
-// The process-wide endpoint (owned by the service, kept while its connection stands), or nullptr.
+// The process-wide endpoint (owned by the service, kept while its connection stands), or nullptr;
+// on the volume commands' thread only (see VolumeService::endpoint_volume).
 VolumeEndpoint* endpoint_volume();
 
 }  // namespace mirvane::desktop::volume

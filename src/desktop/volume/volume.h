@@ -11,7 +11,8 @@
 //
 // Thread: the four bodies run one at a time, on one thread at a time (the command table runs
 // them in order off the main thread, since each may wait for the server), and they alone touch
-// the state; the endpoint cache has a mutex so `endpoint_volume` may be asked from elsewhere.
+// the state. The endpoint cache has a mutex, but an endpoint it hands out lives only until a
+// call finds its connection dead: ask for it on the bodies' thread.
 // Failures: a server with no output answers `set_volume` (and a first calibration) with
 // kNoOutputText; every other failure selects the fallback.
 #pragma once
@@ -77,7 +78,8 @@ class VolumeService {
   VolumeService(EndpointFactory factory, VolumeKeys& keys);
 
   // The cached endpoint, made on first need and kept while its connection stands; nullptr when
-  // no server can be reached, and the next call tries again. The service owns the endpoint.
+  // no server can be reached, and the next call tries again. The service owns the endpoint and
+  // drops it, within a later call, once its connection is found dead.
   VolumeEndpoint* endpoint_volume();
 
   // Error: kNoOutputText. Without a server: the volume keys drive the level to 5 % (answered).
