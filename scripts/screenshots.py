@@ -499,6 +499,13 @@ SCENES = [
           remote={"update": _UPDATE}, steps=(_tab(4), _wait_for(".update-available-label"))),
     Scene("configurator-extras-end", open=CONFIG, capture=CONFIG, settings={"checkUpdates": True},
           remote={"update": _UPDATE}, steps=(_tab(4), _wait_for(".update-available-label"), _SCROLL_TO_END)),
+    Scene("configurator-extras-current", open=CONFIG, capture=CONFIG, settings={"checkUpdates": True},
+          remote={"update": dict(_UPDATE, version="1.3.0")},
+          steps=(_tab(4), _wait_for(".update-current-label"))),
+    # No update document to reach: the panel claims no result (as while it checks, or with the
+    # check off).
+    Scene("configurator-extras-offline", open=CONFIG, capture=CONFIG, settings={"checkUpdates": True},
+          steps=(_tab(4), _wait_for(".update-version-label"))),
     Scene("configurator-feedback", open=CONFIG, capture=CONFIG, remote={"feedback": [429]},
           steps=(_tab(5), _page(_FEEDBACK_FORM), _wait_for(".fb-error"))),
     Scene("configurator-thanks", open=CONFIG, capture=CONFIG, remote={"feedback": [200], "support": _SUPPORT},

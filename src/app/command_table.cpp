@@ -127,10 +127,11 @@ constexpr auto kRows = sorted_rows(std::array{
     row<&cb::clipboard_file_paths>("clipboard_file_paths", Mode::main),
     row<&cb::copy_text_to_clipboard>("copy_text_to_clipboard", Mode::main, Text{"text"}),
     row<&cb::copy_files_to_clipboard>("copy_files_to_clipboard", Mode::main, TextList{"paths"}),
-    row<&vol::init_volume>("init_volume", Mode::main),
-    row<&vol::init_volume_readonly>("init_volume_readonly", Mode::main, U32{"lastVolume"}),
-    row<&vol::get_volume>("get_volume", Mode::main),
-    row<&vol::set_volume>("set_volume", Mode::main, U32{"level"}),
+    // Serial: each may wait for the sound server, and they share its state.
+    row<&vol::init_volume>("init_volume", Mode::serial),
+    row<&vol::init_volume_readonly>("init_volume_readonly", Mode::serial, U32{"lastVolume"}),
+    row<&vol::get_volume>("get_volume", Mode::serial),
+    row<&vol::set_volume>("set_volume", Mode::serial, U32{"level"}),
     row<&md::read_media_session>("get_media_info", Mode::main_worker),
 });
 static_assert(names_unique(kRows), "a command name is listed twice");

@@ -91,7 +91,8 @@ const CommandRow* find_row(std::span<const CommandRow> sorted, std::string_view 
 std::span<const CommandRow> command_table();
 
 // Runs one call through its row by the row's mode: main and main_worker on this thread, task on
-// call.app's task runtime. The call is answered exactly once.
+// call.app's task runtime, serial on the serial thread (started on first use; a thread that
+// cannot be made answers the call with the system's reason). The call is answered exactly once.
 void run_command(const CommandRow& row, shell::InvokeCall&& call);
 
 }  // namespace mirvane::app

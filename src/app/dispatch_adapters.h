@@ -14,8 +14,8 @@
 // record, its own argument operation's text, which has the same form). The calling window kind
 // fails with "current webview is not a WebviewWindow", unwrapped.
 //
-// Threads: run_row runs on whichever thread the mode chose (the main thread, a task, or for
-// main_worker the main thread with the body on a joined worker). It answers through the call's
+// Threads: run_row runs on whichever thread the mode chose (the main thread, a task, the serial
+// thread, or for main_worker the main thread with the body on a joined worker). It answers through the call's
 // Responder exactly once; a body that throws is answered with the exception's text.
 #pragma once
 
@@ -43,8 +43,11 @@ namespace mirvane::app {
 // How a command runs. main: inside the handler on the main thread, answered before it returns.
 // task: the whole call moves to the shell's task runtime, which reads the arguments, runs the
 // body and answers. main_worker: like main, but the body runs on a fresh thread that the handler
-// joins; a body that escapes with an exception answers "Thread panicked".
-enum class Mode { main, task, main_worker };
+// joins; a body that escapes with an exception answers "Thread panicked". serial: like task, but
+// on one thread of the dispatcher's own that takes the serial commands' calls one at a time in
+// the order they came, for bodies that share state and may wait (the volume: a read after a set
+// answers the level set, and a stalled sound server holds neither the interface nor the tasks).
+enum class Mode { main, task, main_worker, serial };
 
 inline constexpr std::size_t kMaxArgs = 8;
 

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 #include <set>
 #include <stdexcept>
+#include <vector>
 
 #include "app/command_table.h"
 #include "app/contract/contract.h"
@@ -41,6 +44,22 @@ Result<std::uint32_t> off_main(shell::AppHandle& app, std::uint32_t v) {
   return v;
 }
 
+// The serial rows' journal, and a gate that holds the call with n = 0 until opened.
+struct SerialJournal {
+  std::mutex m;
+  std::condition_variable cv;
+  bool open = false;
+  std::vector<std::uint32_t> ran;
+  bool any_on_main = false;
+} g_serial;
+std::uint32_t serial_step(shell::AppHandle& app, std::uint32_t n) {
+  std::unique_lock lock(g_serial.m);
+  if (n == 0) g_serial.cv.wait(lock, [] { return g_serial.open; });
+  g_serial.ran.push_back(n);
+  if (app.on_main_thread()) g_serial.any_on_main = true;
+  return n;
+}
+
 constexpr auto kTestRows = sorted_rows(std::array{
     row<&echo_u32>("echo_u32", Mode::main, U32{"n"}),
     row<&echo_i32>("echo_i32", Mode::main, I32{"n"}),
@@ -57,6 +76,7 @@ constexpr auto kTestRows = sorted_rows(std::array{
     row<&off_main>("task_u32", Mode::task, App{"appHandle"}, U32{"n"}),
     row<&off_main>("worker_u32", Mode::main_worker, App{"appHandle"}, U32{"n"}),
     row<&throws>("worker_throws", Mode::main_worker, U32{"n"}),
+    row<&serial_step>("serial_step", Mode::serial, App{"appHandle"}, U32{"n"}),
 });
 
 struct Fixture : testing::Test {
@@ -186,6 +206,36 @@ TEST_F(Dispatch, ATaskAnswersAfterTheHandlerReturnedAndOffTheMainThread) {
   EXPECT_EQ(good->times_answered(), 1);
 }
 
+// A serial call that waits holds only the serial calls behind it, which then run in the order
+// they came, each answered once and off the main thread.
+TEST_F(Dispatch, SerialCallsRunOneAtATimeInTheirOrderOffTheMainThread) {
+  auto held = start("serial_step", R"({"n":0})");
+  auto bad = start("serial_step", R"({"n":-1})");
+  std::vector<std::shared_ptr<RecordingResponder>> later;
+  for (const char* args : {R"({"n":1})", R"({"n":2})", R"({"n":3})"}) later.push_back(start("serial_step", args));
+  EXPECT_EQ(call("echo_u32", R"({"n":5})").text, "5") << "the main thread is not held";
+  EXPECT_FALSE(held->answer());
+  EXPECT_FALSE(later.back()->answer()) << "nothing overtakes the waiting call";
+  {
+    std::lock_guard lock(g_serial.m);
+    g_serial.open = true;
+  }
+  g_serial.cv.notify_all();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  ASSERT_TRUE(later.back()->wait_until(deadline));
+  ASSERT_TRUE(held->answer() && bad->answer());
+  EXPECT_EQ(held->answer()->text, "0");
+  EXPECT_EQ(bad->answer()->text, "invalid args `n` for command `serial_step`: invalid value: integer `-1`, expected u32");
+  for (std::size_t i = 0; i < later.size(); ++i) {
+    ASSERT_TRUE(later[i]->answer());
+    EXPECT_EQ(later[i]->answer()->text, std::to_string(i + 1));
+    EXPECT_EQ(later[i]->times_answered(), 1);
+  }
+  std::lock_guard lock(g_serial.m);
+  EXPECT_EQ(g_serial.ran, (std::vector<std::uint32_t>{0, 1, 2, 3}));
+  EXPECT_FALSE(g_serial.any_on_main);
+}
+
 TEST_F(Dispatch, AWorkerBodyIsJoinedBeforeTheAnswerAndAPanicIsReported) {
   g_ran_on_main = true;
   auto r = start("worker_u32", R"({"n":4})");
@@ -236,7 +286,7 @@ TEST(CommandTable, TheContractIsTheTable) {
   ASSERT_TRUE(listed && listed->is_array());
   auto table = command_table();
   ASSERT_EQ(listed->as_array().size(), table.size());
-  const char* modes[] = {"main", "task", "main_worker"};
+  const char* modes[] = {"main", "task", "main_worker", "serial"};
   for (std::size_t i = 0; i < table.size(); ++i) {
     const CommandRow& r = table[i];
     const json::Value& c = listed->as_array()[i];
@@ -266,6 +316,10 @@ TEST(CommandTable, TheCommandsThatLeaveTheMainThread) {
       {"lupa_start", Mode::task},
       {"lupa_stop", Mode::task},
       {"get_media_info", Mode::main_worker},
+      {"init_volume", Mode::serial},
+      {"init_volume_readonly", Mode::serial},
+      {"get_volume", Mode::serial},
+      {"set_volume", Mode::serial},
   };
   EXPECT_EQ(off_main, expected);
 }

@@ -1,7 +1,62 @@
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+
 #include "app/command_table.h"
 #include "app/invoke_handler.h"
+#include "common/thread.h"
 
 namespace mirvane::app {
+namespace {
+
+// The serial commands' one thread. It is never joined, like the shell's own background threads:
+// the process may end in the middle of a call.
+class SerialLane {
+ public:
+  void push(const CommandRow& row, shell::InvokeCall&& call) {
+    std::unique_lock lock(mu_);
+    if (!started_) {
+      auto made = start_detached_thread({.name = "serial-commands"}, [this] { work(); });
+      if (!made) {
+        lock.unlock();
+        call.responder->reject(made.error());
+        return;
+      }
+      started_ = true;
+    }
+    queue_.push_back(Item{&row, std::move(call)});
+    cv_.notify_one();
+  }
+
+ private:
+  struct Item {
+    const CommandRow* row;
+    shell::InvokeCall call;
+  };
+
+  [[noreturn]] void work() {
+    for (;;) {
+      std::unique_lock lock(mu_);
+      cv_.wait(lock, [&] { return !queue_.empty(); });
+      Item item = std::move(queue_.front());
+      queue_.pop_front();
+      lock.unlock();
+      item.row->run(*item.row, item.call);
+    }
+  }
+
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::deque<Item> queue_;
+  bool started_ = false;
+};
+
+SerialLane& serial_lane() {
+  static SerialLane* lane = new SerialLane();  // outlives every call, as its thread does
+  return *lane;
+}
+
+}  // namespace
 
 Result<const json::Value*> ArgSource::arguments(std::string_view key) {
   if (!call_.args_json) return make_error(rejection(key, json::bytes_payload(command_, key)));
@@ -44,6 +99,10 @@ void run_command(const CommandRow& row, shell::InvokeCall&& call) {
     // The task owns the call; the row is static data.
     auto app = call.app;
     app->spawn_task([r = &row, c = std::move(call)]() mutable { r->run(*r, c); });
+    return;
+  }
+  if (row.mode == Mode::serial) {
+    serial_lane().push(row, std::move(call));
     return;
   }
   row.run(row, call);

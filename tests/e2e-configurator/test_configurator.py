@@ -14,8 +14,8 @@ import time
 import unittest
 
 from mirvane_e2e import (
-    ProgramTestCase, active_window, open_dock_menu, pick_menu_item, poll, read_settings, window_id, write_settings,
-    xdotool,
+    ProgramTestCase, active_window, data_folder, open_dock_menu, pick_menu_item, poll, read_settings, window_id,
+    write_settings, xdotool,
 )
 from remote_standin import RemoteStandIn, host_path
 from window_records import record
@@ -417,6 +417,34 @@ class Companion(ProgramTestCase):
         self.assertEqual([os.path.basename(a) for a in assets], ["Hopper.webm"])
         poll(lambda: (lambda v: v and v["src"] != first_src and v["loop"])(self.video()), what="new character shown")
         self.playing()
+
+    def test_c_files_that_are_not_of_their_kind_are_turned_away_and_nothing_is_copied(self):
+        app = self.app
+        wid = open_configurator(app, "companero") if "configurator" not in app.labels() else app.x_window("configurator")
+        custom = os.path.join(data_folder(app), "companion", "custom")
+        stored = sorted(os.listdir(custom)) if os.path.isdir(custom) else []
+        with open(self.character, "rb") as f:
+            video = f.read()
+        for name, content in (("empty.webm", b""), ("fake.png", b"hello"), ("misnamed.gif", video)):
+            path = os.path.join(app.home, name)
+            with open(path, "wb") as f:
+                f.write(content)
+            # The command's own answer, through the real dialog.
+            app.run("configurator", """window.__imported = null;
+                window.__MIRVANE__.invoke('import_companion_character', {}).then(
+                  (v) => { window.__imported = v; }, (e) => { window.__imported = {error: String(e)}; });""")
+            answer_file_dialog(app, "^Open File$", path)
+            self.assertEqual(poll(lambda: app.run("configurator", "return window.__imported"),
+                                  what=f"the import of {name} answered"), {"names": [], "skipped": 1}, name)
+        # And as the user meets it: the tab's button, the dialog, then the message box (the
+        # error's: an accepted file would be listed before the box shows).
+        js_click(app, "configurator", ".character-import-btn")
+        answer_file_dialog(app, "^Open File$", os.path.join(app.home, "fake.png"))
+        close_message(app, "Mirvane Configurator", wid)
+        listed = app.run("configurator", """return [...document.querySelectorAll('.character-row .character-name')]
+            .map((n) => n.textContent)""")
+        self.assertFalse({"empty.webm", "fake.png", "misnamed.gif"} & set(listed), listed)
+        self.assertEqual(sorted(os.listdir(custom)) if os.path.isdir(custom) else [], stored, "nothing copied")
 
     def test_d_hidden_from_the_companion_tab(self):
         app = self.app

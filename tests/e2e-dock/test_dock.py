@@ -13,8 +13,8 @@ import time
 import unittest
 
 from mirvane_e2e import (
-    ProgramTestCase, active_window, data_folder, open_dock_menu, pick_menu_item, poll, process_tree,
-    screen_point, window_id, window_rect, write_settings, xdotool, xwininfo,
+    ProgramTestCase, active_window, data_folder, drag_range, open_dock_menu, pick_menu_item, poll,
+    process_tree, screen_point, window_id, window_rect, write_settings, xdotool, xwininfo,
 )
 
 
@@ -396,19 +396,7 @@ class VolumeSlider(DockSession):
         return int(self.app.run("main", "return document.querySelector('.volume-slider-input').value"))
 
     def drag_slider(self, to, step_s):
-        """Presses the thumb and drags it to the fraction `to` of the range in one X client,
-        a move every `step_s` seconds, then lets go."""
-        x, y, _, _ = self.rect("main")
-        left, top, width, height = self.app.run("main", """
-            const r = document.querySelector('.volume-slider-input').getBoundingClientRect();
-            return [r.x, r.y, r.width, r.height]""")
-        thumb = 12  # the stylesheet's thumb width; the range runs between its half-widths
-        at = lambda f: x + round(left + thumb / 2 + (width - thumb) * f)
-        sx, sy, ex = at(self.shown_level() / 100), y + round(top + height / 2), at(to)
-        steps = ["mousemove", sx, sy, "mousedown", 1]
-        for i in range(1, 13):
-            steps += ["sleep", step_s, "mousemove", sx + (ex - sx) * i // 12, sy]
-        xdotool(*steps, "mouseup", 1)
+        drag_range(self.app, "main", ".volume-slider-input", to, step_s)
 
     def test_a_a_real_drag_in_drag_mode_moves_the_level(self):
         start = poll(lambda: self.level(), what="the sound server's level")

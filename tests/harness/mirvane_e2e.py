@@ -33,6 +33,7 @@ with a deadline; nothing sleeps for a fixed time and hopes.
 
 import json
 import os
+import re
 import shutil
 import socket
 import struct
@@ -321,6 +322,65 @@ def end_process(proc, timeout=10):
         proc.wait()
 
 
+class SoundServer:
+    """A PulseAudio daemon of a test's own, with one null sink `sink`, on a socket in a folder of
+    its own: started and stopped by its pid, so a test can restart it on the same socket or
+    start it after the program, and leave the session's daemon alone. A program reaches it with
+    PULSE_SERVER=`address`."""
+
+    def __init__(self, sink="own_sink"):
+        self.sink = sink
+        self.folder = tempfile.mkdtemp(prefix="mirvane-sound-")
+        self.address = f"unix:{self.folder}/native"
+        self.proc = None
+
+    def start(self, timeout=DEFAULT_TIMEOUT):
+        env = dict(os.environ, HOME=self.folder, XDG_RUNTIME_DIR=self.folder,
+                   # The session's daemon holds the server's bus name; a second one that finds it
+                   # taken does not start, so this one has no bus.
+                   DBUS_SESSION_BUS_ADDRESS=f"unix:path={self.folder}/no-bus")
+        self.proc = subprocess.Popen(
+            ["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--system=false",
+             "--use-pid-file=no", "--disable-shm=yes", "--log-target=stderr",
+             "-L", f"module-native-protocol-unix socket={self.folder}/native auth-anonymous=1",
+             "-L", f"module-null-sink sink_name={self.sink}"],
+            env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        poll(lambda: self.pactl("info", check=False) is not None, timeout,
+             what="the test's sound server")
+
+    def stop(self):
+        if self.proc:
+            os.kill(self.proc.pid, 18)  # SIGCONT: a paused daemon could not end
+            end_process(self.proc)
+            self.proc = None
+
+    def pause(self):
+        os.kill(self.proc.pid, 19)  # SIGSTOP
+
+    def resume(self):
+        os.kill(self.proc.pid, 18)
+
+    def close(self):
+        self.stop()
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def pactl(self, *args, check=True):
+        """What `pactl` printed for `args` on this server; None when it failed and check is off."""
+        r = subprocess.run(["pactl", "-s", self.address, *map(str, args)], capture_output=True,
+                           text=True, timeout=20)
+        if r.returncode:
+            if check:
+                raise RuntimeError(f"pactl {' '.join(map(str, args))}: {r.stderr.strip()}")
+            return None
+        return r.stdout.strip()
+
+    def level(self, sink=None):
+        """The sink's level in whole percent as the program reads it: the loudest channel."""
+        out = self.pactl("get-sink-volume", sink or self.sink)
+        raw = max(int(v) for v in re.findall(r": (\d+) /", out))
+        return int(raw * 100 / 65536 + 0.5)
+
+
 def children(pid):
     """The pids a process started (none once it is gone)."""
     out = []
@@ -597,6 +657,22 @@ def real_click(app, label, selector, text="", button=1, in_page=False, index=0):
     x, y = settled_point(app, label, selector, text, index, in_page)
     xdotool("mousemove", x, y)
     xdotool("click", button)
+
+
+def drag_range(app, label, selector, to, step_s=0.06):
+    """A real drag of the thumb of the range input `selector` in the window's page from its value
+    to the fraction `to` of its range, in twelve moves `step_s` seconds apart, then let go."""
+    x, y, _, _ = window_rect(app.x_window(label))
+    left, top, width, height, low, high, value = app.run(label, """
+        const el = document.querySelector(arguments[0]), r = el.getBoundingClientRect();
+        return [r.x, r.y, r.width, r.height, +el.min, +el.max, +el.value]""", selector)
+    thumb = 12  # the stylesheet's thumb width; the range runs between its half-widths
+    at = lambda f: x + round(left + thumb / 2 + (width - thumb) * f)
+    sx, sy, ex = at((value - low) / (high - low)), y + round(top + height / 2), at(to)
+    steps = ["mousemove", sx, sy, "mousedown", 1]
+    for i in range(1, 13):
+        steps += ["sleep", step_s, "mousemove", sx + (ex - sx) * i // 12, sy]
+    xdotool(*steps, "mouseup", 1)
 
 
 def menu_shown(app):

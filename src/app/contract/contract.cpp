@@ -24,6 +24,7 @@ std::string_view mode_name(Mode m) {
     case Mode::main: return "main";
     case Mode::task: return "task";
     case Mode::main_worker: return "main_worker";
+    case Mode::serial: return "serial";
   }
   return "";
 }

@@ -7,7 +7,7 @@
 //   settingsFile  the settings document's file name in the application-data folder;
 //   windows       the labels of the windows the manifest declares;
 //   commands      every row of the command table, in table order: name, mode ("main", "task",
-//                 "main_worker") and the arguments in reading order, each with its key, its kind
+//                 "main_worker", "serial") and the arguments in reading order, each with its key, its kind
 //                 (dispatch_adapters.h) and who gives it ("page", or "shell" for the application
 //                 handle and the calling window);
 //   facilities    `registered`, the optional facilities the program registers, and `rows`, the

@@ -154,6 +154,14 @@ std::optional<std::string> import_one(const fs::path& chosen, const fs::path& cu
   struct stat st {};
   if (src.fd < 0 || ::fstat(src.fd, &st) != 0) return std::nullopt;
   if (static_cast<std::uint64_t>(st.st_size) > kMaxCharacterBytes) return std::nullopt;
+  // The name alone is no picture: an empty or renamed file would be shown as nothing at all.
+  char head[kCharacterHeadBytes];
+  ssize_t got;
+  do {
+    got = ::pread(src.fd, head, sizeof head, 0);
+  } while (got < 0 && errno == EINTR);
+  if (got < 0 || !character_head_matches(parts->extension, std::string_view(head, got)))
+    return std::nullopt;
 
   // Two imports may pick the same free name at the same moment; the exclusive create makes
   // the loser move on to the next counter instead of overwriting the winner's copy.
@@ -185,6 +193,13 @@ std::optional<StemAndExtension> split_character_file_name(std::string_view file_
   }
   if (ext != "gif" && ext != "webm" && ext != "png") return std::nullopt;
   return StemAndExtension{std::string(file_name.substr(0, dot)), ext};
+}
+
+bool character_head_matches(std::string_view extension, std::string_view head) {
+  if (extension == "png") return head.starts_with("\x89PNG\r\n\x1A\n");
+  if (extension == "gif") return head.starts_with("GIF87a") || head.starts_with("GIF89a");
+  if (extension == "webm") return head.starts_with("\x1A\x45\xDF\xA3");
+  return false;
 }
 
 std::string clean_character_base_name(std::string_view stem) {

@@ -38,6 +38,12 @@ struct StemAndExtension {
 };
 std::optional<StemAndExtension> split_character_file_name(std::string_view file_name);
 
+// Whether `head`, a file's first bytes (at least the first eight, or the whole file when it is
+// shorter), are those of a file of the lower-cased `extension`: the PNG signature, "GIF87a" or
+// "GIF89a", or the EBML header that opens a WebM file. An empty file is of no kind.
+bool character_head_matches(std::string_view extension, std::string_view head);
+inline constexpr std::size_t kCharacterHeadBytes = 8;
+
 // The stored base name for a stem: letters and digits of any script, spaces, "-" and "_" kept,
 // trimmed, runs of spaces made single, "character" when nothing is left, at most 60 characters.
 std::string clean_character_base_name(std::string_view stem);
@@ -59,7 +65,8 @@ Result<void> delete_companion_character(const shell::AppPtr& app, const std::str
 // built-in ones once if "__default__" is listed. Unreadable settings answer the empty list.
 Result<std::vector<std::string>> get_companion_assets(const shell::AppPtr& app);
 // Asks for files with the open dialog (the configurator suspended from the always-on-top
-// watchdog meanwhile) and copies the acceptable ones into the custom folder under fresh names.
+// watchdog meanwhile) and copies the acceptable ones into the custom folder under fresh names:
+// a gif, webm or png name, at most kMaxCharacterBytes, and content that opens as its kind does.
 // A cancelled dialog answers no names and skipped 0.
 Result<records::CompanionImportResult> import_companion_character(const shell::AppPtr& app);
 

@@ -64,6 +64,50 @@ TEST(CharacterNames, StemAndExtension) {
   }
 }
 
+// The first bytes of a real file of each kind.
+const std::string kPngHead("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16);
+const std::string kGifHead("GIF89a\x01\0\x01\0", 10);
+const std::string kWebmHead("\x1A\x45\xDF\xA3\x9F\x42\x86\x81\x01", 9);
+
+std::string head_for(const std::string& name) {
+  auto parts = split_character_file_name(name);
+  if (!parts) return "media";
+  if (parts->extension == "png") return kPngHead;
+  return parts->extension == "gif" ? kGifHead : kWebmHead;
+}
+
+TEST(CharacterContent, OnlyTheHeadOfItsKindPasses) {
+  const struct {
+    const char* extension;
+    std::string head;
+    bool ok;
+  } cases[] = {
+      {"png", kPngHead, true},
+      {"png", kPngHead.substr(0, 8), true},
+      {"png", kPngHead.substr(0, 7), false},   // cut short
+      {"png", "hello", false},
+      {"png", std::string("\x89PNG\r\n\x1A\r", 8), false},
+      {"gif", kGifHead, true},
+      {"gif", "GIF87a", true},
+      {"gif", "GIF88a", false},
+      {"gif", "gif89a", false},
+      {"webm", kWebmHead, true},
+      {"webm", kWebmHead.substr(0, 4), true},
+      {"webm", std::string("\x1A\x45\xDF", 3), false},
+      // Misnamed: each kind's head under the other names.
+      {"gif", kWebmHead, false},
+      {"png", kGifHead, false},
+      {"webm", kPngHead, false},
+      // Empty, and a kind that is none of the three.
+      {"png", "", false},
+      {"gif", "", false},
+      {"webm", "", false},
+      {"txt", "hello", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(character_head_matches(c.extension, c.head), c.ok) << c.extension << " " << c.head.size();
+}
+
 class Companion : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -76,9 +120,10 @@ class Companion : public ::testing::Test {
   void TearDown() override { fs::remove_all(root_); }
 
   fs::path custom() const { return root_ / "data" / "companion" / "custom"; }
-  fs::path pick(const std::string& name, std::string_view content = "media") {
+  // A chosen file; by default a real head of its kind and a little more.
+  fs::path pick(const std::string& name, std::optional<std::string> content = std::nullopt) {
     fs::path p = root_ / "picked" / name;
-    write_all(p, content);
+    write_all(p, content ? *content : head_for(name) + "media");
     return p;
   }
   // A dialog answering `files`, checking that the configurator is suspended while it is open.
@@ -110,7 +155,7 @@ class Companion : public ::testing::Test {
 };
 
 TEST_F(Companion, ImportStoresCleanFreshNamesAndCountsTheRest) {
-  const fs::path gif = pick("My Char!!.GIF", "gif-bytes");
+  const fs::path gif = pick("My Char!!.GIF", kGifHead + "gif-bytes");
   answer_dialog(std::vector<fs::path>{gif, pick("notes.txt"), gif, pick(".gif"), gif,
                                       pick("###.png"), pick("  a   b  .webm"),
                                       root_ / "picked" / "vanished.png", root_ / "picked"});
@@ -119,8 +164,22 @@ TEST_F(Companion, ImportStoresCleanFreshNamesAndCountsTheRest) {
   EXPECT_EQ(r->names,
             (Names{"My Char.gif", "My Char-1.gif", "My Char-2.gif", "character.png", "a b.webm"}));
   EXPECT_EQ(r->skipped, 4u);
-  EXPECT_EQ(read_all(custom() / "My Char-2.gif"), "gif-bytes");
+  EXPECT_EQ(read_all(custom() / "My Char-2.gif"), kGifHead + "gif-bytes");
   expect_guard_ended();
+}
+
+// A file is imported for its content as well as its name: an empty one, text under a picture's
+// name and a video renamed as a picture are counted as skipped and leave nothing behind.
+TEST_F(Companion, ImportTurnsAwayFilesWhoseContentIsNotOfTheirKind) {
+  answer_dialog(std::vector<fs::path>{pick("empty.webm", ""), pick("fake.png", "hello"),
+                                      pick("misnamed.gif", kWebmHead + "video"), pick("real.webm")});
+  auto r = import_companion_character(app_);
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(r->names, Names{"real.webm"});
+  EXPECT_EQ(r->skipped, 3u);
+  Names stored;
+  for (const auto& e : fs::directory_iterator(custom())) stored.push_back(e.path().filename());
+  EXPECT_EQ(stored, Names{"real.webm"});
 }
 
 TEST_F(Companion, ImportSizeLimitIsInclusive) {
@@ -143,7 +202,7 @@ TEST_F(Companion, ImportNeverWritesThroughAnExistingName) {
   fs::create_directories(custom());
   fs::create_symlink(outside, custom() / "x.gif");  // dangling
   write_all(custom() / "x-1.gif", "earlier import");
-  answer_dialog(std::vector<fs::path>{pick("x.gif", "new")});
+  answer_dialog(std::vector<fs::path>{pick("x.gif")});
   auto r = import_companion_character(app_);
   ASSERT_TRUE(r.ok());
   EXPECT_EQ(r->names, Names{"x-2.gif"});

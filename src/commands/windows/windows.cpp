@@ -104,12 +104,23 @@ void open_paypal(shell::AppHandle& app) {
   if (!r) report("Error abriendo PayPal: ", r.error());
 }
 
+bool is_web_target(std::string_view target) {
+  auto begins = [&](std::string_view scheme) {
+    if (target.size() < scheme.size()) return false;
+    for (std::size_t i = 0; i < scheme.size(); ++i) {
+      const char c = target[i];
+      if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c | 0x20) : c) != scheme[i]) return false;
+    }
+    return true;
+  };
+  return begins("http://") || begins("https://");
+}
+
 void open_shortcut(shell::AppHandle& app, std::string_view target) {
   std::string_view t = trim_unicode(target);
   if (t.empty()) return;
-  Result<void> r = (t.starts_with("http://") || t.starts_with("https://"))
-                       ? app.open_url(t)
-                       : app.open_path(std::filesystem::path(std::string(t)));
+  Result<void> r = is_web_target(t) ? app.open_url(t)
+                                    : app.open_path(std::filesystem::path(std::string(t)));
   if (!r) report("Error abriendo acceso: ", r.error());
 }
 

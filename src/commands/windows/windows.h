@@ -25,8 +25,12 @@ bool url_scheme_allowed(std::string_view url);
 void open_url(shell::AppHandle& app, std::string_view url);
 void open_update_url(shell::AppHandle& app, std::string_view url);
 void open_paypal(shell::AppHandle& app);
-// Trims Unicode white space; nothing left: nothing happens. "http://" / "https://" (exact case)
-// open as an address, anything else as a file-system path, handed over as one path (no shell).
+// Whether a (trimmed) shortcut target is a web address: it begins with "http://" or "https://"
+// in any letter case (schemes are case-insensitive), as the drawer's and the dock's icons take it.
+bool is_web_target(std::string_view target);
+
+// Trims Unicode white space; nothing left: nothing happens. A web address (is_web_target) opens
+// as an address, anything else as a file-system path, handed over as one path (no shell).
 void open_shortcut(shell::AppHandle& app, std::string_view target);
 
 // A coordinate as the pinned note animates it: rounded half away from zero, NaN as 0, clamped

@@ -43,6 +43,19 @@ TEST(UrlScheme, OnlyWebMailAndPhoneAddressesAreOpened) {
   for (const auto& c : cases) EXPECT_EQ(url_scheme_allowed(c.url), c.allowed) << c.url;
 }
 
+// The same rule as the front end's icon for a drawer target (shared/shortcuts/kinds.ts).
+TEST(ShortcutTarget, AWebAddressIsHttpOrHttpsInAnyLetterCase) {
+  struct Case { const char* target; bool web; };
+  const Case cases[] = {
+      {"https://example.com/board", true}, {"HTTPS://example.com/board", true},
+      {"Http://example.com", true},        {"hTtPs://", true},
+      {"https:/example.com", false},       {"httpsx://example.com", false},
+      {"ftp://example.com/a.png", false},  {"/home/ana/https://x", false},
+      {"HTTP:", false},                    {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_web_target(c.target), c.web) << c.target;
+}
+
 TEST(OpenCommands, RefusedAddressesOpenNothingAndOnlyLogALine) {
   auto app = make_app();
   testing::internal::CaptureStderr();
@@ -91,12 +104,12 @@ TEST(OpenShortcut, TrimsAndChoosesAddressOrPath) {
   EXPECT_TRUE(opened_urls(*app).empty());
 
   open_shortcut(*app, "  https://example.org/x \t");
-  open_shortcut(*app, "HTTPS://example.org");
+  open_shortcut(*app, "HTTPS://example.com/board");
   open_shortcut(*app, "\xE3\x80\x80/home/ana/My Art; rm -rf ~/x.kra\xE3\x80\x80");
   open_shortcut(*app, "steam://run/10");
   EXPECT_EQ(opened_urls(*app), (std::vector<std::string>{
                                    "url https://example.org/x",
-                                   "path HTTPS://example.org",
+                                   "url HTTPS://example.com/board",
                                    "path /home/ana/My Art; rm -rf ~/x.kra",
                                    "path steam://run/10",
                                }));

@@ -23,7 +23,7 @@ VolumeService& service() {
   // Never destroyed: the endpoint's sound-server thread must outlive every caller, and the
   // process ends without tearing it down.
   static VolumeService* instance =
-      new VolumeService([] { return open_default_sink_endpoint(); }, media_volume_keys());
+      new VolumeService([] { return open_pulse_endpoint(); }, media_volume_keys());
   return *instance;
 }
 
@@ -34,12 +34,12 @@ VolumeKeys& media_volume_keys() {
   return *keys;
 }
 
-std::uint32_t init_volume() { return service().init_volume(); }
+Result<std::uint32_t> init_volume() { return service().init_volume(); }
 std::uint32_t init_volume_readonly(std::uint32_t last_volume) {
   return service().init_volume_readonly(last_volume);
 }
 std::uint32_t get_volume() { return service().get_volume(); }
-void set_volume(std::uint32_t level) { service().set_volume(level); }
+Result<void> set_volume(std::uint32_t level) { return service().set_volume(level); }
 VolumeEndpoint* endpoint_volume() { return service().endpoint_volume(); }
 
 }  // namespace mirvane::desktop::volume

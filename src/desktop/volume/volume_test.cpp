@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -10,15 +11,35 @@
 namespace mirvane::desktop::volume {
 namespace {
 
+// A sound server the test turns up, down, restarts (its old connections die), stalls or leaves
+// without an output; endpoints are connections to it.
+struct FakeServer {
+  bool up = true;
+  bool stalled = false;       // answers nothing: calls run out of time, connecting too
+  int generation = 0;         // a restart makes a new one
+  std::optional<float> level = 0.5f;  // nullopt: no output
+  int connections = 0;
+  std::vector<float> sets;
+};
+
 struct FakeEndpoint final : VolumeEndpoint {
-  std::optional<float>* level_value;
-  bool* set_ok;
-  std::vector<float>* sets;
-  std::optional<float> level() override { return *level_value; }
-  bool set_level(float scalar) override {
-    sets->push_back(scalar);
-    return *set_ok;
+  FakeServer& server;
+  int generation;
+  bool timed_out = false;
+  FakeEndpoint(FakeServer& s) : server(s), generation(s.generation) {}
+  bool standing() const { return server.up && generation == server.generation && !timed_out; }
+  bool answers() {
+    if (server.stalled) timed_out = true;
+    return standing();
   }
+  std::optional<float> level() override { return answers() ? server.level : std::nullopt; }
+  bool set_level(float scalar) override {
+    if (!answers() || !server.level) return false;
+    server.sets.push_back(scalar);
+    server.level = scalar;
+    return true;
+  }
+  bool connected() override { return standing(); }
 };
 
 struct RecordingKeys final : VolumeKeys {
@@ -32,22 +53,13 @@ struct RecordingKeys final : VolumeKeys {
   }
 };
 
-// A service whose endpoint can be present or absent and readable or not, call by call.
 struct Fixture {
-  bool endpoint_exists = true;
-  int endpoints_made = 0;
-  std::optional<float> level = 0.5f;
-  bool set_ok = true;
-  std::vector<float> sets;
+  FakeServer server;
   RecordingKeys keys;
   VolumeService service{[this]() -> std::unique_ptr<VolumeEndpoint> {
-                          if (!endpoint_exists) return nullptr;
-                          ++endpoints_made;
-                          auto e = std::make_unique<FakeEndpoint>();
-                          e->level_value = &level;
-                          e->set_ok = &set_ok;
-                          e->sets = &sets;
-                          return e;
+                          if (!server.up || server.stalled) return nullptr;
+                          ++server.connections;
+                          return std::make_unique<FakeEndpoint>(server);
                         },
                         keys};
 };
@@ -64,74 +76,118 @@ TEST(VolumePercent, RoundsHalvesAwayFromZeroAndSaturates) {
   for (const auto& c : cases) EXPECT_EQ(percent_from_scalar(c.scalar), c.percent) << c.scalar;
 }
 
-TEST(VolumeFlags, InitialisingCommandsSetAndClearTheFlag) {
+TEST(VolumeFlags, NothingIsAskedBeforeAnInitAndTheFlagTellsWhetherAnOutputAnswered) {
   Fixture f;
-  EXPECT_EQ(f.service.get_volume(), 0u) << "no endpoint is asked for before an init";
-  EXPECT_EQ(f.endpoints_made, 0);
+  EXPECT_EQ(f.service.get_volume(), 0u) << "no server is asked before an init";
+  EXPECT_EQ(f.server.connections, 0);
 
-  f.level = 0.42f;
-  EXPECT_EQ(f.service.init_volume(), 42u);
+  f.server.level = 0.42f;
+  EXPECT_EQ(f.service.init_volume().value(), 42u);
   EXPECT_TRUE(f.service.volume_endpoint_available());
-  f.level = 0.43f;
+  f.server.level = 0.43f;
   EXPECT_EQ(f.service.get_volume(), 43u);
 
-  // A failed read in get_volume answers the cache and leaves the flag alone.
-  f.level = std::nullopt;
+  // No output: the last level that was, and the flag down until one answers again.
+  f.server.level = std::nullopt;
   EXPECT_EQ(f.service.get_volume(), 43u);
-  EXPECT_TRUE(f.service.volume_endpoint_available());
-
-  // A failed initialising read clears it; from then on only the cache answers.
-  EXPECT_EQ(f.service.init_volume_readonly(250), 250u) << "taken as it comes, above 100 too";
   EXPECT_FALSE(f.service.volume_endpoint_available());
+  EXPECT_EQ(f.service.init_volume_readonly(250), 250u) << "taken as it comes, above 100 too";
   EXPECT_EQ(f.service.volume_cached_percent(), 250u);
-  f.level = 0.9f;
-  EXPECT_EQ(f.service.get_volume(), 250u);
-  EXPECT_EQ(f.keys.order, "") << "init_volume_readonly never presses keys";
-
-  EXPECT_EQ(f.service.init_volume_readonly(7), 90u);
+  f.server.level = 0.9f;
+  EXPECT_EQ(f.service.get_volume(), 90u) << "an output that appears is read";
   EXPECT_TRUE(f.service.volume_endpoint_available());
-  EXPECT_EQ(f.endpoints_made, 1) << "the endpoint is made once and kept";
+  EXPECT_EQ(f.keys.order, "") << "a server was there all along: no key is pressed";
+  EXPECT_EQ(f.server.connections, 1) << "a standing connection is kept";
 }
 
-TEST(VolumeFlags, InitVolumeWithoutEndpointDrivesToFivePercent) {
+TEST(VolumeFlags, InitVolumeWithoutServerDrivesToFivePercent) {
   Fixture f;
-  f.endpoint_exists = false;
-  f.service.set_volume(1);  // half a step: leaves a remainder behind
+  f.server.up = false;
+  ASSERT_TRUE(f.service.set_volume(1));  // before any init: keys, half a step left behind
   ASSERT_NE(f.service.volume_step_remainder(), 0);
   f.keys = {};
-  EXPECT_EQ(f.service.init_volume(), 5u);
+  EXPECT_EQ(f.service.init_volume().value(), 5u);
   EXPECT_EQ(f.keys.order, "D100 U2");
   EXPECT_EQ(f.service.volume_cached_percent(), 5u);
   EXPECT_EQ(f.service.volume_step_remainder(), 0);
   EXPECT_FALSE(f.service.volume_endpoint_available());
 }
 
-TEST(VolumeFlags, FailedEndpointCreationIsRetriedOnTheNextCall) {
+// The server's life while the program runs: each row changes the server, then makes one call,
+// and says what the call answers, what reached the output and how many connections exist by then.
+TEST(VolumeServer, RestartsLateStartsStallsAndALostOutputAreMetByTheNextCall) {
+  struct Step {
+    const char* what;
+    std::function<void(FakeServer&)> change;
+    std::function<std::string(VolumeService&)> call;
+    std::string answer;
+    std::string keys;
+    int connections;
+    std::vector<float> sets;  // what the server took, in all
+  };
+  auto get = [](VolumeService& s) { return std::to_string(s.get_volume()); };
+  auto set = [](std::uint32_t level) {
+    return [level](VolumeService& s) {
+      const Result<void> r = s.set_volume(level);
+      return r ? std::string("set") : r.error();
+    };
+  };
+  auto same = [](FakeServer&) {};
+  const Step steps[] = {
+      {"started before the server", [](FakeServer& s) { s.up = false; },
+       [](VolumeService& s) { return std::to_string(s.init_volume_readonly(30)); }, "30", "", 0, {}},
+      {"no server yet: keys", same, set(34), "set", "U2", 0, {}},
+      {"the server starts", [](FakeServer& s) { s.up = true; s.level = 0.6f; }, get, "60", "", 1, {}},
+      {"then sets reach it", same, set(25), "set", "", 1, {0.25f}},
+      {"it restarts on the same socket", [](FakeServer& s) { ++s.generation; s.level = 0.3f; },
+       set(50), "set", "", 2, {0.25f, 0.5f}},
+      {"and again, seen by a read", [](FakeServer& s) { ++s.generation; s.level = 0.7f; }, get,
+       "70", "", 3, {0.25f, 0.5f}},
+      {"its only output goes", [](FakeServer& s) { s.level = std::nullopt; }, set(10),
+       std::string(kNoOutputText), "", 3, {0.25f, 0.5f}},
+      {"a read keeps the last level", same, get, "70", "", 3, {0.25f, 0.5f}},
+      {"a new output comes", [](FakeServer& s) { s.level = 0.2f; }, set(15), "set", "", 3,
+       {0.25f, 0.5f, 0.15f}},
+      {"it stalls", [](FakeServer& s) { s.stalled = true; }, set(40), "set", "U12", 3,
+       {0.25f, 0.5f, 0.15f}},
+      {"it answers again", [](FakeServer& s) { s.stalled = false; }, get, "15", "", 4,
+       {0.25f, 0.5f, 0.15f}},
+      {"it stops: keys, with the half step left from before", [](FakeServer& s) { s.up = false; },
+       set(16), "set", "U1", 4,
+       {0.25f, 0.5f, 0.15f}},
+  };
   Fixture f;
-  f.endpoint_exists = false;
-  EXPECT_EQ(f.service.init_volume_readonly(20), 20u);
-  f.endpoint_exists = true;
-  f.level = 0.6f;
-  EXPECT_EQ(f.service.init_volume_readonly(20), 60u);
-  EXPECT_EQ(f.endpoints_made, 1);
+  for (const auto& step : steps) {
+    step.change(f.server);
+    f.keys.order.clear();
+    EXPECT_EQ(step.call(f.service), step.answer) << step.what;
+    EXPECT_EQ(f.keys.order, step.keys) << step.what;
+    EXPECT_EQ(f.server.connections, step.connections) << step.what;
+    EXPECT_EQ(f.server.sets, step.sets) << step.what;
+  }
 }
 
-TEST(VolumeSet, UsesTheEndpointWhileAvailable) {
+TEST(VolumeServer, WithoutAnOutputNothingIsCalibratedOrSet) {
   Fixture f;
-  ASSERT_EQ(f.service.init_volume(), 50u);
-  f.service.set_volume(40);
-  f.service.set_volume(250);  // acts as 100
-  f.service.set_volume(0);
-  EXPECT_EQ(f.sets, (std::vector<float>{0.4f, 1.0f, 0.0f}));
+  f.server.level = std::nullopt;
+  const Result<std::uint32_t> calibrated = f.service.init_volume();
+  ASSERT_FALSE(calibrated);
+  EXPECT_EQ(calibrated.error(), kNoOutputText);
+  EXPECT_EQ(f.service.init_volume_readonly(44), 44u);
+  const Result<void> set = f.service.set_volume(0);
+  ASSERT_FALSE(set);
+  EXPECT_EQ(set.error(), kNoOutputText);
+  EXPECT_EQ(f.keys.order, "");
+  EXPECT_EQ(f.service.volume_cached_percent(), 44u);
+}
+
+TEST(VolumeSet, ReachesTheOutputWhileThereIsOne) {
+  Fixture f;
+  ASSERT_EQ(f.service.init_volume().value(), 50u);
+  for (std::uint32_t level : {40u, 250u, 0u}) ASSERT_TRUE(f.service.set_volume(level));  // 250: 100
+  EXPECT_EQ(f.server.sets, (std::vector<float>{0.4f, 1.0f, 0.0f}));
   EXPECT_EQ(f.keys.order, "");
   EXPECT_EQ(f.service.volume_cached_percent(), 0u);
-
-  // An endpoint that fails for one call: keys for that call, the flag stays.
-  f.set_ok = false;
-  f.service.set_volume(4);
-  EXPECT_EQ(f.keys.order, "U2");
-  EXPECT_TRUE(f.service.volume_endpoint_available());
-  EXPECT_EQ(f.service.volume_cached_percent(), 4u);
 }
 
 // The key fallback, step by step: each row is one set_volume and what it must leave behind.
@@ -148,11 +204,11 @@ TEST(VolumeSet, KeyFallbackCarriesTheRemainder) {
       {250, "U50", 0, 100}, {99, "", -50, 99},
   };
   Fixture f;
-  f.endpoint_exists = false;
-  ASSERT_EQ(f.service.init_volume(), 5u);
+  f.server.up = false;
+  ASSERT_EQ(f.service.init_volume().value(), 5u);
   for (const auto& s : sequence) {
     f.keys.order.clear();
-    f.service.set_volume(s.level);
+    ASSERT_TRUE(f.service.set_volume(s.level));
     EXPECT_EQ(f.keys.order, s.presses) << "set_volume(" << s.level << ")";
     EXPECT_EQ(f.service.volume_step_remainder(), s.remainder) << "set_volume(" << s.level << ")";
     EXPECT_EQ(f.service.volume_cached_percent(), s.cached) << "set_volume(" << s.level << ")";
@@ -161,9 +217,9 @@ TEST(VolumeSet, KeyFallbackCarriesTheRemainder) {
 
 TEST(VolumeSet, HugeStoredLevelNeitherOverflowsNorFloodsKeys) {
   Fixture f;
-  f.endpoint_exists = false;
+  f.server.up = false;
   ASSERT_EQ(f.service.init_volume_readonly(4'000'000'000u), 4'000'000'000u);
-  f.service.set_volume(50);
+  ASSERT_TRUE(f.service.set_volume(50));
   EXPECT_EQ(f.keys.order, "D100");
   EXPECT_EQ(f.service.volume_step_remainder(), 0);
   EXPECT_EQ(f.service.volume_cached_percent(), 50u);

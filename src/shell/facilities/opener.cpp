@@ -22,9 +22,31 @@ UriLauncher default_uri_launcher() {
 
 Opener::Opener(UriLauncher launcher) : launcher_(std::move(launcher)) {}
 
+namespace {
+
+// The URL with its scheme (the letters, digits, "+", "-" and "." before the first ":", a letter
+// first) in lower case: GIO looks the handler up by the scheme exactly as it is spelt.
+std::string with_lower_case_scheme(std::string_view url) {
+  std::string out(url);
+  const auto colon = out.find(':');
+  if (colon == std::string::npos || colon == 0) return out;
+  for (std::size_t i = 0; i < colon; ++i) {
+    const char c = out[i];
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    const bool other = (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+    if (!letter && !(other && i > 0)) return std::string(url);
+    if (c >= 'A' && c <= 'Z') out[i] = static_cast<char>(c | 0x20);
+  }
+  return out;
+}
+
+}  // namespace
+
 Result<void> Opener::open_url(std::string_view url) const {
-  if (auto allowed = manifest::check_opener_url(url); !allowed.ok()) return allowed;
-  return launcher_(std::string(url));
+  const std::string address = with_lower_case_scheme(url);
+  // A refusal names the URL as it was asked for.
+  if (!manifest::check_opener_url(address).ok()) return manifest::check_opener_url(url);
+  return launcher_(address);
 }
 
 Result<void> Opener::open_path(const std::filesystem::path& path) const {

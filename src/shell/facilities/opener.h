@@ -24,8 +24,9 @@ class Opener {
  public:
   explicit Opener(UriLauncher launcher = default_uri_launcher());
 
-  // Opens mailto:, tel:, http:// and https:// URLs only; anything else is refused with
-  // "Not allowed to open url " + url and nothing is launched.
+  // Opens mailto:, tel:, http:// and https:// URLs only, their scheme in any letter case (the
+  // handler gets it in lower case: "HTTPS://a" and "https://a" are one address); anything else is
+  // refused with "Not allowed to open url " + url and nothing is launched.
   Result<void> open_url(std::string_view url) const;
 
   // Opens an existing file or folder with its default handler (as a file:// URI). Error: the

@@ -76,6 +76,24 @@ TEST(Opener, PathsGoAsEscapedFileUris) {
   fs::remove_all(dir);
 }
 
+TEST(Opener, AnUpperCaseSchemeIsTheSameAddressHandedOverInLowerCase) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"HTTPS://example.com/Board", "https://example.com/Board"},
+      {"Http://Example.com", "http://Example.com"},
+      {"MAILTO:Ana@example.com", "mailto:Ana@example.com"},
+  };
+  for (const auto& [asked, handed] : cases) {
+    Recorder rec;
+    ASSERT_TRUE(rec.opener().open_url(asked).ok()) << asked;
+    EXPECT_EQ(rec.uris, std::vector<std::string>{handed});
+  }
+  Recorder rec;
+  auto refused = rec.opener().open_url("FILE:///etc/passwd");
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(), "Not allowed to open url FILE:///etc/passwd");
+  EXPECT_TRUE(rec.uris.empty());
+}
+
 TEST(Opener, TheLauncherErrorIsTheAnswer) {
   Opener failing([](const std::string&) -> Result<void> { return make_error("no handler"); });
   auto r = failing.open_url("https://example.com");

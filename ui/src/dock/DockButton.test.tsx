@@ -192,6 +192,37 @@ describe('volume slider', () => {
     expect(app.fake.callsOf('set_volume').map((c) => c.level)).toEqual([20, 31, 40]);
   });
 
+  it('keeps a level the back end could not set neither as the last volume nor on the slider once let go', async () => {
+    let output = true; // whether the sound server has an output
+    let sink = 70;
+    const { app } = await button(slider, (a) => {
+      a.fake.reply('init_volume', 70).reply('get_volume', () => sink).reply('set_volume', (x: { level: number }) => {
+        if (!output) return Promise.reject('no sound output');
+        sink = x.level;
+        return null;
+      });
+    });
+    await tick(0);
+    await move(40);
+    expect(app.store.get().lastVolume).toBe(40);
+    await tick(100);
+
+    output = false;
+    await move(10);
+    expect(input().value).toBe('10'); // held: the hand is not fought
+    expect(app.store.get().lastVolume).toBe(40);
+    const polls = app.fake.callsOf('get_volume').length;
+    await act(async () => void input().dispatchEvent(new Event('change', { bubbles: true })));
+    expect(app.fake.callsOf('get_volume')).toHaveLength(polls + 1); // read back at once
+    expect(input().value).toBe('40');
+
+    await click($('.slider-emoji')); // a refused mute, not held: read back at once too
+    await tick(0);
+    expect(app.fake.callsOf('set_volume').at(-1)).toEqual({ level: 0 });
+    expect(input().value).toBe('40');
+    expect(app.store.get().lastVolume).toBe(40);
+  });
+
   it('the icon mutes and restores the level remembered at the last mute', async () => {
     const { app } = await button(slider, (a) => {
       a.fake.reply('init_volume', 70).fail('get_volume', 'no sound').reply('set_volume', null);

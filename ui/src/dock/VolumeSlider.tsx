@@ -1,8 +1,10 @@
 // The volume slider: the system's master volume, polled every 3 s while the button exists and
 // set as the user moves the slider (at most once per 50 ms, and on release the level it was let
 // go at, when that is not the last one sent). While the user holds it, and for 2 s after the
-// last movement, poll replies do not move it. The level icon mutes and restores. Every command
-// failure is ignored: the slider then starts at 50.
+// last movement, poll replies do not move it. The level icon mutes and restores. A level is kept
+// as the last volume once the back end has set it; one it could not set (no sound output) is
+// not, and the slider reads the real level back as soon as the user lets go. Other command
+// failures are ignored: the slider then starts at 50.
 import { useEffect, useRef, useState } from 'preact/hooks';
 import type { ButtonConfig } from '../shared/client/records';
 import { useApp } from '../shared/store/useStore';
@@ -28,6 +30,9 @@ export function VolumeSlider({ b }: { b: ButtonConfig }) {
   const lastLevel = useRef<number | null>(null);
   const moved = useRef(false);
   const alive = useRef(true);
+  // A level was refused since the last read: the slider shows a level nobody hears.
+  const refused = useRef(false);
+  const poll = useRef(() => {});
 
   useEffect(() => {
     alive.current = true;
@@ -39,15 +44,17 @@ export function VolumeSlider({ b }: { b: ButtonConfig }) {
       },
       () => {},
     );
-    const poll = () =>
-      client.commands.get_volume().then(
+    poll.current = () =>
+      void client.commands.get_volume().then(
         (v) => {
-          if (alive.current && !locked.current && typeof v === 'number') setLevel(v);
+          if (!alive.current || locked.current || typeof v !== 'number') return;
+          refused.current = false;
+          setLevel(v);
         },
         () => {},
       );
-    void poll();
-    const timer = setInterval(poll, VOLUME_POLL_MS);
+    poll.current();
+    const timer = setInterval(() => poll.current(), VOLUME_POLL_MS);
     return () => {
       alive.current = false;
       clearInterval(timer);
@@ -57,13 +64,19 @@ export function VolumeSlider({ b }: { b: ButtonConfig }) {
 
   const send = (v: number) => {
     lastLevel.current = v;
-    client.commands.set_volume({ level: v }).catch(() => {});
-    store.actions.setLastVolume(v);
+    client.commands.set_volume({ level: v }).then(
+      () => store.actions.setLastVolume(v),
+      () => {
+        refused.current = true;
+        if (alive.current && !locked.current) poll.current();
+      },
+    );
   };
 
   const unlock = () => {
     locked.current = false;
     clearTimeout(lockTimer.current);
+    if (refused.current) poll.current();
   };
 
   // Moves come every 10-20 ms, so the last ones of a drag fall inside the 50 ms limit: the level

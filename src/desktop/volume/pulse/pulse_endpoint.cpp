@@ -7,7 +7,6 @@
 #include <condition_variable>
 #include <mutex>
 #include <optional>
-#include <string>
 
 namespace mirvane::desktop::volume {
 namespace {
@@ -82,6 +81,8 @@ class Connection {
   // Runs one operation started by `start` (under the loop lock) and waits for its answer.
   // The operation is cancelled when the bound runs out, so its callback never sees a stale
   // `pending`.
+  // An answer that does not come in time leaves the connection counted as gone: a server that
+  // stalls once is not trusted with the next call.
   template <typename Start>
   bool run(std::chrono::milliseconds bound, Pending& pending, Start start) {
     pa_operation* op;
@@ -92,9 +93,18 @@ class Connection {
     if (!op) return false;
     const bool answered = pending.wait(bound);
     LoopLock lock(loop_);
-    if (!answered) pa_operation_cancel(op);
+    if (!answered && pa_operation_get_state(op) == PA_OPERATION_RUNNING) {
+      pa_operation_cancel(op);
+      stalled_ = true;
+    }
     pa_operation_unref(op);
     return answered;
+  }
+
+  // Whether the connection stands: ready, and no answer ever ran out of time on it.
+  bool standing() {
+    LoopLock lock(loop_);
+    return !stalled_ && pa_context_get_state(context_) == PA_CONTEXT_READY;
   }
 
  private:
@@ -110,6 +120,7 @@ class Connection {
 
   pa_threaded_mainloop* loop_ = nullptr;
   pa_context* context_ = nullptr;
+  bool stalled_ = false;  // under the loop lock
 };
 
 struct SinkAnswer : Pending {
@@ -136,32 +147,32 @@ void on_sink_info(pa_context*, const pa_sink_info* info, int eol, void* userdata
   answer->finish(eol > 0 && found);
 }
 
-class PulseSinkEndpoint final : public VolumeEndpoint {
+class PulseDefaultSinkEndpoint final : public VolumeEndpoint {
  public:
-  PulseSinkEndpoint(std::unique_ptr<Connection> connection, std::uint32_t sink_index,
-                    std::chrono::milliseconds bound)
-      : connection_(std::move(connection)), sink_index_(sink_index), bound_(bound) {}
+  PulseDefaultSinkEndpoint(std::unique_ptr<Connection> connection, std::chrono::milliseconds bound)
+      : connection_(std::move(connection)), bound_(bound) {}
 
   std::optional<float> level() override {
-    const auto volume = read_volume();
-    if (!volume) return std::nullopt;
+    const auto sink = read_default_sink();
+    if (!sink) return std::nullopt;
     const float level =
-        static_cast<float>(pa_cvolume_max(&*volume)) / static_cast<float>(PA_VOLUME_NORM);
+        static_cast<float>(pa_cvolume_max(&sink->volume)) / static_cast<float>(PA_VOLUME_NORM);
     return std::min(level, 1.0f);
   }
 
   bool set_level(float scalar) override {
-    auto volume = read_volume();
-    if (!volume) return false;
+    const auto sink = read_default_sink();
+    if (!sink) return false;
     const float clamped = std::clamp(scalar, 0.0f, 1.0f);
     const auto target =
         static_cast<pa_volume_t>(std::lround(clamped * static_cast<float>(PA_VOLUME_NORM)));
     // Scales the loudest channel to the target and the others in proportion; a silent sink gets
-    // every channel set to it.
-    pa_cvolume_scale(&*volume, target);
+    // every channel set to it. By the index just read, so the channels are that sink's even if
+    // the default changes in between.
+    pa_cvolume cv = sink->volume;
+    pa_cvolume_scale(&cv, target);
     Pending pending;
-    const std::uint32_t index = sink_index_;
-    const pa_cvolume cv = *volume;
+    const std::uint32_t index = sink->index;
     return connection_->run(bound_, pending, [&](pa_context* c) {
       return pa_context_set_sink_volume_by_index(
           c, index, &cv,
@@ -172,55 +183,33 @@ class PulseSinkEndpoint final : public VolumeEndpoint {
     });
   }
 
+  bool connected() override { return connection_->standing(); }
+
  private:
-  std::optional<pa_cvolume> read_volume() {
+  struct Sink {
+    std::uint32_t index;
+    pa_cvolume volume;
+  };
+
+  std::optional<Sink> read_default_sink() {
     SinkAnswer answer;
-    const std::uint32_t index = sink_index_;
     const bool ok = connection_->run(bound_, answer, [&](pa_context* c) {
-      return pa_context_get_sink_info_by_index(c, index, &on_sink_info, &answer);
+      return pa_context_get_sink_info_by_name(c, "@DEFAULT_SINK@", &on_sink_info, &answer);
     });
     if (!ok || !pa_cvolume_valid(&answer.volume)) return std::nullopt;
-    return answer.volume;
+    return Sink{answer.index, answer.volume};
   }
 
   std::unique_ptr<Connection> connection_;
-  std::uint32_t sink_index_;
   std::chrono::milliseconds bound_;
-};
-
-struct ServerAnswer : Pending {
-  std::string default_sink;
 };
 
 }  // namespace
 
-std::unique_ptr<VolumeEndpoint> open_default_sink_endpoint(std::chrono::milliseconds bound) {
+std::unique_ptr<VolumeEndpoint> open_pulse_endpoint(std::chrono::milliseconds bound) {
   auto connection = std::make_unique<Connection>();
   if (!connection->connect(bound)) return nullptr;
-
-  ServerAnswer server;
-  const bool have_server = connection->run(bound, server, [&](pa_context* c) {
-    return pa_context_get_server_info(
-        c,
-        [](pa_context*, const pa_server_info* info, void* userdata) {
-          auto* answer = static_cast<ServerAnswer*>(userdata);
-          {
-            std::lock_guard lock(answer->m);
-            if (info && info->default_sink_name) answer->default_sink = info->default_sink_name;
-          }
-          answer->finish(info != nullptr);
-        },
-        &server);
-  });
-  if (!have_server || server.default_sink.empty()) return nullptr;
-
-  SinkAnswer sink;
-  const std::string name = server.default_sink;
-  const bool have_sink = connection->run(bound, sink, [&](pa_context* c) {
-    return pa_context_get_sink_info_by_name(c, name.c_str(), &on_sink_info, &sink);
-  });
-  if (!have_sink) return nullptr;
-  return std::make_unique<PulseSinkEndpoint>(std::move(connection), sink.index, bound);
+  return std::make_unique<PulseDefaultSinkEndpoint>(std::move(connection), bound);
 }
 
 }  // namespace mirvane::desktop::volume

@@ -1,8 +1,10 @@
 // The update panel of the Extras tab: the installed version, a newer one when the update
 // document announces it (its notes shown as text) with its download, and the automatic check.
-// Each time the panel is shown it checks (when the automatic check is on).
-import { useEffect } from 'preact/hooks';
-import { updateActions } from '../../shared/actions/update';
+// Each time the panel is shown it checks (when the automatic check is on). It says the program is
+// up to date only once this panel's check has answered so: while checking, with checking off
+// and when the check failed it claims nothing.
+import { useEffect, useState } from 'preact/hooks';
+import { type UpdateCheck, updateActions } from '../../shared/actions/update';
 import { settingsActions } from '../../shared/actions/settings';
 import { APP_VERSION } from '../../shared/store/state';
 import { useApp, useStoreValue } from '../../shared/store/useStore';
@@ -18,7 +20,14 @@ export function UpdateView() {
   const notes = useStoreValue((s) => s.updateReleaseNotes);
   const checkUpdates = useStoreValue((s) => s.checkUpdates);
 
-  useEffect(() => void a.checkForUpdate(), []);
+  const [check, setCheck] = useState<UpdateCheck | null>(null);
+  useEffect(() => {
+    let shown = true;
+    void a.checkForUpdate().then((found) => shown && setCheck(found));
+    return () => {
+      shown = false;
+    };
+  }, []);
   const stop = (e: Event) => e.stopPropagation();
 
   return (
@@ -35,7 +44,7 @@ export function UpdateView() {
             </button>
           </>
         ) : (
-          <div class="update-current-label">{'✓ ' + t('extras.updateCurrent')}</div>
+          check === 'current' && <div class="update-current-label">{'✓ ' + t('extras.updateCurrent')}</div>
         )}
         <label class="menu-item" onClick={stop}>
           <span>{t('extras.checkUpdates')}</span>

@@ -18,6 +18,7 @@ describe('classifyShortcut', () => {
     ['', false, '', '', 'other'],
     ['https://example.com/a/b?q=1', false, 'example.com', 'Link web', 'link'],
     ['HTTP://Example.com', true, 'Example.com', 'Link web', 'link'],
+    ['HTTPS://example.com/board', false, 'example.com', 'Link web', 'link'], // opened as a link too (open_shortcut)
     ['https://', false, 'https://', 'Link web', 'link'],
     ['https:///path', false, 'https:///path', 'Link web', 'link'],
     ['ftp://example.com/file.png', false, 'file.png', 'example.com', 'image'],

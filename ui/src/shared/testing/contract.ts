@@ -17,7 +17,7 @@ export interface ContractArg {
 
 export interface ContractCommand {
   name: string;
-  mode: 'main' | 'task' | 'main_worker';
+  mode: 'main' | 'task' | 'main_worker' | 'serial';
   args: ContractArg[];
 }
 
