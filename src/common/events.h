@@ -31,6 +31,7 @@ inline constexpr std::string_view kWindowFocus = "window-focus";
 inline constexpr std::string_view kWindowFileHover = "window-file-hover";
 inline constexpr std::string_view kWindowFileCancel = "window-file-cancel";
 inline constexpr std::string_view kWindowFileDrop = "window-file-drop";
+inline constexpr std::string_view kWindowCloseUnanswered = "window-close-unanswered";
 
 inline constexpr EventRow kEventTable[] = {
     // After save_palettes wrote the file.
@@ -46,6 +47,8 @@ inline constexpr EventRow kEventTable[] = {
     {kWindowFileHover, Sender::shell, Audience::one_window},
     {kWindowFileCancel, Sender::shell, Audience::one_window},
     {kWindowFileDrop, Sender::shell, Audience::one_window},
+    // To the dock's window: the window manager closed a window whose page did not answer in time.
+    {kWindowCloseUnanswered, Sender::shell, Audience::one_window},
 };
 
 }  // namespace mirvane::events
