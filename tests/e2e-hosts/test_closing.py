@@ -194,6 +194,50 @@ class FromTheDock(unittest.TestCase):
              what="the pasted entry in config.json")
 
 
+class EveryOtherWindow(unittest.TestCase):
+    """The collector, the pinned palette and the companion (shown at the start by their flags),
+    the settings window, the drawer and a pinned note, each closed by the window manager."""
+
+    def setUp(self):
+        self.app = Mirvane()
+        write_json(self.app, "config.json", settings(
+            recolectorVisible=True, recolectorPosition={"x": 900, "y": 500},
+            orletVisible=True, orletPosition={"x": 1300, "y": 500}, companionVisible=True,
+            companionPosition={"x": 1500, "y": 700}, companionSize={"width": 200, "height": 200}))
+        write_json(self.app, "notes.json", {"version": 1, "notes": [{"id": "shot", "title": "Pinned", "body": ""}]})
+        self.app.start()
+        self.app.wait_for_window("main")
+
+    def tearDown(self):
+        self.app.stop()
+
+    def test_closed_by_the_window_manager_each_stays_closed(self):
+        app = self.app
+        for kind, x in (("configurator", 100), ("cajon", 300), ("stikka", 60)):
+            rec = record(kind, "en")
+            rec.pop("center", None)
+            rec.update(x=x, y=150)
+            self.assertIn("ok", app.create_window("main", rec))
+        app.listen("main", "configurator-closed")
+        for label in ("recolector", "orlet", "companion", "configurator", "cajon", "stikka-shot"):
+            with self.subTest(label=label):
+                window = app.x_window(label)
+                poll(lambda: app.run(label, "return document.readyState === 'complete'"), what=f"{label!r} loaded")
+                wmctrl_close(window)
+                poll(lambda: label not in app.labels(), what=f"{label!r} closed")
+                app._handles.pop(label, None)
+        doc = read_settings(app)
+        self.assertEqual([doc[k] for k in ("recolectorVisible", "orletVisible", "companionVisible")], [False] * 3)
+        self.assertEqual([doc["orletPosition"][k] for k in "xy"], [1300, 500])
+        self.assertNotEqual(doc.get("configuratorPosition", {"x": 0, "y": 0}), {"x": 0, "y": 0})
+        app.wait_events("main", "configurator-closed")
+        self.assertEqual(app.change_settings("main", {"theme": "light"}), "ok")
+        poll(lambda: app.run("main", "return document.documentElement.classList.contains('light')"),
+             what="the dock in the light theme")
+        with self.assertRaises(TimeoutError):
+            poll(lambda: {"recolector", "orlet", "companion"} & set(app.labels()), timeout=3, what="a window back")
+
+
 class Quitting(unittest.TestCase):
     """The program quits while documents wait in their hosts (each page a probe that never
     answers the host's question, so only what the host already holds is written)."""
