@@ -59,7 +59,7 @@ void on_page_answer(GObject* source, GAsyncResult* result, gpointer data) {
 gboolean on_bound(gpointer data) {
   PageAsk& ask = **static_cast<AskPtr*>(data);
   ask.bound = 0;  // this source ends with the return below
-  std::fprintf(stderr, "window %s: its page did not answer within %u ms; closed all the same\n",
+  std::fprintf(stderr, "window %s: its page did not answer within %u ms; not waiting any longer\n",
                ask.label.c_str(), kCloseAnswerMs);
   ask.finish(false);
   return G_SOURCE_REMOVE;
