@@ -1,5 +1,5 @@
 // The page kit, the same in every installed page: the host, the one way to hear it and to talk
-// to it, and the answer to its activation.
+// to it, and the answers to its activation and to its window going.
 //
 // The host is the window around this page, at the program's own origin. A message counts only
 // when it comes from that window and from that origin (never from a frame inside the page,
@@ -29,5 +29,18 @@ function answerActivation(heard, fields, spacingMs) {
     if (heard() || performance.now() - sentAt < (spacingMs || 0)) return;
     sentAt = performance.now();
     send({ type: "mirvane-ready", ...fields });
+  };
+}
+
+// The handler of "mirvane-flush", which the host sends before its window goes: what the page
+// holds and has not sent yet goes now (`sendHeld`), then "mirvane-flushed" tells the host that
+// everything has been sent.
+function answerFlush(sendHeld) {
+  return () => {
+    try {
+      if (sendHeld) sendHeld();
+    } finally {
+      send({ type: "mirvane-flushed" });
+    }
   };
 }

@@ -94,7 +94,7 @@ constexpr auto kRows = sorted_rows(std::array{
     row<&stik_tween_step>("stik_tween_step", Mode::main, Window{"window"}, F64{"x"}, F64{"y"},
                           F64{"w"}, F64{"h"}),
     row<&wn::close_configurator>("close_configurator", Mode::main, App{"appHandle"}),
-    row<&wn::exit_app>("exit_app", Mode::main),
+    row<&wn::exit_app>("exit_app", Mode::main, App{"appHandle"}),
     // Palette picture, drawer previews and companion characters
     row<&pp::save_palette_png>("save_palette_png", Mode::task, App{"appHandle"}, Text{"dataUrl"},
                                Text{"name"}),

@@ -34,6 +34,7 @@ inline constexpr std::string_view kWindowFileHover = "window-file-hover";
 inline constexpr std::string_view kWindowFileCancel = "window-file-cancel";
 inline constexpr std::string_view kWindowFileDrop = "window-file-drop";
 inline constexpr std::string_view kMonitorsChanged = "monitors-changed";
+inline constexpr std::string_view kWindowCloseUnanswered = "window-close-unanswered";
 
 inline constexpr EventRow kEventTable[] = {
     // After save_palettes wrote the file.
@@ -53,6 +54,8 @@ inline constexpr EventRow kEventTable[] = {
     {kWindowFileDrop, Sender::shell, Audience::one_window},
     // A monitor added, removed or switched off, or a new screen size, to every window.
     {kMonitorsChanged, Sender::shell, Audience::every_window},
+    // To the dock's window: the window manager closed a window whose page did not answer in time.
+    {kWindowCloseUnanswered, Sender::shell, Audience::one_window},
 };
 
 }  // namespace mirvane::events

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <memory>
 #include <string>
 
@@ -68,6 +69,13 @@ void stop_at_startup(std::string_view line) {
   std::fputs(text.c_str(), stderr);
   std::fflush(stderr);
   std::_Exit(kStartupFailure);
+}
+
+void end_process(int code) {
+  std::cout.flush();
+  std::cerr.flush();
+  std::fflush(nullptr);
+  std::_Exit(code);
 }
 
 }  // namespace mirvane

@@ -34,4 +34,8 @@ Result<void> run_on_thread(const ThreadOptions& options, std::function<void()> b
 // once, without running exit handlers under the threads that are already running.
 [[noreturn]] void stop_at_startup(std::string_view line);
 
+// Flushes every output stream and ends the process with `code` at once: no static destructor or
+// exit handler runs while the detached threads (tracker, watchdog, magnifier, tasks) still do.
+[[noreturn]] void end_process(int code);
+
 }  // namespace mirvane

@@ -96,6 +96,12 @@ class AppHandle {
   virtual Result<void> open_url(std::string_view url) = 0;
   virtual Result<void> open_path(const std::filesystem::path& path) = 0;
 
+  // Ends the program with exit code 0 once every window's page has written what it holds: the
+  // windows leave the screen at once and each page is asked at once, a second at most in all
+  // (shell/window_closing.h). Returns at once; the process ends on the main loop, through
+  // end_process (common/thread.h), so no static destructor runs under the threads still running.
+  virtual void quit() = 0;
+
   // Runs `fn` on the main thread, after the work already queued there.
   virtual void run_on_main(std::function<void()> fn) = 0;
   virtual bool on_main_thread() const = 0;

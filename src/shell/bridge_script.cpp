@@ -95,12 +95,31 @@ constexpr std::string_view kCore = R"JS(
       try { fn({ event, payload }); } catch (e) { console.error(e); }
     }
   };
+  // Before the window goes (window_closing.h): each step the page registered, one after another
+  // in the order they were registered; a step that fails does not stop the ones after it.
+  const closingSteps = [];
+  const onClosing = (fn) => {
+    closingSteps.push(fn);
+    return () => {
+      const i = closingSteps.indexOf(fn);
+      if (i >= 0) closingSteps.splice(i, 1);
+    };
+  };
+  const closing = async (reason) => {
+    for (const fn of [...closingSteps]) {
+      try { await fn(String(reason)); } catch (e) { console.error(e); }
+    }
+    return null;
+  };
   Object.defineProperty(window, "__MIRVANE__", {
-    value: Object.freeze({ label, invoke, listen, unlisten, emit, emitTo }),
+    value: Object.freeze({ label, invoke, listen, unlisten, emit, emitTo, onClosing }),
     writable: false, configurable: false, enumerable: false,
   });
   Object.defineProperty(window, "__mirvaneDeliver", {
     value: deliver, writable: false, configurable: false, enumerable: false,
+  });
+  Object.defineProperty(window, "__mirvaneClosing", {
+    value: closing, writable: false, configurable: false, enumerable: false,
   });
 
   document.addEventListener("mousedown", (e) => {

@@ -7,6 +7,9 @@
 //   unlisten(id) -> Promise
 //   emit(event, payload) -> Promise        to every window, this one included
 //   emitTo(label, event, payload) -> Promise
+//   onClosing(fn) -> remove            fn(reason), awaited before the window goes (reason
+//                                      "close", "outside" or "quit": window_closing.h); the
+//                                      steps run one after another, in the order registered
 //
 // Elements carrying the attribute `data-mirvane-drag-region` move the window when pressed with
 // the left button. The facilities add their link handling in registration order.

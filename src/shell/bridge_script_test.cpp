@@ -95,7 +95,7 @@ TEST_F(Bridge, CallsCarryTheKeyAndRepliesSettleAsValuesOrErrorTexts) {
   // The page cannot swap the bridge object, and the key is not reachable from it.
   EXPECT_EQ(run("window.__MIRVANE__ = 1; typeof window.__MIRVANE__"), "object");
   EXPECT_EQ(run("JSON.stringify(Object.keys(window.__MIRVANE__).sort())"),
-            R"(["emit","emitTo","invoke","label","listen","unlisten"])");
+            R"(["emit","emitTo","invoke","label","listen","onClosing","unlisten"])");
 }
 
 TEST_F(Bridge, ArgumentsGoOutAsJsonHasThemOrTheCallIsRefusedAtOnce) {
@@ -151,6 +151,31 @@ TEST_F(Bridge, ListenersRegisterOncePerEventAndReceiveDeliveries) {
   EXPECT_EQ(run("sent.map(m => m.cmd).join('|')"), "plugin:event|listen|plugin:event|unlisten");
   run("__mirvaneDeliver('config-updated', '1')");
   EXPECT_EQ(run("got.length"), "2");
+}
+
+// The shell awaits window.__mirvaneClosing before a window goes: each step the page registered,
+// in order, each waited for, and one that fails stops none of the others.
+TEST_F(Bridge, ClosingStepsRunOneAfterAnotherAndAFailedOneStopsNone) {
+  run(bridge_script("k", "main", {}));
+  run(R"JS(
+    var steps = [];
+    var release;
+    __MIRVANE__.onClosing(async (r) => {
+      steps.push("a " + r);
+      await new Promise((done) => { release = done; });
+      steps.push("a done");
+    });
+    __MIRVANE__.onClosing(() => { steps.push("b"); throw new Error("b failed"); });
+    var forget = __MIRVANE__.onClosing(() => steps.push("forgotten"));
+    __MIRVANE__.onClosing((r) => steps.push("c " + r));
+    forget();
+    var answer = "none yet";
+    __mirvaneClosing("outside").then((v) => { answer = String(v); });
+  )JS");
+  EXPECT_EQ(run("steps.join('|') + ' / ' + answer"), "a outside / none yet");
+  run("release()");
+  EXPECT_EQ(run("steps.join('|') + ' / ' + answer"), "a outside|a done|b|c outside / null");
+  EXPECT_EQ(run("window.__mirvaneClosing = 1; typeof window.__mirvaneClosing"), "function");
 }
 
 TEST_F(Bridge, LinkHandlingSendsOutwardLinksToTheShellFirstThenTheOpener) {

@@ -47,10 +47,9 @@ struct FileDragState {
   bool drop_pending = false;
 };
 
-// What keeps a window through what is not the user leaving it (window_guards.h): a close the
-// shell itself asked for, and when its page was last reloaded after its web process ended.
+// What keeps a window through what is not the user leaving it (window_guards.h): when its page
+// was last reloaded after its web process ended.
 struct GuardState {
-  bool closing = false;
   gint64 crash_reload_us = 0;  // g_get_monotonic_time() of that reload; 0: none yet
 };
 
@@ -96,6 +95,8 @@ struct WebWindow {
     bool left_when_hidden = false;
   } pointer;
   GuardState guard;
+  // On its way out (window_closing.h): its page is writing what it holds.
+  bool closing = false;
   TestHooks hooks;
   // The last settled frame of the window's page, drawn over the view from the map until the
   // page says it has painted; null once live (and for every window but the one that keeps one).

@@ -673,7 +673,7 @@ void GtkShell::attach_window_signals(WebWindow* w) {
   g_signal_connect(w->window, "map-event", G_CALLBACK(&ShellSignals::on_map_event), w);
   g_signal_connect(w->window, "destroy", G_CALLBACK(&ShellSignals::on_window_destroy), w);
   g_signal_connect(w->window, "hide", G_CALLBACK(&ShellSignals::on_window_hide), w);
-  guard_window_close(w);
+  guard_window_close(*this, w);
 }
 
 void GtkShell::attach_view_signals(WebWindow* w) {

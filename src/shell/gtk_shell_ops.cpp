@@ -6,10 +6,11 @@
 #include <cstring>
 #include <future>
 
+#include "common/thread.h"
 #include "shell/facilities/dialogs.h"
 #include "shell/gtk_shell.h"
 #include "shell/invoke_key.h"
-#include "shell/window_guards.h"
+#include "shell/window_closing.h"
 #include "shell/window_rules.h"
 
 // Last: Xlib's macros (Always, None, ...) clash with names in the headers above.
@@ -170,9 +171,13 @@ Result<void> GtkShell::set_always_on_top(std::string_view label, bool on) {
 
 Result<void> GtkShell::request_close(std::string_view label) {
   queue_.post([self = shared_from_this(), l = std::string(label)] {
-    if (WebWindow* w = self->find(l)) close_window(w);
+    if (WebWindow* w = self->find(l)) close_window(*self, w);
   });
   return {};
+}
+
+void GtkShell::quit() {
+  queue_.post([self = shared_from_this()] { quit_when_written(*self, [] { end_process(0); }); });
 }
 
 Result<void> GtkShell::move_resize_physical(std::string_view label, int x, int y, int w, int h) {

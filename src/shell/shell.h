@@ -6,7 +6,8 @@
 // each checked against the permission set for the calling window's label first):
 //   window   windows by label: list, positions and sizes (physical pixels), scale factor,
 //            monitors, set position/size (logical, or physical with `physical: true`), show,
-//            hide, focus, close, start dragging (answered when the move ends)
+//            hide, focus, close (once its page has written what it holds: window_closing.h),
+//            start dragging (answered when the move ends)
 //   webview  create_webview_window (a window record; refused for a label in use), list
 //   event    emit, emit_to, listen, unlisten
 //   dialog   open, save, message — native, transient for the calling window
@@ -17,6 +18,8 @@
 //   "window-focus" {focused}, "window-file-hover" {}, "window-file-drop" {paths},
 //   "window-file-cancel" {}
 //   "monitors-changed" {}  (to every window: the screen's monitors or its size changed)
+//   "window-close-unanswered" {label}  (to main: the window manager closed the window `label`
+//            and its page did not answer in time; window_closing.h)
 //
 // Threads: build and run on the main thread. The running shell is an AppHandle (shell/app.h),
 // usable from any thread.

@@ -7,7 +7,7 @@
 #include "common/events.h"
 #include "shell/facility_args.h"
 #include "shell/portable/geometry.h"
-#include "shell/window_guards.h"
+#include "shell/window_closing.h"
 
 namespace mirvane::shell {
 
@@ -251,7 +251,7 @@ void close(FacilityHost& host, FacilityCall& c) {
   with_window(host, c, [&](WebWindow* w) {
     // Answer first: the caller may be the window that goes away.
     c.responder->resolve("null");
-    close_window(w);
+    close_window(host, w);
   });
 }
 

@@ -13,6 +13,7 @@
 #include "shell/facility_host.h"
 #include "shell/portable/geometry.h"
 #include "shell/testing/recording_responder.h"
+#include "shell/window_closing.h"
 #include "shell/window_guards.h"
 
 // Last: Xlib's macros clash with names in the headers above.
@@ -49,10 +50,28 @@ class TestHost final : public FacilityHost {
                      }),
                      this);
     WebWindow* raw = w.get();
-    guard_window_close(raw);
+    guard_window_close(*this, raw);
     gtk_widget_show(GTK_WIDGET(w->window));
     windows_.emplace(rec.label, std::move(w));
     return raw;
+  }
+  // A window with a page whose script defines `closing` (window.__mirvaneClosing, as the bridge
+  // does), once that page has loaded.
+  WebWindow* add_page(const manifest::WindowRecord& rec, int x, int y, const std::string& closing) {
+    WebWindow* w = add(rec, x, y);
+    w->view = WEBKIT_WEB_VIEW(webkit_web_view_new());
+    gtk_container_add(GTK_CONTAINER(w->window), GTK_WIDGET(w->view));
+    gtk_widget_show(GTK_WIDGET(w->view));
+    const std::string html = "<script>window.__mirvaneClosing = " + closing +
+                             "; document.title = 'ready';</script>";
+    webkit_web_view_load_html(w->view, html.c_str(), "http://localhost/");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::string(webkit_web_view_get_title(w->view) ? webkit_web_view_get_title(w->view) : "") !=
+               "ready" &&
+           std::chrono::steady_clock::now() < deadline)
+      g_main_context_iteration(nullptr, TRUE);
+    EXPECT_STREQ(webkit_web_view_get_title(w->view), "ready") << rec.label;
+    return w;
   }
   std::vector<std::string> journal;
 
@@ -355,12 +374,108 @@ TEST_F(WindowCalls, TheWindowManagerClosesOnlyAClosableWindowAndThePageClosesEit
   send_wm_delete(m->window);
   send_wm_delete(notepad_->window);
   EXPECT_TRUE(eventually("plugin:window|get_all_windows", "{}", R"(["contextmenu","main"])"));
+  // The notes window had no page to do its own close: the dock's window hears of it.
+  EXPECT_EQ(host_.journal,
+            (std::vector<std::string>{R"(emit main window-close-unanswered {"label":"notepad"})"}));
 
   EXPECT_EQ(ok("plugin:window|close", R"({"label":"contextmenu"})"), "null");
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   while (host_.find("contextmenu") && std::chrono::steady_clock::now() < deadline)
     g_main_context_iteration(nullptr, FALSE);
   EXPECT_EQ(host_.find("contextmenu"), nullptr);
+}
+
+// However a window goes, its page is asked first and the window waits for the answer, a second
+// at most: the page is told why, and a page that does not answer is closed all the same.
+TEST_F(WindowCalls, AWindowGoesOnceItsPageHasAnsweredOrAfterASecond) {
+  // Shows the reason in its title and answers 300 ms later; never answers.
+  const std::string answers =
+      "(r) => { document.title = 'asked ' + r; return new Promise((done) => setTimeout(done, 300)); }";
+  const std::string silent = "() => new Promise(() => {})";
+  struct Case {
+    const char* label;
+    const std::string& page;
+    const char* how;     // "outside": the window manager's close; "close": the page's own call
+    const char* title;   // the page's title as the window goes (its own, when it was not asked)
+    int at_least_ms;
+    bool notice;         // "window-close-unanswered" to main
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {"palette", answers, "outside", "asked outside", 300, false},
+           {"orlet", answers, "close", "asked close", 300, false},
+           {"cajon", silent, "outside", "ready", static_cast<int>(kCloseAnswerMs), true},
+           {"recolector", silent, "close", "ready", static_cast<int>(kCloseAnswerMs), false},
+       }) {
+    SCOPED_TRACE(c.label);
+    manifest::WindowRecord rec;
+    rec.label = c.label;
+    rec.width = 200;
+    rec.height = 150;
+    WebWindow* w = host_.add_page(rec, 200, 200, c.page);
+    ASSERT_TRUE(eventually("plugin:window|is_visible", "{\"label\":\"" + std::string(c.label) + "\"}", "true"));
+    struct Gone {
+      bool gone = false;
+      std::string title;
+      std::chrono::steady_clock::time_point at;
+      WebKitWebView* view;
+    } gone{false, "", {}, w->view};
+    g_signal_connect(w->window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer p) {
+                       auto* g = static_cast<Gone*>(p);
+                       g->gone = true;
+                       g->at = std::chrono::steady_clock::now();
+                       g->title = webkit_web_view_get_title(g->view);
+                     }),
+                     &gone);
+    host_.journal.clear();
+    const auto asked = std::chrono::steady_clock::now();
+    const std::string label_arg = "{\"label\":\"" + std::string(c.label) + "\"}";
+    if (std::string(c.how) == "outside") {
+      send_wm_delete(w->window);
+    } else {
+      EXPECT_EQ(ok("plugin:window|close", label_arg), "null");
+      // Off the screen at once, and still there while its page writes.
+      EXPECT_EQ(ok("plugin:window|is_visible", label_arg), "false");
+      EXPECT_EQ(ok("plugin:window|close", label_arg), "null");  // a second request changes nothing
+    }
+    const auto deadline = asked + std::chrono::seconds(10);
+    while (!gone.gone && std::chrono::steady_clock::now() < deadline)
+      g_main_context_iteration(nullptr, TRUE);
+    ASSERT_TRUE(gone.gone);
+    EXPECT_EQ(gone.title, c.title);
+    EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(gone.at - asked).count(),
+              c.at_least_ms);
+    EXPECT_EQ(host_.journal,
+              c.notice ? std::vector<std::string>{"emit main window-close-unanswered {\"label\":\"" +
+                                                  std::string(c.label) + "\"}"}
+                       : std::vector<std::string>{});
+  }
+}
+
+// Quitting hides every window at once and ends once every page has answered, or after a second.
+TEST_F(WindowCalls, QuittingWaitsForEveryPageASecondAtMost) {
+  manifest::WindowRecord rec;
+  rec.width = 200;
+  rec.height = 150;
+  rec.label = "palette";
+  WebWindow* answering = host_.add_page(
+      rec, 200, 200, "(r) => { document.title = 'asked ' + r; return null; }");
+  rec.label = "cajon";
+  host_.add_page(rec, 450, 200, "() => new Promise(() => {})");
+  bool ended = false;
+  const auto asked = std::chrono::steady_clock::now();
+  quit_when_written(host_, [&] { ended = true; });
+  for (const char* label : {"main", "notepad", "palette", "cajon"})
+    EXPECT_EQ(ok("plugin:window|is_visible", "{\"label\":\"" + std::string(label) + "\"}"), "false")
+        << label;
+  const auto deadline = asked + std::chrono::seconds(10);
+  while (!ended && std::chrono::steady_clock::now() < deadline) g_main_context_iteration(nullptr, TRUE);
+  ASSERT_TRUE(ended);
+  EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked).count(),
+            static_cast<long>(kCloseAnswerMs));
+  EXPECT_STREQ(webkit_web_view_get_title(answering->view), "asked quit");
+  for (const char* label : {"palette", "cajon"})
+    if (WebWindow* w = host_.find(label)) gtk_widget_destroy(GTK_WIDGET(w->window));
+  pump();
 }
 
 }  // namespace

@@ -2,17 +2,28 @@
 
 #include <cstdio>
 
+#include "shell/window_closing.h"
+
 namespace mirvane::shell {
 
 namespace {
 
 constexpr gint64 kReloadAgainAfterUs = 10 * G_USEC_PER_SEC;
 
+struct DeleteGuard {
+  FacilityHost* host;
+  WebWindow* window;
+};
+
 gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
-  auto* w = static_cast<WebWindow*>(data);
-  if (w->record.closable || w->guard.closing) return FALSE;
-  std::fprintf(stderr, "window %s: the window manager's close refused (not closable)\n",
-               w->label.c_str());
+  auto* g = static_cast<DeleteGuard*>(data);
+  WebWindow* w = g->window;
+  if (w->record.closable) {
+    close_from_outside(*g->host, w);
+  } else {
+    std::fprintf(stderr, "window %s: the window manager's close refused (not closable)\n",
+                 w->label.c_str());
+  }
   return TRUE;
 }
 
@@ -43,13 +54,11 @@ void on_process_ended(WebKitWebView* view, WebKitWebProcessTerminationReason rea
 
 }  // namespace
 
-void close_window(WebWindow* w) {
-  w->guard.closing = true;
-  gtk_window_close(w->window);
-}
-
-void guard_window_close(WebWindow* w) {
-  g_signal_connect(w->window, "delete-event", G_CALLBACK(&on_delete), w);
+void guard_window_close(FacilityHost& host, WebWindow* w) {
+  g_signal_connect_data(w->window, "delete-event", G_CALLBACK(&on_delete),
+                        new DeleteGuard{&host, w},
+                        [](gpointer p, GClosure*) { delete static_cast<DeleteGuard*>(p); },
+                        GConnectFlags{});
 }
 
 bool focus_held_by_own_popup(GtkWindow* window) {

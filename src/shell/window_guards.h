@@ -10,14 +10,12 @@
 
 namespace mirvane::shell {
 
-// Closes the window as the shell's own request (a page's close call, the application's): it goes
-// even when the window manager may not close it.
-void close_window(WebWindow* w);
-
-// Refuses the window manager's close request (WM_DELETE_WINDOW) for a window whose record is not
-// closable. The functions hint (window_rules.cpp) already hides the close from window managers
-// that honour it; openbox ignores that hint for the close and sends the request on Alt+F4.
-void guard_window_close(WebWindow* w);
+// Takes the window manager's close request (WM_DELETE_WINDOW) over from GTK: a window whose
+// record is not closable refuses it (the functions hint, window_rules.cpp, already hides the
+// close from window managers that honour it; openbox ignores that hint for the close and sends
+// the request on Alt+F4), and any other goes as its own close would (close_from_outside,
+// window_closing.h), never destroyed behind its page's back. `host` must outlive the window.
+void guard_window_close(FacilityHost& host, WebWindow* w);
 
 // True while a popup window of `window`'s own holds the grab, as a <select>'s list does from the
 // moment it opens: the focus-out that its keyboard grab causes (X's NotifyGrab, which GDK's focus

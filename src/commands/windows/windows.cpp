@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <iostream>
 #include <limits>
 
 namespace mirvane::commands::windows {
@@ -155,11 +154,6 @@ Result<void> close_configurator(shell::AppHandle& app) {
   return app.request_close("configurator");
 }
 
-void exit_app() {
-  std::cout.flush();
-  std::cerr.flush();
-  std::fflush(nullptr);
-  std::_Exit(0);
-}
+void exit_app(shell::AppHandle& app) { app.quit(); }
 
 }  // namespace mirvane::commands::windows

@@ -54,8 +54,8 @@ Result<void> stik_tween_step(shell::AppHandle& app, std::string_view label, doub
 // text when the request cannot be posted.
 Result<void> close_configurator(shell::AppHandle& app);
 
-// Flushes standard output and error and ends the process with code 0 at once: no static
-// destructor runs while the detached threads (tracker, watchdog, magnifier, tasks) still do.
-[[noreturn]] void exit_app();
+// Ends the program with code 0 once its windows' pages have written what they hold (AppHandle's
+// quit: a second at most).
+void exit_app(shell::AppHandle& app);
 
 }  // namespace mirvane::commands::windows

@@ -180,7 +180,8 @@ TEST(ExitAppDeathTest, EndsWithCodeZeroWhileOtherThreadsRun) {
         std::thread([] {
           for (;;) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }).detach();
-        exit_app();
+        auto app = make_app();
+        exit_app(*app);
       },
       testing::ExitedWithCode(0), "");
 }

@@ -1,5 +1,6 @@
 #include "shell/testing/fake_app.h"
 
+#include "common/thread.h"
 #include "shell/portable/folders.h"
 
 namespace mirvane::shell::testing {
@@ -254,6 +255,8 @@ Result<void> FakeApp::request_close(std::string_view label) {
   });
   return {};
 }
+
+void FakeApp::quit() { end_process(0); }
 
 Result<void> FakeApp::move_resize_physical(std::string_view label, int x, int y, int w, int h) {
   return window_call("move_resize", label, [&](FakeWindow& win) -> Result<void> {

@@ -120,6 +120,22 @@ describe('saving', () => {
     expect(saves(d).map((c) => c.shortcuts!.map((s) => s.id))).toEqual([['z']]);
   });
 
+  it('a pasted entry still waiting is written before the window goes, after the page has sent what it holds', async () => {
+    const d = await drawer();
+    await d.ready();
+    const pasted = { folders, shortcuts: [entry('a'), entry('pasted')], view: 'rows', fabCorner: 'tr', lastFolder: 'f1' };
+    d.fromPage({ type: 'mirvane-save', data: pasted });
+    const closing = d.app.fake.closing('close');
+    await d.settle();
+    expect(d.of('mirvane-flush')).toHaveLength(1);
+    const renamed = { ...pasted, shortcuts: [entry('a'), entry('pasted', { name: 'renamed' })] };
+    d.fromPage({ type: 'mirvane-save', data: renamed, immediate: true });
+    d.fromPage({ type: 'mirvane-flushed' });
+    await closing;
+    expect(saves(d)).toHaveLength(1);
+    expect(d.state.disk.shortcuts!.map((s) => s.name)).toEqual(['a.png', 'renamed']);
+  });
+
   it('a save without data is ignored', async () => {
     const d = await drawer();
     d.fromPage({ type: 'mirvane-save', immediate: true });

@@ -131,6 +131,7 @@ export class CajonHost {
   private closing = false;
   private showTimer: ReturnType<typeof setTimeout> | undefined;
   private stops: Promise<() => void>[] = [];
+  private stopClosing: (() => void) | undefined;
   private lastAtmax: boolean;
   private pageSize: { h: number; width: number | undefined } = { h: 0, width: undefined };
   private chooserHeight = 0;
@@ -173,6 +174,7 @@ export class CajonHost {
   // ---- life -----------------------------------------------------------------------------------
   async start(): Promise<void> {
     const { events } = this.client;
+    this.stopClosing = this.client.onClosing(() => this.beforeClose());
     this.stops.push(
       events.listen('cajon-mode', (p) => {
         if (p?.mode === 'apagado' || p?.mode === 'accesos') void this.setMode(p.mode);
@@ -214,8 +216,15 @@ export class CajonHost {
     await this.writes.idle();
   }
 
+  // The window goes, however it goes: the page sends what it holds, then what waits is written.
+  async beforeClose(): Promise<void> {
+    await this.page.flushPage();
+    await this.flush();
+  }
+
   dispose(): void {
     this.disposed = true;
+    this.stopClosing?.();
     this.page.dispose();
     this.saves.dispose();
     this.previews.dispose();

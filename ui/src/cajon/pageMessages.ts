@@ -3,7 +3,9 @@
 // either page's map, but while the teaser shows only the teaser's; and it posts the teaser what
 // it posts the drawer (the teaser takes what its own map names and lets the rest go).
 
-import type { ContentToPage, HandshakeToHost, HandshakeToPage, NoFields, PageProtocol } from '../shared/pagehost';
+import type {
+  ContentToPage, FlushToHost, FlushToPage, HandshakeToHost, HandshakeToPage, NoFields, PageProtocol,
+} from '../shared/pagehost';
 import type { PreviewResult } from './previews';
 
 // Both pages take the theme as a flag.
@@ -17,7 +19,7 @@ interface SizeToHost {
   'mirvane-size': { h: number; loaded: boolean; w?: number };
 }
 
-export interface DrawerToPage extends HandshakeToPage, ContentToPage, ThemeFlagToPage {
+export interface DrawerToPage extends HandshakeToPage, FlushToPage, ContentToPage, ThemeFlagToPage {
   // The window cannot grow further: the page shades the list's bottom.
   'mirvane-atmax': { on: boolean };
   // A target the user chose, dropped or pasted, named and classified: a new entry, or the new
@@ -31,7 +33,7 @@ export interface DrawerToPage extends HandshakeToPage, ContentToPage, ThemeFlagT
   'mirvane-paste-empty': NoFields;
 }
 
-export interface DrawerToHost extends HandshakeToHost, SizeToHost {
+export interface DrawerToHost extends HandshakeToHost, FlushToHost, SizeToHost {
   // The whole document; `immediate` writes it at once.
   'mirvane-save': { data: unknown; immediate: boolean };
   // Open the target, then close the window.
@@ -50,9 +52,9 @@ export interface DrawerToHost extends HandshakeToHost, SizeToHost {
   'mirvane-paste': NoFields;
 }
 
-export type TeaserToPage = HandshakeToPage & ContentToPage & ThemeFlagToPage;
+export type TeaserToPage = HandshakeToPage & FlushToPage & ContentToPage & ThemeFlagToPage;
 
-export interface TeaserToHost extends HandshakeToHost, SizeToHost {
+export interface TeaserToHost extends HandshakeToHost, FlushToHost, SizeToHost {
   // Open the settings window's Support tab.
   'mirvane-apagado-teaser': NoFields;
   'mirvane-close': NoFields;
@@ -65,12 +67,12 @@ export type CajonToHost = DrawerToHost & TeaserToHost;
 export const DRAWER_PAGE: PageProtocol<DrawerToPage, DrawerToHost> = {
   page: 'cajon',
   toPage: {
-    'mirvane-activate': true, 'mirvane-load': true, 'mirvane-theme': true, 'mirvane-lang': true,
+    'mirvane-activate': true, 'mirvane-flush': true, 'mirvane-load': true, 'mirvane-theme': true, 'mirvane-lang': true,
     'mirvane-atmax': true, 'mirvane-picked': true, 'mirvane-pick-cancel': true, 'mirvane-group-picked': true,
     'mirvane-preview-result': true, 'mirvane-copy-result': true, 'mirvane-paste-empty': true,
   },
   toHost: {
-    'mirvane-parse': true, 'mirvane-ready': true, 'mirvane-size': true, 'mirvane-save': true,
+    'mirvane-parse': true, 'mirvane-ready': true, 'mirvane-flushed': true, 'mirvane-size': true, 'mirvane-save': true,
     'mirvane-open': true, 'mirvane-close': true, 'mirvane-promote': true, 'mirvane-return': true,
     'mirvane-pick': true, 'mirvane-pick-cancel': true, 'mirvane-pick-group': true, 'mirvane-preview': true,
     'mirvane-copy': true, 'mirvane-paste': true,
@@ -79,9 +81,12 @@ export const DRAWER_PAGE: PageProtocol<DrawerToPage, DrawerToHost> = {
 
 export const TEASER_PAGE: PageProtocol<TeaserToPage, TeaserToHost> = {
   page: 'apagado',
-  toPage: { 'mirvane-activate': true, 'mirvane-load': true, 'mirvane-theme': true, 'mirvane-lang': true },
+  toPage: {
+    'mirvane-activate': true, 'mirvane-flush': true, 'mirvane-load': true, 'mirvane-theme': true, 'mirvane-lang': true,
+  },
   toHost: {
-    'mirvane-parse': true, 'mirvane-ready': true, 'mirvane-size': true, 'mirvane-apagado-teaser': true,
+    'mirvane-parse': true, 'mirvane-ready': true, 'mirvane-flushed': true, 'mirvane-size': true,
+    'mirvane-apagado-teaser': true,
     'mirvane-close': true,
     'mirvane-open': 'the host opens a target for either page; the teaser has none to open',
   },

@@ -1,7 +1,9 @@
 // Store actions of the companion's window: its visibility, place and size as the view follows
 // them, and writing the three (the read-modify-write, logged on failure) once the user has moved
-// or resized it.
+// or resized it; and its own close, as the Companion tab's switch closes it, for when the window
+// manager closes it.
 
+import { closeWhereItIs } from '../shared/actions/sideWindows';
 import type { CompanionSize, WindowPosition } from '../shared/client/records';
 import type { StoreCore } from '../shared/store/store';
 
@@ -14,4 +16,6 @@ export function saveCompanionConfig(core: StoreCore): Promise<boolean> {
   return core.patch({ companionVisible, companionPosition, companionSize }, 'Error guardando companion config:');
 }
 
-export const companionActions = { setCompanionVisible, setCompanionPosition, setCompanionSize, saveCompanionConfig };
+export const closeCompanion = (core: StoreCore) => closeWhereItIs(core, 'companion');
+
+export const companionActions = { setCompanionVisible, setCompanionPosition, setCompanionSize, saveCompanionConfig, closeCompanion };

@@ -1,6 +1,8 @@
 // Store actions of the notes window: where it is, and writing that with its visibility (the
-// read-modify-write, logged on failure) once the user has moved it.
+// read-modify-write, logged on failure) once the user has moved it; and its own close, as the
+// dock's button closes it, for when the window manager closes it.
 
+import { closeWhereItIs } from '../shared/actions/sideWindows';
 import type { WindowPosition } from '../shared/client/records';
 import type { StoreCore } from '../shared/store/store';
 
@@ -11,4 +13,6 @@ export function saveNotepadConfig(core: StoreCore): Promise<boolean> {
   return core.patch({ notepadVisible, notepadPosition }, 'Error guardando notepad config:');
 }
 
-export const notepadActions = { setNotepadPosition, saveNotepadConfig };
+export const closeNotepad = (core: StoreCore) => closeWhereItIs(core, 'notepad');
+
+export const notepadActions = { setNotepadPosition, saveNotepadConfig, closeNotepad };

@@ -167,6 +167,33 @@ describe('saving and the other notes windows', () => {
     expect(app.fake.windows.has('stikka-1-a')).toBe(false);
   });
 
+  // The shell asks before the window goes, however it goes: the page's newest edit is written,
+  // or, from a page that does not answer in time, what the host already holds.
+  it.each([
+    ['the page sends its newest edit and answers', true, { notes: [{ id: 1, body: 'milk eggs bread' }] }, 0],
+    ['the page does not answer', false, { notes: [{ id: 1, body: 'milk' }] }, 300],
+  ])('before the window goes: %s', async (_name, answers, written, waitMs) => {
+    const { app, page, h } = await host();
+    h.page.frameLoaded();
+    page.fromPage({ type: 'mirvane-ready' });
+    page.fromPage({ type: 'mirvane-save', data: { notes: [{ id: 1, body: 'milk' }] } });
+    await settle();
+    let gone = false;
+    const closing = app.fake.closing('close').then(() => (gone = true));
+    await settle();
+    expect(page.messages('mirvane-flush')).toEqual([{ type: 'mirvane-flush' }]);
+    if (answers) {
+      page.fromPage({ type: 'mirvane-save', data: { notes: [{ id: 1, body: 'milk eggs bread' }] }, final: true });
+      page.fromPage({ type: 'mirvane-flushed' });
+    }
+    await vi.advanceTimersByTimeAsync(waitMs);
+    await closing;
+    expect(gone).toBe(true);
+    expect(app.fake.callsOf('save_notes')).toEqual([{ data: written }]);
+    h.dispose();
+    expect(app.fake.closingStepCount).toBe(0);
+  });
+
   it('relays edit requests both ways', async () => {
     const { app, page } = await host({ mode: 'stikka' });
     page.fromPage({ type: 'stik-edit-note', noteId: 7 });

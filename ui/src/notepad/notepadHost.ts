@@ -5,9 +5,9 @@
 // windows with their cascade, and moves, sizes and animates a pinned note (`stik_tween_step`).
 //
 // Threads: the window's script thread. Failures are caught and logged with the "[Notepad]"
-// texts; a failed window operation is left for the next message to try again. A document that
-// still waits to be written is written before the host closes its own window and when its page
-// goes away.
+// texts; a failed window operation is left for the next message to try again. Before the window
+// goes, however it goes, the page is asked for what it holds and the document that still waits
+// is written; also when the host closes its own window and when its page goes away.
 
 import type { Client } from '../shared/client';
 import type { ActionsOf } from '../shared/store/store';
@@ -61,6 +61,7 @@ export class NotepadHost {
   private tween: Tween | undefined;
   private lastAnchor = '';
   private readonly stops: Promise<() => void>[] = [];
+  private stopClosing: (() => void) | undefined;
   private disposed = false;
 
   constructor(
@@ -88,6 +89,7 @@ export class NotepadHost {
 
   async start(): Promise<void> {
     const events = this.client.events;
+    this.stopClosing = this.client.onClosing(() => this.beforeClose());
     this.stops.push(
       events.listen('config-updated', () => void this.syncTheme()),
       events.listen('mirvane-edit-note', (p) => {
@@ -140,8 +142,15 @@ export class NotepadHost {
     return this.saves.flush();
   }
 
+  // The window goes: the page sends what it holds, then what waits is written.
+  async beforeClose(): Promise<void> {
+    await this.page.flushPage();
+    await this.flush();
+  }
+
   dispose(): void {
     this.disposed = true;
+    this.stopClosing?.();
     this.page.dispose();
     this.saves.dispose();
     if (this.showTimer !== undefined) clearTimeout(this.showTimer);

@@ -4,11 +4,11 @@
 // only where it runs.
 
 import type {
-  ContentToPage, HandshakeToHost, HandshakeToPage, NoFields, PageProtocol, ThemeNameToPage,
+  ContentToPage, FlushToHost, FlushToPage, HandshakeToHost, HandshakeToPage, NoFields, PageProtocol, ThemeNameToPage,
 } from '../shared/pagehost';
 import type { PaletteMode } from './modes';
 
-export interface PaletteToPage extends HandshakeToPage, ContentToPage, ThemeNameToPage {
+export interface PaletteToPage extends HandshakeToPage, FlushToPage, ContentToPage, ThemeNameToPage {
   // The activation names the window's mode, which the page must be showing.
   'mirvane-activate': { mode: PaletteMode };
   // Another window's document, with a newer revision than any this window has seen.
@@ -22,7 +22,7 @@ export interface PaletteToPage extends HandshakeToPage, ContentToPage, ThemeName
   'mirvane-lupa-fallback': NoFields;
 }
 
-export interface PaletteToHost extends HandshakeToHost {
+export interface PaletteToHost extends HandshakeToHost, FlushToHost {
   // The mode the page shows; the host loads the page again once when it is not its window's.
   'mirvane-ready': { mode: PaletteMode };
   // The whole document; `immediate` and `final` write it at once.
@@ -47,12 +47,12 @@ export interface PaletteToHost extends HandshakeToHost {
 export const PALETTE_PAGE: PageProtocol<PaletteToPage, PaletteToHost> = {
   page: 'palette',
   toPage: {
-    'mirvane-activate': true, 'mirvane-load': true, 'mirvane-theme': true, 'mirvane-lang': true,
+    'mirvane-activate': true, 'mirvane-flush': true, 'mirvane-load': true, 'mirvane-theme': true, 'mirvane-lang': true,
     'mirvane-sync': true, 'mirvane-blur': true, 'lupa-capture': true, 'lupa-state': true,
     'mirvane-lupa-fallback': true,
   },
   toHost: {
-    'mirvane-parse': true, 'mirvane-ready': true, 'mirvane-save': true, 'mirvane-size': true,
+    'mirvane-parse': true, 'mirvane-ready': true, 'mirvane-flushed': true, 'mirvane-save': true, 'mirvane-size': true,
     'mirvane-dragwin': true, 'mirvane-magnet': true, 'mirvane-png': true, 'mirvane-toast': true,
     'mirvane-open-pod': true, 'mirvane-open-pin': true, 'mirvane-close-me': true, 'mirvane-lupa': true,
     'mirvane-prog-hunt': 'the hunt key on request, as "mirvane-magnet" sends it; the installed page uses that one',

@@ -8,7 +8,7 @@
 // Failures are logged with the action's text; a window is still closed when storing its
 // position failed.
 
-import { openPalette } from '../shared/actions/sideWindows';
+import { closePalette, openPalette } from '../shared/actions/sideWindows';
 import type { WindowPosition } from '../shared/client/records';
 import { isNoPosition, NO_POSITION } from '../shared/store/state';
 import type { StoreCore } from '../shared/store/store';
@@ -118,6 +118,8 @@ export async function ensurePaletteOpen(core: StoreCore): Promise<void> {
 }
 
 export const paletteActions = {
+  // The palette's own close, as the dock's button closes it (the window manager's close).
+  closePalette,
   openRecolector,
   closeRecolector,
   openOrlet,

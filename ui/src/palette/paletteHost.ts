@@ -14,9 +14,9 @@
 // is written over it until a read succeeds, and a read that finds a document gives it to the page.
 //
 // Threads: the window's script thread. Failures are caught and logged with
-// "[Palette:<label>]" texts; the page hears of one only as "mirvane-lupa-fallback". What still
-// waits to be written is written before the host closes its own window and when its page goes
-// away.
+// "[Palette:<label>]" texts; the page hears of one only as "mirvane-lupa-fallback". Before the
+// window goes, however it goes, the page is asked for what it holds and what still waits is
+// written; also when the host closes its own window and when its page goes away.
 
 import type { Client } from '../shared/client';
 import type { ActionsOf } from '../shared/store/store';
@@ -76,6 +76,7 @@ export class PaletteHost {
   private noticeText: string | null = null;
   private readonly noticeSubscribers = new Set<() => void>();
   private readonly stops: Promise<() => void>[] = [];
+  private stopClosing: (() => void) | undefined;
   private disposed = false;
 
   constructor(
@@ -113,6 +114,7 @@ export class PaletteHost {
 
   async start(): Promise<void> {
     const events = this.client.events;
+    this.stopClosing = this.client.onClosing(() => this.beforeClose());
     this.stops.push(
       events.listen('config-updated', () => void this.syncTheme()),
       events.listen('palettes-updated', (doc) => this.sync(doc)),
@@ -157,6 +159,12 @@ export class PaletteHost {
     return this.saves.flush();
   }
 
+  // The window goes: the page sends what it holds, then what waits is written.
+  async beforeClose(): Promise<void> {
+    await this.page.flushPage();
+    await this.flush();
+  }
+
   // The move handle: the same drag as "mirvane-dragwin".
   drag(): Promise<void> {
     return this.dragAndSave();
@@ -164,6 +172,7 @@ export class PaletteHost {
 
   dispose(): void {
     this.disposed = true;
+    this.stopClosing?.();
     this.page.dispose();
     this.saves.dispose();
     for (const t of [this.showTimer, this.sizeTimer, this.noticeTimer]) if (t !== undefined) clearTimeout(t);

@@ -2,6 +2,7 @@
 import { render } from 'preact';
 import { act } from 'preact/test-utils';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { SettingsFile } from '../shared/testing/fake';
 import { testApp } from '../shared/testing/testApp';
 import { RootView } from './RootView';
 import { mountPoint } from '../shared/testing/testMount';
@@ -89,6 +90,28 @@ describe('RootView', () => {
       await new Promise((r) => setTimeout(r, 0));
     });
     expect(app.fake.callsOf('save_config')[0]?.config).toMatchObject({ opacity: 0.6 });
+  });
+
+  it('a window the window manager closes does its own close; the dock clears a flag left behind', async () => {
+    const palette = testApp({ label: 'palette', windows: { palette: { x: 70, y: 80 } } });
+    const file = new SettingsFile({ version: 1, paletteVisible: true });
+    file.join(palette.fake);
+    palette.fake.reply('get_palette_asset', '/opt/m/resources/palette/index.html');
+    await mount(palette);
+    await act(() => palette.fake.closing('outside'));
+    expect(file.doc).toMatchObject({ paletteVisible: false, palettePosition: { x: 70, y: 80 } });
+    render(null, mounted.el);
+
+    const main = testApp({ label: 'main' });
+    file.join(main.fake);
+    main.fake.reply('check_for_update', { version: '1.3.0', downloadUrl: '', releaseNotes: '' });
+    await mount(main);
+    file.doc!.notepadVisible = true; // the notes window went before its page could say so
+    await act(async () => {
+      main.fake.deliver('window-close-unanswered', { label: 'notepad' });
+      await new Promise((r) => setTimeout(r, 0));
+    });
+    expect(file.doc).toMatchObject({ notepadVisible: false });
   });
 
   it('hidden host windows show themselves after the fallback delay', async () => {

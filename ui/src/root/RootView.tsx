@@ -1,8 +1,10 @@
 // The root of every window: decides the window's kind once, loads the settings as the kind
 // requires, renders the kind's view, and in the main window runs the start-up restore and keeps
 // the side windows in line with the settings ("config-updated"), relays "update-seen" and
-// "mirvane-edit-note", and tells the user of a damaged file set aside ("document-set-aside").
-// Every window writes a save still waiting when its page goes away.
+// "mirvane-edit-note", tells the user of a damaged file set aside ("document-set-aside"), and
+// clears the flag of a window whose page did not answer the window manager's close
+// ("window-close-unanswered"). Every window does its own close when the window manager closes
+// it, and writes a save still waiting before it goes and when its page goes away.
 //
 // Marks performance 'mv-rendered' once the kind's view has rendered with its settings loaded.
 import type { ComponentChildren, JSX } from 'preact';
@@ -12,6 +14,7 @@ import { AppContext, appWith, type App } from '../shared/store/useStore';
 import type { Logger } from '../shared/logger';
 import { KIND_ACTIONS, KIND_LOADING, windowKind, type Box, type WindowKind } from './kinds';
 import { editNote, loadAndHydrate, reconcile, startupRestore, tellSetAside } from './startup';
+import { beforeWindowGoes } from './closing';
 import { DockBarView } from '../dock/DockBarView';
 import { ConfiguratorView } from '../configurator/ConfiguratorView';
 import { CompanionView } from '../companion/CompanionView';
@@ -67,6 +70,9 @@ export function RootView({ app, log }: { app: App; log: Logger }) {
         events.listen('config-updated', () => void reconcile(main, log)),
         events.listen('update-seen', () => main.store.actions.dismissUpdate()),
         events.listen('mirvane-edit-note', (p) => void editNote(main, log, p)),
+        events.listen('window-close-unanswered', (p) => {
+          if (typeof p?.label === 'string') void main.store.actions.forgetUnansweredWindow(p.label);
+        }),
       );
       // The start-up load is the one that sets a damaged settings file aside: the dock listens
       // before it reads.
@@ -74,6 +80,7 @@ export function RootView({ app, log }: { app: App; log: Logger }) {
     } else if (how === 'before' || how === 'background') {
       void loadAndHydrate(app).then(done);
     }
+    const stopClosing = app.client.onClosing((reason) => beforeWindowGoes(kind, appWith(app, ...KIND_ACTIONS[kind]), reason));
     const flush = () => void app.store.flushSave();
     const onVisibility = () => {
       if (document.visibilityState === 'hidden') flush();
@@ -83,6 +90,7 @@ export function RootView({ app, log }: { app: App; log: Logger }) {
     return () => {
       alive = false;
       for (const stop of stops) stop.then((u) => u(), () => {});
+      stopClosing();
       globalThis.removeEventListener?.('pagehide', flush);
       globalThis.document?.removeEventListener('visibilitychange', onVisibility);
     };

@@ -212,6 +212,7 @@ describe('the shell facilities', () => {
       },
       listen: () => Promise.resolve(() => {}),
       emit: () => Promise.resolve(),
+      onClosing: () => () => {},
     };
     for (const group of Object.values(createShell(recorder))) {
       for (const call of Object.values(group)) void (call as (arg: unknown) => Promise<unknown>)({});
@@ -256,6 +257,7 @@ describe('the events', () => {
     'window-created': true, 'window-create-failed': true, 'window-focus': true,
     'window-file-hover': true, 'window-file-cancel': true, 'window-file-drop': true,
     'monitors-changed': true,
+    'window-close-unanswered': true,
   };
 
   it('are typed under the names the back end and the shell send', () => {

@@ -5,6 +5,7 @@
 // to the user in the shell's message box.
 
 import { setCompanionCharacters } from '../../shared/actions/settings';
+import { closeWhereItIs } from '../../shared/actions/sideWindows';
 import type { CompanionSize, WindowPosition } from '../../shared/client/records';
 import { DEFAULT_CHARACTER } from '../../shared/store/state';
 import type { StoreCore } from '../../shared/store/store';
@@ -17,7 +18,7 @@ const DEFAULT_COMPANION_SIZE: CompanionSize = { width: 300, height: 300 };
 // is made or shown; hiding saves where the window is, then closes it. A failed write touches no
 // window.
 export async function toggleCompanionWindow(core: StoreCore): Promise<void> {
-  const { client, windows, log } = core.deps;
+  const { windows, log } = core.deps;
   const visible = !core.get().companionVisible;
   core.set({ companionVisible: visible });
   let position: WindowPosition = { x: 0, y: 0 };
@@ -35,23 +36,7 @@ export async function toggleCompanionWindow(core: StoreCore): Promise<void> {
       else await windows.create(companionRecord(size, position), 'Error creating companion:').created;
       return;
     }
-    if (!open) return;
-    try {
-      const w = client.shell.windows;
-      const [p, inner, raw] = await Promise.all([w.outerPosition('companion'), w.innerSize('companion'), w.scaleFactor('companion')]);
-      const s = raw > 0 ? raw : 1;
-      await core.patch(
-        {
-          companionVisible: false,
-          companionPosition: { x: p.x / s, y: p.y / s },
-          companionSize: { width: inner.width / s, height: inner.height / s },
-        },
-        'Error saving companion position before close:',
-      );
-    } catch (e) {
-      log.warn('Error saving companion position before close:', e);
-    }
-    await windows.close('companion');
+    if (open) await closeWhereItIs(core, 'companion');
   } catch (e) {
     log.error(visible ? 'Error toggling companion:' : 'Error closing companion:', e);
   }

@@ -83,4 +83,37 @@ describe('side windows from the dock', () => {
     expect(app.file()).toMatchObject({ notepadVisible: false, notepadPosition: { x: 800, y: 500 } });
     expect(app.fake.windows.has('notepad')).toBe(false);
   });
+
+  // A window can go without its flag being cleared (the window manager closed it before its page
+  // answered): the dock's button follows the window, as the drawer's does.
+  it.each([
+    ['notes: flag says open, no window', 'notepad', 'toggleNotepad', true, false, 'opens'],
+    ['notes: flag says closed, a window', 'notepad', 'toggleNotepad', false, true, 'closes'],
+    ['palette: flag says open, no window', 'palette', 'togglePalette', true, false, 'opens'],
+    ['palette: flag says closed, a window', 'palette', 'togglePalette', false, true, 'closes'],
+  ] as const)('%s: one click %s it', async (_name, label, action, flag, open, outcome) => {
+    const flagKey = `${label}Visible` as const;
+    const app = mainWindow(1, { [flagKey]: flag });
+    app.store.set({ [flagKey]: flag });
+    if (open) app.fake.addWindow(label, { x: 640, y: 300 });
+    await app.a[action]();
+    expect(app.fake.windows.has(label)).toBe(outcome === 'opens');
+    expect(app.file()[flagKey]).toBe(outcome === 'opens');
+    expect(app.store.get()[flagKey]).toBe(outcome === 'opens');
+  });
+});
+
+describe('a window whose page did not answer the window manager\'s close', () => {
+  it.each([
+    ['its flag cleared, its place kept', 'palette', false, { paletteVisible: false, palettePosition: { x: 9, y: 9 } }, 1],
+    ['left alone when a window of its label is open again', 'palette', true, { paletteVisible: true }, 0],
+    ['the companion\'s too', 'companion', false, { companionVisible: false, companionPosition: { x: 9, y: 9 } }, 1],
+    ['nothing for a window without a flag', 'cajon', false, { cajonVisible: true }, 0],
+  ] as const)('%s', async (_name, label, reopened, expected, writes) => {
+    const app = mainWindow(1, { [`${label}Visible`]: true, [`${label}Position`]: { x: 9, y: 9 } });
+    if (reopened) app.fake.addWindow(label);
+    await app.a.forgetUnansweredWindow(label);
+    expect(app.file()).toMatchObject(expected);
+    expect(app.fake.callsOf('save_config')).toHaveLength(writes);
+  });
 });

@@ -4,9 +4,14 @@
 // writes the window's visibility and position with the read-modify-write, so the main window's
 // reconciliation and the other views follow.
 //
+// The dock's toggles decide from the window, not from the stored flag: a window that went without
+// its flag being cleared (its page did not answer when the window manager closed it) opens again
+// at one click, as the drawer's always did.
+//
 // Failures are logged with the action's text; the action goes on where it can (a window is
 // still closed when saving its position failed).
 
+import type { AppConfig } from '../client/records';
 import type { StoreCore } from '../store/store';
 import { isNoPosition } from '../store/state';
 import { textFor } from '../texts/lookup';
@@ -14,21 +19,53 @@ import { cajonRecord, configuratorRecord, notepadRecord, paletteRecord } from '.
 
 const ignore = () => {};
 
-// Stores an open window as closed at the place it has, then closes it; a place that cannot be
-// read or stored is logged, and the window closes all the same.
-async function closeWhereItIs(core: StoreCore, label: 'notepad' | 'palette'): Promise<void> {
-  const { windows, log } = core.deps;
+// Stores an open window as closed at the place it has (the companion with its size too), then
+// closes it; a place that cannot be read or stored is logged, and the window closes all the same.
+// Its own close, wherever it is called from: the dock, the Companion tab's switch, and the window
+// itself when the window manager closes it.
+export async function closeWhereItIs(core: StoreCore, label: 'notepad' | 'palette' | 'companion'): Promise<void> {
+  const { client, windows, log } = core.deps;
   const warnText = `Error saving ${label} position before close:`;
   try {
     const position = await windows.positionOf(label);
-    const closed = label === 'notepad'
-      ? { notepadVisible: false, notepadPosition: position }
-      : { paletteVisible: false, palettePosition: position };
+    let closed: Partial<AppConfig>;
+    if (label === 'notepad') {
+      closed = { notepadVisible: false, notepadPosition: position };
+    } else if (label === 'palette') {
+      closed = { paletteVisible: false, palettePosition: position };
+    } else {
+      const [inner, raw] = await Promise.all([client.shell.windows.innerSize(label), client.shell.windows.scaleFactor(label)]);
+      const s = raw > 0 ? raw : 1;
+      closed = { companionVisible: false, companionPosition: position, companionSize: { width: inner.width / s, height: inner.height / s } };
+    }
     await core.patch(closed, warnText);
   } catch (e) {
     log.warn(warnText, e);
   }
   await windows.close(label);
+}
+
+const SHOWN_FLAG = {
+  notepad: 'notepadVisible',
+  palette: 'paletteVisible',
+  recolector: 'recolectorVisible',
+  orlet: 'orletVisible',
+  companion: 'companionVisible',
+} as const;
+
+// The window manager closed the window `label` and its page did not answer in time, so its own
+// close did not run: its flag is cleared (its place stays as last stored), unless a window of
+// that label is open again meanwhile. Nothing for a window without a flag.
+export async function forgetUnansweredWindow(core: StoreCore, label: string): Promise<void> {
+  if (!Object.hasOwn(SHOWN_FLAG, label)) return;
+  const flag = SHOWN_FLAG[label as keyof typeof SHOWN_FLAG];
+  try {
+    if (await core.deps.windows.exists(label)) return;
+    core.set({ [flag]: false });
+    await core.patch({ [flag]: false }, `Error saving ${label} closed:`);
+  } catch (e) {
+    core.deps.log.warn(`Error saving ${label} closed:`, e);
+  }
 }
 
 export async function openConfigurator(core: StoreCore, tab?: string): Promise<void> {
@@ -57,16 +94,16 @@ export async function openConfigurator(core: StoreCore, tab?: string): Promise<v
 export async function toggleNotepad(core: StoreCore): Promise<void> {
   const { client, windows, log } = core.deps;
   try {
-    const visible = !core.get().notepadVisible;
+    const visible = !(await windows.exists('notepad'));
     core.set({ notepadVisible: visible });
     const disk = await client.commands.load_config();
     const saved = disk.notepadPosition ?? { x: 0, y: 0 };
     const placed = await windows.placeNotepadBesideDock();
     const chosen = placed ? { x: placed.x, y: placed.y } : saved;
     await core.merge({ notepadVisible: visible, notepadPosition: chosen }, 'Error toggling notepad:');
-    const open = await windows.exists('notepad');
     if (visible) {
-      if (open) {
+      // The reconciliation may have made it meanwhile.
+      if (await windows.exists('notepad')) {
         await windows.show('notepad');
         await windows.focus('notepad');
       } else {
@@ -75,7 +112,7 @@ export async function toggleNotepad(core: StoreCore): Promise<void> {
         void windows.applyGeometryOnCreate(creation, placed);
         await creation.created;
       }
-    } else if (open) {
+    } else if (await windows.exists('notepad')) {
       await closeWhereItIs(core, 'notepad');
     }
   } catch (e) {
@@ -161,7 +198,10 @@ export async function closePalette(core: StoreCore): Promise<void> {
   }
 }
 
-export const togglePalette = (core: StoreCore) => (core.get().paletteVisible ? closePalette(core) : openPalette(core));
+export async function togglePalette(core: StoreCore): Promise<void> {
+  const open = await core.deps.windows.exists('palette').catch(() => core.get().paletteVisible);
+  return open ? closePalette(core) : openPalette(core);
+}
 
 export const sideWindowActions = {
   openConfigurator,
@@ -172,4 +212,5 @@ export const sideWindowActions = {
   openPalette,
   closePalette,
   togglePalette,
+  forgetUnansweredWindow,
 };

@@ -13,6 +13,9 @@
 //         // resolves with a listener id once registered
 //     unlisten(id: number): Promise<void>,
 //     emit(event, payload): Promise, emitTo(label, event, payload): Promise,
+//     onClosing(fn: (reason: string) => unknown): () => void,
+//         // fn awaited before the window goes (the shell waits a second at most), the steps one
+//         // after another in the order registered; the returned function removes it
 //   }
 //
 // Guarantees: every call answers with a promise; a missing bridge or a synchronous throw inside
@@ -26,6 +29,11 @@ export interface BridgeEvent<T = unknown> {
 
 export type Unlisten = () => void;
 
+// Why the window goes: "close" (asked for: its own close, or another window's, has done what the
+// window's close does), "outside" (the window manager closed it: its own close has not run) or
+// "quit" (the program ends). Text the shell sends (src/shell/window_closing.h).
+export type CloseReason = 'close' | 'outside' | 'quit';
+
 export interface Bridge {
   // The shell's label of this window; undefined when it cannot be read (a page outside the shell).
   label(): string | undefined;
@@ -35,6 +43,9 @@ export interface Bridge {
   listen<T = unknown>(event: string, cb: (e: BridgeEvent<T>) => void): Promise<Unlisten>;
   // To every window, this one included.
   emit(event: string, payload?: unknown): Promise<void>;
+  // A step awaited before the window goes, after the steps registered before it. Without a
+  // bridge nothing is registered (and nothing asks).
+  onClosing(step: (reason: CloseReason) => unknown): Unlisten;
 }
 
 interface ShellBridge {
@@ -43,6 +54,7 @@ interface ShellBridge {
   listen(event: string, cb: (e: BridgeEvent) => void): Promise<number>;
   unlisten(id: number): Promise<void>;
   emit(event: string, payload?: unknown): Promise<unknown>;
+  onClosing(fn: (reason: string) => unknown): () => void;
 }
 
 declare global {
@@ -95,6 +107,14 @@ export function shellBridge(win: Window): Bridge {
     },
     emit(event, payload) {
       return attempt(() => need().emit(event, payload ?? null)).then(() => undefined);
+    },
+    onClosing(step) {
+      try {
+        const remove = shell()?.onClosing((reason) => step(reason as CloseReason));
+        return typeof remove === 'function' ? remove : () => {};
+      } catch {
+        return () => {};
+      }
     },
   };
 }

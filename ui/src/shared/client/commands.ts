@@ -6,8 +6,8 @@
 // table (src/app/command_table.cpp) and fails when a name or an argument key differs. Arguments the shell supplies (the application handle, the calling
 // window) are not listed: the page never sends them.
 //
-// Failure: a command's error text is the promise's rejection, unchanged. `exit_app` never
-// answers: its promise stays pending while the process ends.
+// Failure: a command's error text is the promise's rejection, unchanged. `exit_app` answers null
+// and the process ends within a second, once every window's page has written what it holds.
 
 import type { Bridge } from './bridge';
 import type {
@@ -55,7 +55,7 @@ export interface CommandTypes {
   open_shortcut: [{ target: string }, null];
   stik_tween_step: [{ x: number; y: number; w: number; h: number }, null];
   close_configurator: [None, null];
-  exit_app: [None, never];
+  exit_app: [None, null];
   do_simulate_key: [{ key: string }, string];
   do_simulate_keys: [{ keys: string[]; windowLabel?: string | null }, string];
   do_simulate_media: [{ action: string }, string];

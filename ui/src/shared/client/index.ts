@@ -5,7 +5,7 @@
 // `events.listen` hands the callback the payload only; an event whose payload is missing arrives
 // as null. A listener that throws is logged by the shell's script and does not stop the others.
 
-import type { Bridge, Unlisten } from './bridge';
+import type { Bridge, CloseReason, Unlisten } from './bridge';
 import { createCommands, type Commands } from './commands';
 import { createShell, type Shell } from './shell';
 import type { AppEvents, EventMap } from '../events';
@@ -14,6 +14,8 @@ export interface Client {
   // The shell's label of this window, undefined when unreadable.
   label(): string | undefined;
   query(): URLSearchParams;
+  // A step awaited before this window goes (bridge.ts); answers its removal.
+  onClosing(step: (reason: CloseReason) => unknown): Unlisten;
   commands: Commands;
   shell: Shell;
   events: {
@@ -29,6 +31,7 @@ export function createClient(bridge: Bridge): Client {
   return {
     label: () => bridge.label(),
     query: () => bridge.query(),
+    onClosing: (step) => bridge.onClosing(step),
     commands: createCommands(bridge),
     shell: createShell(bridge),
     events: {
@@ -39,4 +42,4 @@ export function createClient(bridge: Bridge): Client {
   };
 }
 
-export type { Bridge, Unlisten } from './bridge';
+export type { Bridge, CloseReason, Unlisten } from './bridge';

@@ -95,6 +95,8 @@ export interface ShellNotices {
   'window-file-hover': Record<string, never>;
   'window-file-cancel': Record<string, never>;
   'window-file-drop': { paths: string[] };
+  // To main: the window manager closed the window `label` and its page did not answer in time.
+  'window-close-unanswered': { label: string };
 }
 
 type Target = { label?: string };

@@ -14,6 +14,11 @@
 // a second ready is answered again). Every other message goes to `onMessage`, whatever the
 // state. `load` (a new page in the same frame) clears the ready flag first.
 //
+// Before the window goes. `flushPage` asks a ready page to send what it holds ("mirvane-flush") and
+// resolves once the page says it has ("mirvane-flushed"), or after its bound, whichever comes
+// first; a page that is not ready, or has no frame, is not asked. What the page sent comes before
+// its "mirvane-flushed" (a page's messages arrive in order), so the host has it by then.
+//
 // Types. `ToPage` and `ToHost` are the page's two maps: `post` takes only the messages of
 // `ToPage`, and `onReady` gets the ready of `ToHost` (its fields unchecked). Every other message
 // arrives as a plain `PageMessage`, which a host hands to its table of handlers (`dispatch`).
@@ -22,10 +27,14 @@
 
 import { addressOrigin } from './address';
 import {
-  ACTIVATE, PARSE, READY, asPageMessage, type AnyMessages, type FromPage, type MessageOf, type PageMessage,
+  ACTIVATE, FLUSH, FLUSHED, PARSE, READY, asPageMessage, type AnyMessages, type FromPage, type MessageOf,
+  type PageMessage,
 } from './messages';
 
 export const ACTIVATE_EVERY_MS = 1000;
+// How long a host waits for its page to send what it holds before its window goes; the shell
+// gives the whole close a second.
+export const PAGE_FLUSH_MS = 300;
 
 // What the host needs of the frame element (an HTMLIFrameElement in the program).
 export interface PageFrameElement {
@@ -66,6 +75,7 @@ export class PageHost<ToPage = AnyMessages, ToHost = AnyMessages> {
   private readonly listener = (e: MessageEventLike) => this.receive(e);
   private handlers: PageHostHandlers<ToHost>;
   private readonly activation: () => MessageOf<ToPage>;
+  private readonly flushWaiters = new Set<(answered: boolean) => void>();
 
   constructor(options: PageHostOptions<ToPage, ToHost>) {
     this.handlers = { onReady: options.onReady, onMessage: options.onMessage };
@@ -123,10 +133,26 @@ export class PageHost<ToPage = AnyMessages, ToHost = AnyMessages> {
     }
   }
 
+  // Resolves true once the page has sent what it holds, false when it was not asked (not ready,
+  // no frame) or did not answer within `boundMs`.
+  flushPage(boundMs = PAGE_FLUSH_MS): Promise<boolean> {
+    if (!this.isReady || !this.post({ type: FLUSH } as MessageOf<ToPage>)) return Promise.resolve(false);
+    return new Promise((resolve) => {
+      const done = (answered: boolean) => {
+        clearTimeout(timer);
+        this.flushWaiters.delete(done);
+        resolve(answered);
+      };
+      const timer = setTimeout(() => done(false), boundMs);
+      this.flushWaiters.add(done);
+    });
+  }
+
   dispose(): void {
     this.stopActivation();
     this.target?.removeEventListener('message', this.listener);
     this.frame = null;
+    for (const done of [...this.flushWaiters]) done(false);
   }
 
   private stopActivation(): void {
@@ -141,6 +167,8 @@ export class PageHost<ToPage = AnyMessages, ToHost = AnyMessages> {
     if (!msg) return;
     if (msg.type === PARSE) {
       this.post(this.activation());
+    } else if (msg.type === FLUSHED) {
+      for (const done of [...this.flushWaiters]) done(true);
     } else if (msg.type === READY) {
       this.isReady = true;
       this.stopActivation();

@@ -48,6 +48,16 @@ export interface HandshakeToHost {
   'mirvane-ready': NoFields;
 }
 
+// Before the host's window goes: the page sends what it holds and has not sent yet (a field still
+// being edited, a change it keeps back), then says it has sent everything. `PageHost` answers
+// "mirvane-flushed" by itself (`flushPage`), as it does the handshake.
+export interface FlushToPage {
+  'mirvane-flush': NoFields;
+}
+export interface FlushToHost {
+  'mirvane-flushed': NoFields;
+}
+
 // What every page is given after its ready: its document (null when it cannot be read), the
 // theme and the language.
 export interface ContentToPage {
@@ -61,9 +71,9 @@ export interface ThemeNameToPage {
 }
 
 // A host's answers to what its page sends, one handler for every name of the page's map but the
-// handshake's: a missing or an extra one does not compile.
+// ones `PageHost` answers itself: a missing or an extra one does not compile.
 export type PageHandlers<M> = {
-  [K in Exclude<keyof M, keyof HandshakeToHost>]: (msg: FromPage<M, K>) => unknown;
+  [K in Exclude<keyof M, keyof HandshakeToHost | keyof FlushToHost>]: (msg: FromPage<M, K>) => unknown;
 };
 
 // The handler of `msg`'s type in `handlers`, called with it; a name the table lacks is ignored.
@@ -97,6 +107,8 @@ export const LOAD = 'mirvane-load';
 export const THEME = 'mirvane-theme';
 export const LANG = 'mirvane-lang';
 export const SAVE = 'mirvane-save';
+export const FLUSH = 'mirvane-flush';
+export const FLUSHED = 'mirvane-flushed';
 
 // A field read as a number: a finite number, or a numeric text; `fallback` otherwise.
 export function numberField(value: unknown, fallback = 0): number {

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { addressOrigin, pageAddress, pageLanguage, reloadAddress } from './address';
-import { PageHost, type MessageEventLike } from './host';
+import { PAGE_FLUSH_MS, PageHost, type MessageEventLike } from './host';
 import { testPage, type TestPage } from '../testing/testPage';
 import { asPageMessage, type PageMessage } from './messages';
 import { SaveQueue, readSave } from './save';
@@ -122,6 +122,38 @@ describe('handshake', () => {
   it('reads message data as messages only when it is an object with a text type', () => {
     expect(asPageMessage({ type: 'x', a: 1 })).toEqual({ type: 'x', a: 1 });
     expect([null, undefined, 3, 'x', [], { type: null }].map(asPageMessage)).toEqual([null, null, null, null, null, null]);
+  });
+});
+
+describe('before the window goes', () => {
+  // What the page does when asked, and what the host's question then resolves to, and when.
+  it.each([
+    ['a ready page that sends its edit and answers', true, 'answers', true, 0],
+    ['a ready page that never answers', true, 'silent', false, PAGE_FLUSH_MS],
+    ['a page that is not ready is not asked', false, 'answers', false, 0],
+    ['the view going away while it waits', true, 'disposed', false, 0],
+  ] as const)('%s', async (_name, readyFirst, page, answered, afterMs) => {
+    const d = desk();
+    const { host, ready, other } = hostOn(d);
+    if (readyFirst) d.fromPage({ type: 'mirvane-ready' });
+    let result: boolean | undefined;
+    const asked = host.flushPage().then((r) => (result = r));
+    expect(d.types()).toEqual(readyFirst ? ['mirvane-flush'] : []);
+    if (readyFirst && page === 'answers') {
+      d.fromPage({ type: 'mirvane-save', data: 'newest', final: true });
+      d.fromPage({ type: 'mirvane-flushed' });
+    }
+    if (page === 'disposed') host.dispose();
+    await vi.advanceTimersByTimeAsync(Math.max(0, afterMs - 1));
+    if (afterMs > 0) {
+      expect(result).toBeUndefined();
+      await vi.advanceTimersByTimeAsync(1);
+    }
+    await asked;
+    expect(result).toBe(answered);
+    // The page's edit came first; its answer is the host's own.
+    expect(other).toEqual(readyFirst && page === 'answers' ? [{ type: 'mirvane-save', data: 'newest', final: true }] : []);
+    expect(ready).toHaveLength(readyFirst ? 1 : 0);
   });
 });
 

@@ -4,7 +4,8 @@
 // creation adds a window and sends "window-created" (or "window-create-failed" for a label that
 // exists) to the caller, a close removes it, `center` and `set_always_on_top` are refused as the
 // permission set refuses them (root/contract.test.ts holds both against the native build's
-// contract), a message box is closed at once.
+// contract), a message box is closed at once. `closing(reason)` is the shell asking this page,
+// before its window goes, to run the steps it registered (`onClosing`), one after another.
 //
 // Unscripted application commands reject with the shell's "Command <name> not found", so a test
 // sees every call it did not expect.
@@ -12,7 +13,7 @@
 // `SettingsFile` is one config.json for the fakes of several windows: each of them reads and
 // writes it, and the events each emits reach the others too, as the shell delivers them.
 
-import type { Bridge, BridgeEvent, Unlisten } from '../client/bridge';
+import type { Bridge, BridgeEvent, CloseReason, Unlisten } from '../client/bridge';
 import type { Monitor, WindowRecord } from '../client/shell';
 
 export interface FakeWindow {
@@ -56,6 +57,7 @@ export class FakeBridge implements Bridge {
   readonly peers: FakeBridge[] = [];
   private readonly handlers = new Map<string, Handler>();
   private readonly listeners = new Map<string, Set<(e: BridgeEvent) => void>>();
+  private readonly closingSteps: ((reason: CloseReason) => unknown)[] = [];
   private readonly ownLabel: string | undefined;
   private readonly search: string;
 
@@ -102,6 +104,21 @@ export class FakeBridge implements Bridge {
     return this.listeners.get(event)?.size ?? 0;
   }
 
+  // The shell asks this page before its window goes, as it does (a failed step stops none).
+  async closing(reason: CloseReason): Promise<void> {
+    for (const step of [...this.closingSteps]) {
+      try {
+        await step(reason);
+      } catch {
+        // the shell's script logs it and goes on
+      }
+    }
+  }
+
+  get closingStepCount(): number {
+    return this.closingSteps.length;
+  }
+
   // ---- Bridge ----
   label() {
     return this.ownLabel;
@@ -130,6 +147,14 @@ export class FakeBridge implements Bridge {
     return Promise.resolve(() => {
       set.delete(fn);
     });
+  }
+
+  onClosing(step: (reason: CloseReason) => unknown): Unlisten {
+    this.closingSteps.push(step);
+    return () => {
+      const i = this.closingSteps.indexOf(step);
+      if (i >= 0) this.closingSteps.splice(i, 1);
+    };
   }
 
   emit(event: string, payload: unknown = null): Promise<void> {

@@ -1,0 +1,58 @@
+// How a window of ours goes: its page writes what it holds first, and the wait for it is bounded.
+//
+// A page keeps edits it has not written yet (a note typed a moment ago, a drawer entry just
+// pasted, a settings save waiting for its quiet time), and once its window is gone no call of
+// its can reach the native side. So every way a window goes asks its page first, through the
+// bridge (`window.__mirvaneClosing(reason)`, bridge_script.h), and carries on when the page has
+// answered, or after kCloseAnswerMs whatever the page does: a hung page never keeps a window, or
+// the program, alive.
+//
+// The reasons the page is told:
+//   "close"    the shell was asked to close the window (its own page, another window, a command):
+//              whoever asked has done what the window's own close does; the page writes what it
+//              holds. The window leaves the screen at once and is destroyed after the answer.
+//   "outside"  the window manager closed it (Alt+F4, a script's close request): the page does
+//              what the window's own close does (its close button, the dock's button, its switch)
+//              and writes what it holds; then the window is destroyed. A page that does not
+//              answer in time cannot have done that: the window is destroyed all the same, and
+//              "window-close-unanswered" {label} goes to the dock's window (main), which clears
+//              what it can of the window's state.
+//   "quit"     the program ends: every window leaves the screen at once, every page writes what
+//              it holds, and the process ends once all have answered.
+//
+// Main thread. A window that is already on its way out ignores a second request.
+#pragma once
+
+#include <functional>
+
+#include "shell/facility_host.h"
+
+namespace mirvane::shell {
+
+// The longest wait for a page's answer before its window goes anyway.
+inline constexpr unsigned kCloseAnswerMs = 1000;
+
+enum class CloseReason { asked, outside, quit };
+
+// The text the page is given for `reason`: "close", "outside" or "quit".
+const char* close_reason_text(CloseReason reason);
+
+// Asks the page of `w` to write what it holds for `reason`, and calls `then(answered)` once on
+// the main loop: true when the page answered, false when the wait ran out or the window has no
+// page to ask (then at once). `w` may go meanwhile.
+void ask_page_before_close(WebWindow* w, CloseReason reason,
+                           std::function<void(bool answered)> then);
+
+// Closes `w` as the shell was asked to (reason "close"). `host` (the one `w` belongs to) must
+// outlive the wait, as in the two below.
+void close_window(FacilityHost& host, WebWindow* w);
+
+// Closes `w` as the window manager asked (reason "outside"), for a window whose record says the
+// window manager may close it.
+void close_from_outside(FacilityHost& host, WebWindow* w);
+
+// Hides every window of `host`, asks each page to write what it holds (reason "quit") and calls
+// `end()` once all have answered, or after kCloseAnswerMs.
+void quit_when_written(FacilityHost& host, std::function<void()> end);
+
+}  // namespace mirvane::shell

@@ -1,0 +1,282 @@
+"""Windows closing, however they close, in the real program with real input: what a page holds
+is written before its window goes (a note typed a moment before the dock's button puts the
+window away, a file pasted into the drawer, the documents of every window when the program
+quits), and a window the window manager closes (Alt+F4, wmctrl -c) is closed as its own close
+would close it: its flag cleared and its place kept, so one click on the dock opens it again and
+nothing brings it back."""
+
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+from mirvane_e2e import (
+    Mirvane, WebDriverError, active_window, client_list, poll, probe_install, read_json, read_settings, real_click,
+    settled_point, wait_mapped, window_rect, write_json, xdotool,
+)
+from hostpages import PROBE_PAGES, send, type_text, wait_probe
+from window_records import record
+
+NOTES, PALETTE, DRAWER = 0, 1, 2
+
+
+def settings(**changes):
+    doc = {"version": 1, "theme": "dark", "language": "en", "isFirstRun": False, "configured": True,
+           "opacity": 0.85, "size": 1, "showNames": True, "checkUpdates": False, "position": {"x": 300, "y": 100},
+           "buttons": [{"id": 1, "type": "system", "action": "notepad", "label": "Notes", "emoji": "📝"},
+                       {"id": 2, "type": "system", "action": "palette", "label": "Palette", "emoji": "🎨"},
+                       {"id": 3, "type": "system", "action": "cajon", "label": "Drawer", "emoji": "🗂️"}]}
+    doc.update(changes)
+    return doc
+
+
+def click_at(point):
+    xdotool("mousemove", *point)
+    xdotool("click", 1)
+
+
+def alt_f4(window):
+    """Alt+F4 on the window, focused first, as a user closes it."""
+    xdotool("windowactivate", "--sync", int(window, 16))
+    poll(lambda: active_window() == window, what="the window focused")
+    xdotool("key", "alt+F4")
+
+
+def wmctrl_close(window):
+    """A script's close request (_NET_CLOSE_WINDOW), which the window manager turns into its own."""
+    subprocess.run(["wmctrl", "-i", "-c", window], check=True, timeout=10)
+
+
+def running(pid):
+    """Whether the process runs (not gone, nor a zombie waiting for its parent)."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
+
+
+def clipboard_text(target):
+    out = subprocess.run(["xclip", "-selection", "clipboard", "-t", target, "-o"], capture_output=True,
+                         timeout=10)
+    return out.stdout.decode() if out.returncode == 0 else None
+
+
+class FromTheDock(unittest.TestCase):
+    """One program run per test, with the dock's Notes, Palette and Drawer buttons."""
+
+    def setUp(self):
+        self.app = Mirvane()
+        write_json(self.app, "config.json", settings())
+        self.app.start()
+        self.app.wait_for_window("main")
+        poll(lambda: self.app.run("main", "return document.querySelectorAll('.dock-btn').length") == 3,
+             what="the dock's buttons")
+        self.buttons = [settled_point(self.app, "main", ".dock-btn", index=i) for i in range(3)]
+
+    def tearDown(self):
+        self.app.stop()
+
+    def open_from_dock(self, index, label):
+        """One real click on the dock's button: answers the X id of `label` once it is on screen."""
+        known = client_list()
+        click_at(self.buttons[index])
+        return wait_mapped(label, 0, known)[1]
+
+    def page_loaded(self, label):
+        poll(lambda: self.app.run_in_page(label, "return document.documentElement.dataset.loaded === '1'"),
+             what=f"the page of {label!r} loaded")
+
+    def gone(self, label):
+        poll(lambda: label not in self.app.labels(), what=f"{label!r} closed")
+        self.app._handles.pop(label, None)
+
+    def note(self, title):
+        return next((n for n in (read_json(self.app, "notes.json") or {}).get("notes", [])
+                     if n.get("title") == title), None)
+
+    def test_a_a_note_typed_then_put_away_at_once_is_kept(self):
+        app = self.app
+        notes = self.open_from_dock(NOTES, "notepad")
+        self.page_loaded("notepad")
+        real_click(app, "notepad", ".add", in_page=True)
+        title = settled_point(app, "notepad", ".title-field", in_page=True)
+        body = settled_point(app, "notepad", ".body-field", in_page=True)
+        # From here on no script runs in the page until the window is gone: the keys reach the
+        # fields the clicks put the caret in, as they do for a user.
+        click_at(title)
+        poll(lambda: active_window() == notes, what="the notes window focused")
+        type_text("Shopping")
+        click_at(body)
+        type_text("milk eggs bread")
+        click_at(self.buttons[NOTES])
+        self.gone("notepad")
+        poll(lambda: (self.note("Shopping") or {}).get("body") == "milk eggs bread", what="the note written")
+        self.assertFalse(read_settings(app)["notepadVisible"])
+
+        # Typed on, and the window closed by a script at once: no click elsewhere, so nothing but
+        # the close itself can write the words.
+        notes = self.open_from_dock(NOTES, "notepad")
+        self.page_loaded("notepad")
+        real_click(app, "notepad", ".note", "Shopping", in_page=True)
+        body = settled_point(app, "notepad", ".body-field", in_page=True)
+        click_at(body)
+        poll(lambda: active_window() == notes, what="the notes window focused")
+        xdotool("key", "ctrl+End")
+        type_text(" butter")
+        wmctrl_close(notes)
+        self.gone("notepad")
+        poll(lambda: (self.note("Shopping") or {}).get("body") == "milk eggs bread butter",
+             what="the words typed last written")
+        self.assertFalse(read_settings(app)["notepadVisible"])
+
+    def test_b_closed_by_the_window_manager_opens_again_at_one_click_and_nothing_brings_it_back(self):
+        app = self.app
+        for index, label, close in ((NOTES, "notepad", alt_f4), (PALETTE, "palette", wmctrl_close)):
+            with self.subTest(label=label):
+                window = self.open_from_dock(index, label)
+                self.page_loaded(label)
+                x, y, _, _ = poll(lambda: (lambda r: r if r[0] or r[1] else None)(window_rect(window)),
+                                  what=f"{label!r} placed")
+                close(window)
+                self.gone(label)
+                doc = poll(lambda: (lambda d: d if d and d[f"{label}Visible"] is False else None)(read_settings(app)),
+                           what=f"{label!r} stored as closed")
+                # Where it was, in logical pixels (scale 1 here).
+                place = doc[f"{label}Position"]
+                self.assertLessEqual(abs(place["x"] - x) + abs(place["y"] - y), 2, (place, x, y))
+                self.open_from_dock(index, label)
+
+        for label, close in (("notepad", wmctrl_close), ("palette", alt_f4)):
+            self.page_loaded(label)
+            close(app.x_window(label))
+            self.gone(label)
+        poll(lambda: (lambda d: d and not d["notepadVisible"] and not d["paletteVisible"])(read_settings(app)),
+             what="both stored as closed")
+        # A theme change reconciles every side window with its flag.
+        self.assertEqual(app.change_settings("main", {"theme": "light"}), "ok")
+        poll(lambda: app.run("main", "return document.documentElement.classList.contains('light')"),
+             what="the dock in the light theme")
+        with self.assertRaises(TimeoutError):
+            poll(lambda: {"notepad", "palette"} & set(app.labels()), timeout=3, what="a window back")
+
+    def test_c_a_file_pasted_into_the_drawer_then_put_away_from_the_dock_at_once_is_kept(self):
+        app = self.app
+        files = tempfile.mkdtemp(prefix="mirvane-closing-")
+        self.addCleanup(shutil.rmtree, files, True)
+        path = os.path.join(files, "sketch.kra")
+        with open(path, "w") as f:
+            f.write("kra")
+        drawer = self.open_from_dock(DRAWER, "cajon")
+        poll(lambda: app.run_in_page("cajon", "return !!document.querySelector('.tab.active')"),
+             what="the drawer's page shown")
+        data = "file://" + path + "\r\n"
+        owner = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard", "-t", "text/uri-list", "-i"],
+                                 stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            owner.stdin.write(data.encode())
+            owner.stdin.close()
+            poll(lambda: clipboard_text("text/uri-list") == data, what="the file list offered")
+            real_click(app, "cajon", ".tab.active", in_page=True)
+            poll(lambda: active_window() == drawer and app.run_in_page("cajon", "return document.hasFocus()"),
+                 what="the drawer's focus")
+            xdotool("key", "ctrl+v")
+            poll(lambda: "sketch.kra" in app.run_in_page(
+                "cajon", "return [...document.querySelectorAll('.entry .name')].map((e) => e.textContent)"),
+                what="the pasted entry shown")
+            click_at(self.buttons[DRAWER])
+            self.gone("cajon")
+        finally:
+            owner.terminate()
+            owner.wait(10)
+        poll(lambda: [s for s in read_settings(app).get("shortcuts", []) if s["targetPath"] == path],
+             what="the pasted entry in config.json")
+
+
+class EveryOtherWindow(unittest.TestCase):
+    """The collector, the pinned palette and the companion (shown at the start by their flags),
+    the settings window, the drawer and a pinned note, each closed by the window manager."""
+
+    def setUp(self):
+        self.app = Mirvane()
+        write_json(self.app, "config.json", settings(
+            recolectorVisible=True, recolectorPosition={"x": 900, "y": 500},
+            orletVisible=True, orletPosition={"x": 1300, "y": 500}, companionVisible=True,
+            companionPosition={"x": 1500, "y": 700}, companionSize={"width": 200, "height": 200}))
+        write_json(self.app, "notes.json", {"version": 1, "notes": [{"id": "shot", "title": "Pinned", "body": ""}]})
+        self.app.start()
+        self.app.wait_for_window("main")
+
+    def tearDown(self):
+        self.app.stop()
+
+    def test_closed_by_the_window_manager_each_stays_closed(self):
+        app = self.app
+        for kind, x in (("configurator", 100), ("cajon", 300), ("stikka", 60)):
+            rec = record(kind, "en")
+            rec.pop("center", None)
+            rec.update(x=x, y=150)
+            self.assertIn("ok", app.create_window("main", rec))
+        app.listen("main", "configurator-closed")
+        for label in ("recolector", "orlet", "companion", "configurator", "cajon", "stikka-shot"):
+            with self.subTest(label=label):
+                window = app.x_window(label)
+                poll(lambda: app.run(label, "return document.readyState === 'complete'"), what=f"{label!r} loaded")
+                wmctrl_close(window)
+                poll(lambda: label not in app.labels(), what=f"{label!r} closed")
+                app._handles.pop(label, None)
+        doc = read_settings(app)
+        self.assertEqual([doc[k] for k in ("recolectorVisible", "orletVisible", "companionVisible")], [False] * 3)
+        self.assertEqual([doc["orletPosition"][k] for k in "xy"], [1300, 500])
+        self.assertNotEqual(doc.get("configuratorPosition", {"x": 0, "y": 0}), {"x": 0, "y": 0})
+        app.wait_events("main", "configurator-closed")
+        self.assertEqual(app.change_settings("main", {"theme": "light"}), "ok")
+        poll(lambda: app.run("main", "return document.documentElement.classList.contains('light')"),
+             what="the dock in the light theme")
+        with self.assertRaises(TimeoutError):
+            poll(lambda: {"recolector", "orlet", "companion"} & set(app.labels()), timeout=3, what="a window back")
+
+
+class Quitting(unittest.TestCase):
+    """The program quits while documents wait in their hosts (each page a probe that never
+    answers the host's question, so only what the host already holds is written)."""
+
+    def setUp(self):
+        self.folder, binary = probe_install(PROBE_PAGES)
+        self.addCleanup(shutil.rmtree, self.folder, True)
+        self.app = Mirvane(binary=binary)
+        write_json(self.app, "config.json", settings(buttons=[]))
+        self.app.start()
+        self.app.wait_for_window("main")
+
+    def tearDown(self):
+        self.app.stop()
+
+    def test_every_window_writes_what_it_holds_before_the_program_ends(self):
+        app = self.app
+        for kind, x in (("notepad", 60), ("palette", 700)):
+            rec = record(kind, "en")
+            rec.pop("center", None)
+            rec.update(x=x, y=200)
+            self.assertIn("ok", app.create_window("main", rec))
+            wait_probe(app, kind)
+            send(app, kind, {"type": "mirvane-ready", **({"mode": "main"} if kind == "palette" else {})})
+        notes = {"version": 1, "notes": [{"id": "q", "title": "Last words", "body": "typed just now"}]}
+        palettes = {"rev": 7, "palettes": [{"id": "p", "name": "Last", "colors": ["#123456"]}]}
+        # Held for the page's quiet time, not written yet.
+        send(app, "notepad", {"type": "mirvane-save", "data": notes})
+        send(app, "palette", {"type": "mirvane-save", "data": palettes})
+        program = app.program_pids()
+        try:
+            app.run("main", "window.__MIRVANE__.invoke('exit_app', {}); return true")
+        except WebDriverError:
+            pass  # the program may end before the script's answer is back
+
+        poll(lambda: not any(running(p) for p in program), what="the program ended")
+        self.assertEqual(read_json(app, "notes.json"), notes)
+        self.assertEqual(read_json(app, "palettes.json"), palettes)
+
+
+if __name__ == "__main__":
+    unittest.main()
