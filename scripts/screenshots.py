@@ -33,7 +33,9 @@ import time
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tests", "harness"))
 
-from mirvane_e2e import Mirvane, poll, xwininfo  # noqa: E402
+from mirvane_e2e import (  # noqa: E402
+    Mirvane, move_pointer, open_dock_menu, pick_menu_item, poll, real_click, xwininfo,
+)
 from remote_standin import RemoteStandIn, host_path  # noqa: E402
 from window_records import RECORDS, label_of, record  # noqa: E402
 
@@ -257,7 +259,8 @@ TIMERS = [
 
 
 def _click(selector, index=0):
-    return ("main", f"document.querySelectorAll({json.dumps(selector)})[{index}].click()")
+    """A real click on a dock element (the test harness's, a click of its own)."""
+    return lambda app: real_click(app, "main", selector, index=index)
 
 
 def _pause(seconds):
@@ -265,21 +268,13 @@ def _pause(seconds):
 
 
 def _right_click(selector):
-    """A right click on a dock element, as the user gives it: the menu opens near the dock."""
-    def step(app):
-        app.run("main", """
-            const e = document.querySelector(arguments[0]); const r = e.getBoundingClientRect();
-            e.dispatchEvent(new MouseEvent('contextmenu', {bubbles: true, cancelable: true,
-              clientX: r.x + r.width / 2, clientY: r.y + r.height / 2}));""", selector)
-        app.wait_for_window("contextmenu")
-        poll(lambda: app.invoke("main", "plugin:window|is_visible", {"label": "contextmenu"}).get("ok"),
-             what="context menu shown")
-    return step
+    """A real right click on a dock element, as the user gives it: the menu opens near the dock."""
+    return lambda app: open_dock_menu(app, selector)
 
 
 def _menu_item(icon):
-    return ("contextmenu", f"""[...document.querySelectorAll('.menu-item')]
-        .find((e) => e.textContent.startsWith({json.dumps(icon)})).click()""")
+    """A real click on the context menu's item whose text holds `icon`."""
+    return lambda app: pick_menu_item(app, icon)
 
 
 def _positioning(app):
@@ -639,7 +634,7 @@ def shoot(scene, theme, lang, out_dir, binary, marked, notes, build):
             json.dump(value, f, ensure_ascii=False, indent=2)
     # The pointer rests in the screen's corner, where no window is: the server starts it at the
     # middle, over the dock, whose hover states and tooltips would show in the pictures.
-    subprocess.run(["xdotool", "mousemove", "0", "0"], check=False, timeout=10)
+    move_pointer(0, 0)
     try:
         app.start()
         app.wait_for_window("main")
@@ -655,6 +650,7 @@ def shoot(scene, theme, lang, out_dir, binary, marked, notes, build):
             else:
                 kind, script = step
                 app.run(label_of(kind), script)
+        move_pointer(0, 0)  # off the windows a step clicked in, with their hover states
         for kind in scene.kinds():
             if kind != "main" and ensure_shown(app, label_of(kind)):
                 notes.add(f"{kind}: shown by the screenshot driver (its view did not show it)")

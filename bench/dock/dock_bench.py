@@ -2,10 +2,10 @@
 """The dock's two figures against their targets, in the real program beside the observer (an X
 client of another process standing in for the drawing application):
 
-  - click to key: a left click on a keyboard button (pressed and released through XTest) to the
-    key's arrival at the observer, the median over the clicks, minus the 150 ms that key
-    delivery waits after handing the focus back (the direct path; the run checks that every
-    click took it);
+  - click to key: a left click on a keyboard button (pressed and released through XTest from
+    this process, the test harness's click) to the key's arrival at the observer, the median
+    over the clicks, minus the 150 ms that key delivery waits after handing the focus back (the
+    direct path; the run checks that every click took it);
   - idle CPU: the program's whole process tree (the shell and the web engine's processes below
     it), summed from /proc, while the dock shows a clock, a running timer, the volume slider and
     the media card, and nothing else happens.
@@ -14,7 +14,6 @@ client of another process standing in for the drawing application):
 """
 
 import argparse
-import ctypes
 import json
 import os
 import statistics
@@ -26,7 +25,9 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "harness"))
 
-from mirvane_e2e import Mirvane, cpu_ticks, poll, process_tree, xwininfo  # noqa: E402
+from mirvane_e2e import (  # noqa: E402
+    Mirvane, click_at, cpu_ticks, move_pointer, poll, process_tree, xwininfo,
+)
 
 CLICK_TARGET_MS = 10
 IDLE_TARGET_PERCENT = 1.0
@@ -46,33 +47,6 @@ SETTINGS = {"version": 1, "theme": "dark", "language": "en", "isFirstRun": False
                         button(3, "system", "timer:5400", "Timer"),
                         button(4, "media", "volume", "Volume", isSlider=True),
                         button(5, "media", "player", "Player", isPlayer=True)]}
-
-
-class XTest:
-    """Clicks through the XTest extension from this process (no helper process per click)."""
-
-    def __init__(self):
-        self.x = ctypes.CDLL("libX11.so.6")
-        self.t = ctypes.CDLL("libXtst.so.6")
-        self.x.XOpenDisplay.restype = ctypes.c_void_p
-        self.x.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        self.dpy = self.x.XOpenDisplay(None)
-        if not self.dpy:
-            raise RuntimeError("cannot open the display")
-        self.t.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int,
-                                                ctypes.c_int, ctypes.c_ulong]
-        self.t.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
-                                                ctypes.c_ulong]
-        self.x.XFlush.argtypes = [ctypes.c_void_p]
-
-    def move(self, x, y):
-        self.t.XTestFakeMotionEvent(self.dpy, -1, x, y, 0)
-        self.x.XFlush(self.dpy)
-
-    def click(self):
-        self.t.XTestFakeButtonEvent(self.dpy, 1, 1, 0)
-        self.t.XTestFakeButtonEvent(self.dpy, 1, 0, 0)
-        self.x.XFlush(self.dpy)
 
 
 class Observer:
@@ -142,7 +116,6 @@ def main():
         observer = Observer(args.observer)
         observer.wait_for("ready", 0, timeout=20)
         target = int(observer.lines[-1][1].split()[1], 16)
-        xt = XTest()
 
         # ---- click to key ----
         key = element_point(app, ".dock-btn.keyboard")
@@ -150,13 +123,14 @@ def main():
         for _ in range(args.clicks):
             poll(lambda: active_window() == target, what="the observer in front")
             start = len(observer.lines)
-            xt.move(*key)
+            move_pointer(*key)
             time.sleep(0.05)
-            t0 = time.monotonic_ns()
-            xt.click()
+            # Clicks on one button come close together: the harness's click keeps each a click
+            # of its own (it waits out the double-click time before the press, not after it).
+            t0 = click_at(*key)
             i, t1 = observer.wait_for("key press b", start)
             observer.wait_for("key release b", i)
-            latencies.append((t1 - t0) / 1e6)
+            latencies.append(t1 / 1e6 - t0 * 1e3)
             time.sleep(0.25)
         raw = statistics.median(latencies)
         own = raw - DELIVERY_WAIT_MS
@@ -165,7 +139,7 @@ def main():
               f"{DELIVERY_WAIT_MS} ms delivery wait: {own:.1f} ms (target < {CLICK_TARGET_MS} ms)")
 
         # ---- idle CPU ----
-        xt.move(5, 5)  # the pointer away from the dock
+        move_pointer(5, 5)  # the pointer away from the dock
         app.run("main", "document.querySelector('.timer-btn').click()")
         poll(lambda: app.run("main", "return !!document.querySelector('.timer-btn.running')"), what="timer running")
         program = app.program_pids()

@@ -4,10 +4,10 @@ under 500 ms.
 
 Each run starts the program on a dock of those two buttons (six notes and a palette of 41
 colours, so each window fits itself to more than its opening height), clicks one button with
-the pointer (xdotool) and times the click to the first poll that finds the window managed by
-the window manager, the moment it is on screen. The window's height at that moment is checked
-against its content, so a window that was shown before its page fitted it does not count as
-fast. The program is started anew for each window, from a dock that has opened none yet.
+the pointer (the test harness's real click) and times the click to the first poll that finds the
+window managed by the window manager, the moment it is on screen. The window's height at that
+moment is checked against its content, so a window that was shown before its page fitted it
+does not count as fast. The program is started anew for each window, from a dock that has opened none yet.
 
     shown.py --binary PROGRAM [--runs N]
 """
@@ -16,13 +16,12 @@ import argparse
 import os
 import statistics
 import sys
-import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "harness"))
 
 from mirvane_e2e import (  # noqa: E402
-    Mirvane, client_list, poll, settled_point, wait_mapped, write_json, xdotool, xwininfo,
+    Mirvane, click_at, client_list, move_pointer, poll, settled_point, wait_mapped, write_json, xwininfo,
 )
 
 TARGET_S = 0.5
@@ -49,11 +48,10 @@ def once(label, index, added, least):
         app.wait_for_window("main")
         poll(lambda: app.run("main", "return document.querySelectorAll('.dock-btn').length") == 2,
              what="the dock's buttons")
-        xdotool("mousemove", *settled_point(app, "main", ".dock-btn", index=index))
+        at = settled_point(app, "main", ".dock-btn", index=index)
+        move_pointer(*at)
         known = client_list()
-        start = time.monotonic()
-        xdotool("click", 1)
-        took, wid = wait_mapped(label, start, known)
+        took, wid = wait_mapped(label, click_at(*at), known)
         at_map = int(xwininfo(wid)["Height"])
         content = app.run_in_page(
             label, "return Math.ceil(document.getElementById('content').getBoundingClientRect().height)")

@@ -10,8 +10,9 @@ import unittest
 import zlib
 
 from mirvane_e2e import (
-    ProgramTestCase, active_window, client_list, open_dock_menu, pick_menu_item, poll, probe_install,
-    read_settings, real_click, screen_point, transient_for, window_rect, write_settings, xdotool, xprop,
+    ProgramTestCase, click_to_focus, client_list, move_pointer, open_dock_menu, pick_menu_item, poll,
+    press_at, probe_install, read_settings, real_click, release_button, screen_point, transient_for,
+    window_rect, write_settings, xdotool, xprop,
 )
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -259,14 +260,10 @@ class RealPages(_DrawerPage, _Program):
         ])
 
     def focus_page(self):
-        """A real click on the active folder tab: the window and the page's frame take the focus."""
-        wid = self.app.x_window("cajon")
-        xdotool("mousemove", *self.screen_point(".tab.active"))
-        xdotool("click", 1)
-        # Keys typed before the window manager hands over the focus land elsewhere, so wait for
-        # both the X focus and the page's own.
-        poll(lambda: active_window() == wid and self.page("return document.hasFocus()"),
-             what="the drawer's focus")
+        """The window and the page's frame take the focus: a real click on the bare end of the
+        folder tabs' strip, which means nothing to the page (a double click on a tab opens its
+        rename field)."""
+        click_to_focus(self.app, "cajon", ".tabs", in_page=True)
 
     def ensure_open(self, mode="accesos"):
         if "cajon" not in self.app.labels():
@@ -296,7 +293,7 @@ class RealPages(_DrawerPage, _Program):
     def test_b_a_file_copied_in_the_drawer_pastes_elsewhere_as_a_file_list(self):
         self.ensure_open()
         self.focus_page()
-        xdotool("mousemove", *self.screen_point(".entry", "pose.png"))
+        move_pointer(*self.screen_point(".entry", "pose.png"))
         poll(lambda: self.page("return document.querySelector('.entry.current .name')?.textContent") == "pose.png",
              what="the entry under the pointer")
         xdotool("key", "ctrl+c")
@@ -338,14 +335,13 @@ class RealPages(_DrawerPage, _Program):
             self.assertTrue(source.stdout.readline().startswith("ready"))
             x, y, _, _ = window_rect(self.app.x_window("cajon"))
             tx, ty = x + 250, y + 100
-            xdotool("mousemove", 1580, 180)
-            xdotool("mousedown", 1)
+            press_at(1580, 180)
             for i in range(1, 21):  # a real drag: the pointer moves in steps to the drawer
-                xdotool("mousemove", 1580 + (tx - 1580) * i // 20, 180 + (ty - 180) * i // 20)
+                move_pointer(1580 + (tx - 1580) * i // 20, 180 + (ty - 180) * i // 20)
             poll(lambda: self.app.run("cajon", "return !!document.querySelector('.cajon-drop-hint')"),
                  what="the drop hint")
-            xdotool("mousemove", tx + 4, ty + 4)
-            xdotool("mouseup", 1)
+            move_pointer(tx + 4, ty + 4)
+            release_button()
             poll(lambda: "dropped.kra" in self.names(), what="the dropped entry")
             self.assertFalse(self.app.run("cajon", "return !!document.querySelector('.cajon-drop-hint')"))
         finally:

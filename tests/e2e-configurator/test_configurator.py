@@ -14,8 +14,8 @@ import time
 import unittest
 
 from mirvane_e2e import (
-    ProgramTestCase, active_window, data_folder, open_dock_menu, pick_menu_item, poll, read_settings, window_id,
-    write_settings, xdotool,
+    ProgramTestCase, active_window, data_folder, move_pointer, open_dock_menu, pick_menu_item, poll, press_at,
+    read_settings, release_button, window_id, window_rect, write_settings, xdotool,
 )
 from remote_standin import RemoteStandIn, host_path
 from window_records import record
@@ -387,11 +387,20 @@ class Companion(ProgramTestCase):
         wid = self.app.x_window("companion")
         geometry = dict(line.split("=") for line in xdotool("getwindowgeometry", "--shell", wid).splitlines())
         x, y = int(geometry["X"]) + 150, int(geometry["Y"]) + 12
-        xdotool("mousemove", "--sync", x, y)
-        xdotool("mousedown", 1)
-        for step in range(1, 11):
-            xdotool("mousemove", "--sync", x + 20 * step, y + 10 * step)
-        xdotool("mouseup", 1)
+        before = window_rect(wid)[:2]
+        press_at(x, y)
+        # The strip hands the drag to the window manager (the page asks for a move), which takes
+        # the pointer a moment later: the first step is sent again until the window follows it.
+        moved = [0]
+
+        def follows():
+            moved[0] ^= 1
+            move_pointer(x + 20 + moved[0], y + 10)
+            return window_rect(wid)[:2] != before
+        poll(follows, what="the companion following the pointer")
+        for step in range(2, 11):
+            move_pointer(x + 20 * step, y + 10 * step)
+        release_button()
         saved = poll(lambda: (lambda d: d["companionPosition"] if d and d["companionPosition"]["x"] > 300 else None)(
             read_settings(self.app)), what="companion position saved")
         got = dict(line.split("=") for line in xdotool("getwindowgeometry", "--shell", wid).splitlines())

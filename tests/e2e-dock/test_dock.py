@@ -13,8 +13,9 @@ import time
 import unittest
 
 from mirvane_e2e import (
-    ProgramTestCase, active_window, data_folder, drag_range, open_dock_menu, pick_menu_item, poll,
-    process_tree, screen_point, window_id, window_rect, write_settings, xdotool, xwininfo,
+    ProgramTestCase, active_window, click_at, data_folder, drag_range, move_pointer, open_dock_menu, pick_menu_item,
+    poll, press_at, process_tree, real_click, release_button, screen_point, window_id, window_rect, write_settings,
+    xdotool, xwininfo,
 )
 
 
@@ -82,9 +83,7 @@ class DockSession(ProgramTestCase):
         return screen_point(self.app, label, selector, index=index)
 
     def click(self, selector, label="main", index=0, button=1):
-        x, y = self.point(selector, label, index)
-        xdotool("mousemove", x, y)
-        xdotool("click", button)
+        real_click(self.app, label, selector, index=index, button=button)
 
     def visible(self, label):
         return self.app.invoke("main", "plugin:window|is_visible", {"label": label}).get("ok")
@@ -155,8 +154,7 @@ class Dock(DockSession):
         # A click elsewhere takes the focus away: the menu hides itself.
         open_dock_menu(self.app, ".clock-btn")
         ox, oy, ow, oh = window_rect(self.observer_id)
-        xdotool("mousemove", ox + 20, oy + oh - 20)
-        xdotool("click", 1)
+        click_at(ox + 20, oy + oh - 20)
         poll(lambda: not self.visible("contextmenu"), what="the menu hidden when it lost the focus")
 
     def test_c_a_rename_through_the_menu_reaches_the_settings_file(self):
@@ -174,13 +172,13 @@ class Dock(DockSession):
     def test_d_ctrl_drag_moves_a_button(self):
         start = self.point(".button-wrapper", index=2)  # the clock
         end = self.point(".button-wrapper", index=3)  # the date clock (the separator is between)
-        xdotool("mousemove", *start)
+        move_pointer(*start)
         xdotool("keydown", "ctrl")
-        xdotool("mousedown", 1)
+        press_at(*start)
         for i in range(1, 6):
-            xdotool("mousemove", start[0] + (end[0] - start[0]) * i // 5, start[1])
+            move_pointer(start[0] + (end[0] - start[0]) * i // 5, start[1])
             time.sleep(0.02)
-        xdotool("mouseup", 1)
+        release_button()
         xdotool("keyup", "ctrl")
         poll(lambda: [b["id"] for b in self.config()["buttons"]][:6] == [1, 2, 4, 5, 3, 6],
              what="the clock moved after the date clock")
@@ -192,12 +190,11 @@ class Dock(DockSession):
              what="positioning mode")
         x0, y0, _, _ = self.rect("main")
         start = self.point(".positioning-overlay")
-        xdotool("mousemove", *start)
-        xdotool("mousedown", 1)
+        press_at(*start)
         for i in range(1, 11):
-            xdotool("mousemove", start[0] + 12 * i, start[1] + 6 * i)
+            move_pointer(start[0] + 12 * i, start[1] + 6 * i)
             time.sleep(0.02)
-        xdotool("mouseup", 1)
+        release_button()
         poll(lambda: self.rect("main")[:2] == (x0 + 120, y0 + 60), what="the dock moved")
         poll(lambda: self.config()["position"] == {"x": x0 + 120, "y": y0 + 60, "scaleFactor": 1},
              what="the new place saved")
@@ -365,8 +362,7 @@ class ContextMenuAfterACrash(DockSession):
              what="the dock's page reloading")
 
         def right_click_shows_it():
-            xdotool("mousemove", *at)
-            xdotool("click", 3)
+            click_at(*at, button=3)
             return poll(lambda: xwininfo(menu_id).get("Map State") == "IsViewable", timeout=1,
                         what="the menu mapped")
         poll(lambda: self._quietly(right_click_shows_it), what="the menu after a right click")

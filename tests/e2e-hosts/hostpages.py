@@ -9,7 +9,7 @@ as the page, `__nested(msg)` from a frame nested inside it, `__away(msg)` from a
 import os
 import subprocess
 
-from mirvane_e2e import poll, stacking, transient_for, window_id, window_rect, xdotool
+from mirvane_e2e import click_at, move_pointer, poll, stacking, transient_for, window_id, window_rect, xdotool
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PROBE = os.path.join(HERE, "probe")
@@ -63,8 +63,10 @@ def dialog_of(parent, timeout=20):
 
 
 def click(x, y):
-    # (--sync would wait for ever when the pointer is already there.)
-    xdotool("mousemove", x + 3, y + 3, "mousemove", x, y, "click", 1)
+    """A real click at (x, y), reached with a move, so that the window there sees the pointer
+    arrive even when it was there already."""
+    move_pointer(x + 3, y + 3)
+    click_at(x, y)
 
 
 def keys(*names):

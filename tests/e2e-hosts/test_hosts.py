@@ -7,12 +7,11 @@ export through the real save dialog)."""
 import os
 import shutil
 import tempfile
-import time
 import unittest
 
 from mirvane_e2e import (
-    Mirvane, ProgramTestCase, active_window, client_list, poll, probe_install, read_json, screen_point,
-    settled_point, stacking, transient_for, wait_mapped, window_rect, write_json, xdotool, xwininfo,
+    Mirvane, ProgramTestCase, active_window, click_at, client_list, move_pointer, poll, probe_install, read_json,
+    screen_point, settled_point, stacking, transient_for, wait_mapped, window_rect, write_json, xdotool, xwininfo,
 )
 from window_records import record
 from hostpages import (
@@ -396,11 +395,10 @@ class FromTheDock(unittest.TestCase):
         """A real click on the dock's button; answers the seconds until `label` was on screen and
         the window's X id."""
         # The dock settled: the button under its own middle, the window where it was.
-        xdotool("mousemove", *settled_point(self.app, "main", ".dock-btn", index=index))
+        at = settled_point(self.app, "main", ".dock-btn", index=index)
+        move_pointer(*at)
         known = client_list()
-        start = time.monotonic()
-        xdotool("click", 1)
-        return wait_mapped(label, start, known)
+        return wait_mapped(label, click_at(*at), known)
 
     def content(self, label, added=0, least=0):
         """The height the page's content asks of its window."""

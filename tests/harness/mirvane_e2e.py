@@ -18,12 +18,20 @@ the X display, the window manager and the session bus):
         app.x_window("main")                    # the X window id (WM_WINDOW_ROLE is the label)
         real_click(app, "main", ".dock-btn", button=3)     # the pointer, as a user clicks
         close_message_box(message_box(app, "main"))        # the shell's message box over a window
+        click_at(x, y); press_at(x, y); release_button()    # ...at a screen point; a drag
+        click_to_focus(app, "cajon", ".tabs", in_page=True) # the focus, by a click that means nothing
+        real_double_click(app, "notepad", ".note")          # a double click, only on purpose
 
 A unittest class that shares one run of the program derives from `ProgramTestCase` (its
 `cls.app` is started with `main` up and stopped after the class).
 
 X window ids are text, spelt one way (`window_id`: "0x1a00003", as xprop writes them), whatever
-tool found them, so two ids compare with ==. Real input goes through `xdotool`.
+tool found them, so two ids compare with ==. Real keys go through `xdotool`; the pointer through
+XTest from this process, every press one way, which keeps it a click of its own: two presses
+close in time and place are one double click to GTK and the web engine, so each press first
+waits out the desktop's double-click time (as the program's GTK reads it) since the presses near
+that point, which every process of the desktop session notes in one shared record. An xdotool
+chain that presses a button waits as a press anywhere would.
 
 The program is found in $MIRVANE_BINARY (CTest sets it) or as build/test/out/mirvane. Each
 instance gets fresh XDG data, cache and config folders under a temporary folder (`app.home`), so
@@ -31,6 +39,9 @@ tests never see the user's settings; pass `env` to add or override variables. Ev
 with a deadline; nothing sleeps for a fixed time and hopes.
 """
 
+import ctypes
+import dataclasses
+import fcntl
 import json
 import os
 import re
@@ -38,6 +49,7 @@ import shutil
 import socket
 import struct
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
@@ -140,6 +152,8 @@ class Mirvane:
         self.stop()
 
     def start(self):
+        global _program_env
+        _program_env = self._env  # what the pointer's double-click rule is read with
         self.port = _free_port()
         self._log = open(os.path.join(self.home, "webdriver.log"), "wb")
         self._driver = subprocess.Popen(
@@ -597,21 +611,321 @@ def window_rect(window):
 
 
 # ---- real input -----------------------------------------------------------------------------------
+#
+# Every press of a pointer button goes one way (`Pointer`, this process's own XTest connection),
+# which makes it a click of its own unless a double click is asked for. GTK counts a press as the
+# second of a double click when it comes less than the double-click time after a press of the
+# same button on the same window no further than the double-click distance away (window
+# coordinates, on each axis), and the web engine keeps a count of its own per view, so a press in
+# another window between the two does not part them either. A focusing click 0.3 s after the one
+# before at that point opened a folder tab's rename field, and faster machines make such pairs
+# likelier. So before each press the path waits out the double-click time since every recent
+# press near that point (twice the time after a double click, which a third press would make a
+# triple), with the time and distance the program's GTK reads, and notes the press in a record
+# that every process of the desktop session shares: a test, the helper processes it starts, the
+# suites and scenes that run after it.
+
+DOUBLE_CLICK_MARGIN_S = 0.05  # the server's millisecond stamps against this process's clock
+
+
+@dataclasses.dataclass(frozen=True)
+class DoubleClick:
+    """What makes two presses one double click to the program's GTK: less than `time` seconds
+    apart and no more than `distance` pixels on either axis."""
+    time: float
+    distance: int
+
+
+@dataclasses.dataclass(frozen=True)
+class Press:
+    """A press of a pointer button as the shared record keeps it: when (time.monotonic(), read
+    once the X server had the press), which button, where on the screen, and which top-level
+    window (the root's child under the pointer) at which point of it. None is not known (an
+    xdotool chain presses where it likes) and matches everything. `first` is the time of the first
+    press when this press ended a double click."""
+    time: float
+    button: int | None = None
+    screen: tuple | None = None
+    window: str | None = None
+    inside: tuple | None = None
+    first: float | None = None
+
+
+def press_wait(recent, press, rule, now):
+    """The seconds to wait from `now` before `press` (its time aside) so that the program counts
+    it as a click of its own after the `recent` presses, under `rule` (a DoubleClick)."""
+    def near(a, b):
+        return (a is None or b is None or
+                (abs(a[0] - b[0]) <= rule.distance and abs(a[1] - b[1]) <= rule.distance))
+
+    wait = 0.0
+    for last in recent:
+        if rule.time <= 0 or last.time > now:  # no double clicks at all; a note from before a reboot
+            continue
+        if None not in (last.button, press.button) and last.button != press.button:
+            continue
+        same_window = None in (last.window, press.window) or last.window == press.window
+        if not (near(last.screen, press.screen) or (same_window and near(last.inside, press.inside))):
+            continue
+        until = last.time + rule.time
+        if last.first is not None:
+            until = max(until, last.first + 2 * rule.time)
+        wait = max(wait, until + DOUBLE_CLICK_MARGIN_S - now)
+    return wait
+
+
+# Asks GtkSettings, as the program's GTK builds it (the desktop's XSETTINGS over the settings.ini
+# files over GTK's defaults), for the double-click time and distance. It runs in a process of its
+# own, with the program's environment, so that no GTK is loaded here.
+_ASK_GTK = r"""
+import ctypes, sys
+gtk = ctypes.CDLL("libgtk-3.so.0")
+gobject = ctypes.CDLL("libgobject-2.0.so.0")
+gtk.gtk_init_check.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+gtk.gtk_settings_get_default.restype = ctypes.c_void_p
+gobject.g_value_init.argtypes = [ctypes.c_void_p, ctypes.c_size_t]
+gobject.g_object_get_property.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_void_p]
+gobject.g_value_get_int.argtypes = [ctypes.c_void_p]
+if not gtk.gtk_init_check(None, None):
+    sys.exit("GTK cannot open the display")
+settings = gtk.gtk_settings_get_default()
+for name in (b"gtk-double-click-time", b"gtk-double-click-distance"):
+    value = (ctypes.c_uint64 * 3)()  # a zeroed GValue
+    gobject.g_value_init(value, 6 << 2)  # G_TYPE_INT
+    gobject.g_object_get_property(settings, name, value)
+    print(gobject.g_value_get_int(value))
+"""
+_double_clicks = {}
+_program_env = None  # the environment of the program this process started last
+
+
+def double_click_settings(env=None):
+    """The double-click time and distance (a DoubleClick) as GTK reads them in a process with
+    `env`: by default the environment this process gave the program it started last, else its
+    own. Asked once per environment; raises when GTK cannot answer."""
+    env = dict(env if env is not None else (_program_env or os.environ))
+    key = tuple(sorted(env.items()))
+    if key not in _double_clicks:
+        r = subprocess.run([sys.executable, "-c", _ASK_GTK], env=env, capture_output=True,
+                           text=True, timeout=60)
+        if r.returncode:
+            raise RuntimeError(f"GTK's double-click settings: exit {r.returncode}: {r.stderr.strip()}")
+        ms, px = map(int, r.stdout.split())
+        _double_clicks[key] = DoubleClick(ms / 1000, px)
+    return _double_clicks[key]
+
+
+def press_record_path():
+    """Where the presses on this display are noted: the session's runtime folder, which
+    tests/harness/session.sh makes for each session."""
+    display = os.environ.get("DISPLAY", "")
+    host, _, number = display.rpartition(":")
+    name = f"mirvane-presses-{host}:{number.split('.')[0]}"
+    folder = os.environ.get("XDG_RUNTIME_DIR")
+    if not folder:
+        folder, name = tempfile.gettempdir(), f"{name}-{os.getuid()}"
+    return os.path.join(folder, name.replace("/", "_"))
+
+
+class PressRecord:
+    """The presses of the last seconds on the display, held locked from the look before a press to
+    the note after it (`with PressRecord(path) as r:` r.presses, r.add(press))."""
+    KEEP_S = 10.0
+
+    def __init__(self, path):
+        self.path = path
+
+    def __enter__(self):
+        self._fd = os.open(self.path, os.O_RDWR | os.O_CREAT | os.O_NOFOLLOW, 0o600)
+        fcntl.flock(self._fd, fcntl.LOCK_EX)
+        data = b""
+        while chunk := os.read(self._fd, 65536):
+            data += chunk
+        try:
+            self.presses = [Press(**{k: tuple(v) if isinstance(v, list) else v for k, v in p.items()})
+                            for p in json.loads(data)] if data else []
+        except (ValueError, TypeError, AttributeError):
+            # A note torn by a process that died writing it: a press anywhere, just now.
+            self.presses = [Press(time.monotonic())]
+        self._changed = False
+        return self
+
+    def add(self, press):
+        self.presses = [p for p in self.presses if press.time - p.time < self.KEEP_S] + [press]
+        self._changed = True
+
+    def __exit__(self, *exc):
+        try:
+            if self._changed:
+                os.lseek(self._fd, 0, os.SEEK_SET)
+                os.ftruncate(self._fd, 0)
+                os.write(self._fd, json.dumps([dataclasses.asdict(p) for p in self.presses]).encode())
+        finally:
+            os.close(self._fd)
+
+
+class Pointer:
+    """The pointer, driven through XTest on a connection of this process's own (opened at its first
+    use), and the one way every press goes (see above). Presses answer the time.monotonic() reading
+    taken just before the press went to the server, for benchmarks that time what follows."""
+
+    def __init__(self, record_path=None):
+        self.record_path = record_path or press_record_path()
+        x, t = ctypes.CDLL("libX11.so.6"), ctypes.CDLL("libXtst.so.6")
+        dpy, win, i, u = ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_uint
+        pi, pw = ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_ulong)
+        x.XOpenDisplay.restype, x.XOpenDisplay.argtypes = dpy, [ctypes.c_char_p]
+        x.XDefaultRootWindow.restype, x.XDefaultRootWindow.argtypes = win, [dpy]
+        x.XSync.argtypes = [dpy, i]
+        x.XQueryPointer.argtypes = [dpy, win, pw, pw, pi, pi, pi, pi, ctypes.POINTER(u)]
+        x.XTranslateCoordinates.argtypes = [dpy, win, win, i, i, pi, pi, pw]
+        t.XTestQueryExtension.argtypes = [dpy, pi, pi, pi, pi]
+        t.XTestFakeMotionEvent.argtypes = [dpy, i, i, i, win]
+        t.XTestFakeButtonEvent.argtypes = [dpy, u, i, win]
+        # Xlib's own handler ends the process on an error, such as a window gone between two
+        # requests; such a failure is noted instead, and the answer taken as not known.
+        self._failed = False
+
+        def on_error(_display, _event):
+            self._failed = True
+            return 0
+        self._on_error = ctypes.CFUNCTYPE(i, dpy, ctypes.c_void_p)(on_error)
+        x.XSetErrorHandler(self._on_error)
+        self._x, self._t = x, t
+        self._dpy = x.XOpenDisplay(None)
+        if not self._dpy:
+            raise RuntimeError(f"cannot open the display {os.environ.get('DISPLAY')!r}")
+        n = [ctypes.c_int() for _ in range(4)]
+        if not t.XTestQueryExtension(self._dpy, *map(ctypes.byref, n)):
+            raise RuntimeError("the X server has no XTest extension")
+        self._root = x.XDefaultRootWindow(self._dpy)
+
+    def move(self, x, y):
+        self._t.XTestFakeMotionEvent(self._dpy, -1, int(x), int(y), 0)
+        self._x.XSync(self._dpy, 0)
+
+    def _where(self):
+        """The pointer's place: (screen point, the top-level window under it, the point in it)."""
+        root, child = ctypes.c_ulong(), ctypes.c_ulong()
+        rx, ry, wx, wy = (ctypes.c_int() for _ in range(4))
+        mask = ctypes.c_uint()
+        self._x.XQueryPointer(self._dpy, self._root, ctypes.byref(root), ctypes.byref(child),
+                              ctypes.byref(rx), ctypes.byref(ry), ctypes.byref(wx), ctypes.byref(wy),
+                              ctypes.byref(mask))
+        screen = (rx.value, ry.value)
+        if not child.value:
+            return screen, window_id(self._root), screen
+        self._failed = False
+        cx, cy, sub = ctypes.c_int(), ctypes.c_int(), ctypes.c_ulong()
+        ok = self._x.XTranslateCoordinates(self._dpy, self._root, child.value, rx.value, ry.value,
+                                           ctypes.byref(cx), ctypes.byref(cy), ctypes.byref(sub))
+        if not ok or self._failed:
+            return screen, None, None
+        return screen, window_id(child.value), (cx.value, cy.value)
+
+    def _button(self, button, down):
+        self._t.XTestFakeButtonEvent(self._dpy, int(button), 1 if down else 0, 0)
+
+    def press(self, x, y, button=1, clicks=0, env=None):
+        """Moves to (x, y) and presses `button` there as a click of its own; with `clicks` (1 or
+        2) it lets go after each press, so that 2 is a double click, which is noted as one."""
+        rule = double_click_settings(env)
+        self.move(x, y)
+        screen, window, inside = self._where()
+        press = Press(0.0, int(button), screen, window, inside)
+        with PressRecord(self.record_path) as record:
+            time.sleep(press_wait(record.presses, press, rule, time.monotonic()))
+            start = time.monotonic()
+            for n in range(max(clicks, 1)):
+                if n:
+                    self._x.XSync(self._dpy, 0)
+                self._button(button, True)
+                if clicks:
+                    self._button(button, False)
+            self._x.XSync(self._dpy, 0)
+            record.add(dataclasses.replace(press, time=time.monotonic(),
+                                           first=start if clicks > 1 else None))
+        return start
+
+    def release(self, button=1):
+        self._button(button, False)
+        self._x.XSync(self._dpy, 0)
+
+    def chain(self, run, several, env=None):
+        """Runs `run`, which presses buttons by other means (an xdotool chain), as presses anywhere
+        of any button: after the double-click time since every recent press, and noted as one
+        at its end (as the end of a double click when `several`)."""
+        rule = double_click_settings(env)
+        with PressRecord(self.record_path) as record:
+            time.sleep(press_wait(record.presses, Press(0.0), rule, time.monotonic()))
+            start = time.monotonic()
+            try:
+                return run()
+            finally:
+                record.add(Press(time.monotonic(), first=start if several else None))
+
+
+_pointer = None
+
+
+def pointer():
+    """This process's Pointer."""
+    global _pointer
+    if _pointer is None:
+        _pointer = Pointer()
+    return _pointer
+
+
+def move_pointer(x, y):
+    """Moves the pointer to the screen point (x, y); nothing is pressed."""
+    pointer().move(x, y)
+
+
+def click_at(x, y, button=1, env=None):
+    """A real click at the screen point (x, y) that the program counts as a click of its own, made
+    after the double-click time since any press near there (`env`: see double_click_settings).
+    Answers the time.monotonic() reading from just before the press."""
+    return pointer().press(x, y, button, clicks=1, env=env)
+
+
+def double_click_at(x, y, button=1, env=None):
+    """A real double click at (x, y), on purpose: its first press a click of its own."""
+    return pointer().press(x, y, button, clicks=2, env=env)
+
+
+def press_at(x, y, button=1, env=None):
+    """Moves to (x, y) and holds `button` down there, as a press of its own (a drag's start);
+    release_button lets go wherever the pointer is then."""
+    return pointer().press(x, y, button, env=env)
+
+
+def release_button(button=1):
+    pointer().release(button)
+
 
 def xdotool(*args, check=True, timeout=20):
     """Runs xdotool with `args` (numbers too); answers what it printed, stripped. A command that
     fails raises; a query that may find nothing (search, getactivewindow) passes check=False
-    and reads an empty answer."""
-    r = subprocess.run(["xdotool", *map(str, args)], capture_output=True, text=True,
-                       timeout=timeout)
-    if check and r.returncode:
-        raise RuntimeError(f"xdotool {' '.join(map(str, args))}: exit {r.returncode}: "
-                           f"{r.stderr.strip()}")
-    return r.stdout.strip()
+    and reads an empty answer. A chain that presses a button waits as a press anywhere would
+    (see Pointer.chain); the pointer helpers below know where they press and wait less."""
+    words = [str(a) for a in args]
+
+    def run():
+        r = subprocess.run(["xdotool", *words], capture_output=True, text=True, timeout=timeout)
+        if check and r.returncode:
+            raise RuntimeError(f"xdotool {' '.join(words)}: exit {r.returncode}: {r.stderr.strip()}")
+        return r.stdout.strip()
+
+    commands = words[:words.index("type")] if "type" in words else words  # type takes the rest
+    presses = sum(w in ("click", "mousedown") for w in commands)
+    if presses:
+        return pointer().chain(run, several=presses > 1 or "--repeat" in commands)
+    return run()
 
 
-# The middle of the index-th element that matches `sel` and holds `text`, in the page, and
-# whether that element is what lies under its middle.
+# The screen point a look at the page finds, as [x, y, whether it can be clicked] in the page.
+# The middle of the index-th element that matches `sel` and holds `text`, and whether that element
+# is what lies under its middle:
 _MIDDLE = """
 const [sel, text, index] = arguments;
 const el = [...document.querySelectorAll(sel)].filter((e) => e.textContent.includes(text))[index];
@@ -620,13 +934,41 @@ const r = el.getBoundingClientRect(), x = r.x + r.width / 2, y = r.y + r.height 
 return [Math.round(x), Math.round(y), el.contains(document.elementFromPoint(x, y))];
 """
 
+# A bare spot of the element that matches `sel`: a point where the element itself lies on top,
+# no child of it, looked for from its far end along its middle, then near its top and bottom.
+_BARE = """
+const [sel] = arguments;
+const el = document.querySelector(sel);
+if (!el) return null;
+const r = el.getBoundingClientRect();
+for (const y of [Math.floor(r.y + r.height / 2), Math.ceil(r.y) + 2, Math.floor(r.bottom) - 3])
+  for (let x = Math.floor(r.right) - 3; x >= r.x + 2; x -= 3)
+    if (document.elementFromPoint(x, y) === el) return [x, y, true];
+return [0, 0, false];
+"""
 
-def _middle(app, label, selector, text, index, in_page):
-    r = (app.run_in_page if in_page else app.run)(label, _MIDDLE, selector, text, index)
+
+def _look(app, label, in_page, script, *args):
+    r = (app.run_in_page if in_page else app.run)(label, script, *args)
     if not r:
         return None
     x, y, _, _ = window_rect(app.x_window(label))
     return x + r[0], y + r[1], r[2]
+
+
+def _middle(app, label, selector, text, index, in_page):
+    return _look(app, label, in_page, _MIDDLE, selector, text, index)
+
+
+def _settled(app, label, look, what):
+    last = [None]
+
+    def settled():
+        found = look()
+        now = found[:2] if found and found[2] else None
+        before, last[0] = last[0], now
+        return now if now and now == before else None
+    return poll(settled, interval=0.1, what=f"{what} settled in {label!r}")
 
 
 def screen_point(app, label, selector, text="", index=0, in_page=False):
@@ -642,21 +984,36 @@ def settled_point(app, label, selector, text="", index=0, in_page=False):
     """screen_point, once the element lies under its own middle and neither it nor its window
     has moved since the last look: a click that misses lands elsewhere, and a right click on the
     desktop opens the window manager's menu, which then takes every click."""
-    last = [None]
-
-    def settled():
-        found = _middle(app, label, selector, text, index, in_page)
-        now = found[:2] if found and found[2] else None
-        before, last[0] = last[0], now
-        return now if now and now == before else None
-    return poll(settled, interval=0.1, what=f"{selector} {text!r} settled in {label!r}")
+    return _settled(app, label, lambda: _middle(app, label, selector, text, index, in_page),
+                    f"{selector} {text!r}")
 
 
 def real_click(app, label, selector, text="", button=1, in_page=False, index=0):
-    """A real click on the middle of an element (as settled_point finds it)."""
+    """A real click on the middle of an element (as settled_point finds it), a click of its own
+    (see click_at, which answers)."""
     x, y = settled_point(app, label, selector, text, index, in_page)
-    xdotool("mousemove", x, y)
-    xdotool("click", button)
+    return click_at(x, y, button, env=app._env)
+
+
+def real_double_click(app, label, selector, text="", button=1, in_page=False, index=0):
+    """A real double click on the middle of an element, on purpose (see double_click_at)."""
+    x, y = settled_point(app, label, selector, text, index, in_page)
+    return double_click_at(x, y, button, env=app._env)
+
+
+def click_to_focus(app, label, selector="body", in_page=False):
+    """Gives the window and its page (or the page in its frame) the keyboard focus as a user
+    does, with a real click, but on a bare spot of `selector` where no child of it lies, so that
+    the click means nothing to the page, not even as half of a double click; answers once the
+    window manager has made the window active and the page has the focus (keys sent sooner land
+    elsewhere)."""
+    x, y = _settled(app, label, lambda: _look(app, label, in_page, _BARE, selector),
+                    f"a bare spot of {selector}")
+    wid = app.x_window(label)
+    click_at(x, y, env=app._env)
+    poll(lambda: active_window() == wid and
+         (app.run_in_page if in_page else app.run)(label, "return document.hasFocus()"),
+         what=f"the keyboard focus in {label!r}")
 
 
 def drag_range(app, label, selector, to, step_s=0.06):
@@ -669,10 +1026,11 @@ def drag_range(app, label, selector, to, step_s=0.06):
     thumb = 12  # the stylesheet's thumb width; the range runs between its half-widths
     at = lambda f: x + round(left + thumb / 2 + (width - thumb) * f)
     sx, sy, ex = at((value - low) / (high - low)), y + round(top + height / 2), at(to)
-    steps = ["mousemove", sx, sy, "mousedown", 1]
+    press_at(sx, sy, env=app._env)
     for i in range(1, 13):
-        steps += ["sleep", step_s, "mousemove", sx + (ex - sx) * i // 12, sy]
-    xdotool(*steps, "mouseup", 1)
+        time.sleep(step_s)
+        move_pointer(sx + (ex - sx) * i // 12, sy)
+    release_button()
 
 
 def menu_shown(app):
