@@ -179,9 +179,13 @@ class TheDockOverAFullscreenCanvas(WatchdogLog, ProgramTestCase):
         super().setUpClass()
         cls.main = cls.app.x_window("main")
         cls.log_path = os.path.join(data_folder(cls.app), "topmost-watchdog.log")
-        poll(lambda: cls.app.run("main", "return !!document.querySelector('.dock-btn.keyboard')"),
-             what="the dock's key button")
-        cls.canvas = Blocker("Canvas", focus=True, out=os.path.join(cls.app.home, "canvas.txt"))
+        try:
+            poll(lambda: cls.app.run("main", "return !!document.querySelector('.dock-btn.keyboard')"),
+                 what="the dock's key button")
+            cls.canvas = Blocker("Canvas", focus=True, out=os.path.join(cls.app.home, "canvas.txt"))
+        except BaseException:
+            super().tearDownClass()  # a program left running would write into the next class's log
+            raise
 
     @classmethod
     def tearDownClass(cls):

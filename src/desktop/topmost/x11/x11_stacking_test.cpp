@@ -92,20 +92,6 @@ class Desk {
     if (data) XFree(data);
     return out;
   }
-  unsigned long cardinal_window(Window root) {
-    Atom type;
-    int format;
-    unsigned long n, after;
-    unsigned char* data = nullptr;
-    unsigned long out = 0;
-    if (XGetWindowProperty(dpy_, root, atom("_NET_ACTIVE_WINDOW"), 0, 1, False, XA_WINDOW, &type,
-                           &format, &n, &after, &data) == Success &&
-        data && n == 1) {
-      out = *reinterpret_cast<unsigned long*>(data);
-    }
-    if (data) XFree(data);
-    return out;
-  }
   bool stacked(Window w) {
     auto s = stacking();
     return std::find(s.begin(), s.end(), w) != s.end();
@@ -197,7 +183,20 @@ class Desk {
     if (data) XFree(data);
     return out;
   }
-  Window active() { return static_cast<Window>(cardinal_window(DefaultRootWindow(dpy_))); }
+  Window active() {
+    Atom type;
+    int format;
+    unsigned long n, after;
+    unsigned char* data = nullptr;
+    Window out = 0;
+    if (XGetWindowProperty(dpy_, DefaultRootWindow(dpy_), atom("_NET_ACTIVE_WINDOW"), 0, 1, False,
+                           XA_WINDOW, &type, &format, &n, &after, &data) == Success &&
+        data && n == 1) {
+      out = static_cast<Window>(*reinterpret_cast<unsigned long*>(data));
+    }
+    if (data) XFree(data);
+    return out;
+  }
   Window transient_for(Window w) {
     Window parent = 0;
     return XGetTransientForHint(dpy_, w, &parent) ? parent : 0;
