@@ -26,7 +26,9 @@
 //   "sunk" for ever; re-asserting it goes through the shell, which applies the state when the
 //   window is next shown (the window manager ignores state messages for unmapped windows).
 // Cannot do on X11: a stacking order without an EWMH window manager (no stacking list: every
-// window then counts as unmapped and is judged by what the program asked for).
+// window then counts as unmapped and is judged by what the program asked for); a window over a
+// fullscreen window under a window manager that does not keep transients above their window
+// (the log then says what the check saw: "sigue hundida").
 //
 // Threads: one thread (the watchdog's) uses an instance. It opens its own X connection when
 // first needed (never for windows that are not realized) and retries at the next tick when the
