@@ -32,24 +32,36 @@ bool chord_has_letter(std::span<const std::string> lowered_keys) {
   return false;
 }
 
-std::vector<KeyStroke> chord_presses(std::span<const std::string> keys, KeyboardLayout& layout) {
+bool can_press(const ParsedKey& key, KeyboardLayout& layout) {
+  for (std::uint16_t m : key.modifiers) {
+    if (!layout.has_key(m)) return false;
+  }
+  return layout.has_key(key.vk);
+}
+
+ChordPresses chord_presses(std::span<const std::string> keys, KeyboardLayout& layout) {
   std::vector<std::string> lowered;
   lowered.reserve(keys.size());
   for (const std::string& k : keys) lowered.push_back(lower_case(k));
   const bool has_letter = chord_has_letter(lowered);
 
-  std::vector<KeyStroke> presses;
-  for (const std::string& name : lowered) {
-    const auto key = parse_key_name(name, layout);
+  ChordPresses out;
+  for (std::size_t i = 0; i < lowered.size(); ++i) {
+    auto key = parse_key_name(lowered[i], layout);
     if (!key) continue;
     if (key->vk == vk::kNumlock || key->vk == vk::kScroll) continue;
     if (key->vk == vk::kCapital) {
-      if (has_letter) presses.push_back(KeyStroke{vk::kShift, false});
-      continue;
+      if (!has_letter) continue;
+      key = ParsedKey{vk::kShift, {}};
     }
-    append_presses(*key, presses);
+    if (!can_press(*key, layout)) {
+      out.presses.clear();
+      out.unpressable = keys[i];
+      return out;
+    }
+    append_presses(*key, out.presses);
   }
-  return presses;
+  return out;
 }
 
 }  // namespace mirvane::desktop::input

@@ -5,6 +5,7 @@
 // turn "I" into a dotless i).
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -21,11 +22,22 @@ std::string lower_case(std::string_view utf8);
 // letter, or a non-ASCII character with the Unicode property Alphabetic.
 bool chord_has_letter(std::span<const std::string> lowered_keys);
 
+struct ChordPresses {
+  std::vector<KeyStroke> presses;
+  // The first key, as given, that the vocabulary knows but the keyboard has no key to press for
+  // (KeyboardLayout::has_key); the chord must then not be sent at all: its other keys alone
+  // would be another shortcut.
+  std::optional<std::string> unpressable;
+};
+
 // The press list of a chord, keys in order, each key's modifiers before it. Keys the vocabulary
 // refuses are dropped, so are Num Lock and Scroll Lock (toggling them would change what later
 // keys type); Caps Lock stands for Shift at its place when the chord has a letter (the user means
 // an upper-case letter, not a toggled lock) and is dropped otherwise. Duplicates stay.
-// Empty when nothing usable is left.
-std::vector<KeyStroke> chord_presses(std::span<const std::string> keys, KeyboardLayout& layout);
+// `presses` is empty when nothing usable is left.
+ChordPresses chord_presses(std::span<const std::string> keys, KeyboardLayout& layout);
+
+// Whether the keyboard has a key for every press of `key`.
+bool can_press(const ParsedKey& key, KeyboardLayout& layout);
 
 }  // namespace mirvane::desktop::input

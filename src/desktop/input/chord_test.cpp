@@ -57,7 +57,7 @@ TEST(Chord, BuildsThePressListByTheChordRules) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.keys));
-    EXPECT_EQ(describe(chord_presses(c.keys, layout)), c.presses);
+    EXPECT_EQ(describe(chord_presses(c.keys, layout).presses), c.presses);
   }
 }
 

@@ -1,6 +1,6 @@
 // The four input commands' bodies and the foreground tracker's starter, on the X11 executor.
 //
-// Main thread (synchronous commands). No body ever fails: each answers its reply text, which the
+// Main thread (synchronous commands). No body ever rejects: each answers its reply text, which the
 // dispatcher sends as a JSON string. The key commands block the main thread for their waits
 // (see delivery.h); the media and mouse commands make no pause and touch no window.
 // Link: mirvane_input.
@@ -19,9 +19,11 @@ namespace mirvane::desktop::input {
 // once. A thread that cannot be created stops the program with "failed to spawn thread".
 void start_foreground_tracker();
 
-// "ok", or "unsupported key: " followed by `key` as received.
+// "ok", or "unsupported key: " followed by `key` as received (a key the vocabulary refuses or
+// the keyboard has no key for).
 std::string do_simulate_key(shell::AppHandle& app, std::string_view key);
-// "ok", or "no valid keys". `window_label` none means "main".
+// "ok", "no valid keys", or "unsupported key: " followed by the first key (as received) that the
+// keyboard has no key for. `window_label` none means "main".
 std::string do_simulate_keys(shell::AppHandle& app, const std::vector<std::string>& keys,
                              const std::optional<std::string>& window_label);
 // "ok", or "unknown action: " followed by `action` as received.

@@ -48,7 +48,7 @@ void restore_focus_after_input(ForegroundDesktop& desktop, shell::AppHandle& app
 std::string simulate_key(KeyDelivery& d, KeyboardLayout& layout, shell::AppHandle& app,
                          std::string_view key) {
   const auto parsed = parse_key_name(lower_case(key), layout);
-  if (!parsed) return "unsupported key: " + std::string(key);
+  if (!parsed || !can_press(*parsed, layout)) return "unsupported key: " + std::string(key);
   std::vector<KeyStroke> presses;
   append_presses(*parsed, presses);
   return deliver_keys(d, app, "main", presses);
@@ -58,9 +58,10 @@ std::string simulate_keys(KeyDelivery& d, KeyboardLayout& layout, shell::AppHand
                           std::span<const std::string> keys,
                           std::optional<std::string_view> window_label) {
   const std::string_view label = window_label.value_or("main");
-  const std::vector<KeyStroke> presses = chord_presses(keys, layout);
-  if (presses.empty()) return "no valid keys";
-  return deliver_keys(d, app, label, presses);
+  const ChordPresses chord = chord_presses(keys, layout);
+  if (chord.unpressable) return "unsupported key: " + *chord.unpressable;
+  if (chord.presses.empty()) return "no valid keys";
+  return deliver_keys(d, app, label, chord.presses);
 }
 
 }  // namespace mirvane::desktop::input

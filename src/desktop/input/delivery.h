@@ -6,7 +6,8 @@
 // Main thread (the key commands are synchronous and block the UI for their waits: 150 ms on the
 // direct path, 250 ms on the fallback path, 400 ms when the direct attempt failed first).
 // Everything platform-side goes through the seams below and the AppHandle's window operations;
-// their failures are ignored, and every path answers "ok".
+// their failures are ignored, and every path that sends answers "ok". A key the keyboard has no
+// key for is found before anything happens (KeyboardLayout::has_key) and answered instead.
 #pragma once
 
 #include <chrono>
@@ -59,9 +60,11 @@ std::string deliver_keys(KeyDelivery& d, shell::AppHandle& app, std::string_view
 void restore_focus_after_input(ForegroundDesktop& desktop, shell::AppHandle& app,
                                std::optional<std::string_view> window, WindowId target);
 
-// The bodies of the two key commands over the seams. Replies: "ok", "unsupported key: " plus
-// the key as received (single key), "no valid keys" (chord). A refused key or an empty chord
-// touches nothing: no tracker start, no window step, no input.
+// The bodies of the two key commands over the seams. Replies: "ok"; "unsupported key: " plus
+// the key as received for a key the vocabulary refuses (single key) or the keyboard cannot press
+// (single key, or any key of a chord: the rest of it alone would be another shortcut); "no valid
+// keys" for a chord with nothing usable left. A refusal touches nothing: no tracker start, no
+// window step, no input.
 std::string simulate_key(KeyDelivery& d, KeyboardLayout& layout, shell::AppHandle& app,
                          std::string_view key);
 // `window_label` none means "main"; an empty label stays empty (it names no window).

@@ -141,6 +141,38 @@ TEST(KeyCommands, RefusalsTouchNothing) {
   EXPECT_TRUE(r.j.empty());
 }
 
+TEST(KeyCommands, AKeyTheKeyboardCannotPressIsAnsweredAndNothingIsSent) {
+  struct Case {
+    std::vector<std::string> keys;  // one key: the single-key command
+    const char* reply;
+  };
+  const Case cases[] = {
+      {{"Pause"}, "unsupported key: Pause"},
+      {{"!"}, "unsupported key: !"},             // its Shift has no key
+      {{"ctrl", "Pause", "x"}, "unsupported key: Pause"},
+      {{"ctrl", "f13", "Pause"}, "unsupported key: f13"},  // the first one, as given
+      {{"CapsLock", "a"}, "unsupported key: CapsLock"},      // it stands for Shift here
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.keys));
+    Rig r;
+    r.stored = kEditor;
+    r.layout.keys[u'!'] = {0x131, kShiftStateShift};
+    r.layout.missing = {0x13 /* Pause */, 0x7C /* F13 */, 0x10 /* generic Shift */};
+    const std::string reply = c.keys.size() == 1
+                                  ? simulate_key(r.delivery, r.layout, r.app, c.keys[0])
+                                  : r.keys(c.keys);
+    EXPECT_EQ(reply, c.reply);
+    EXPECT_TRUE(r.j.empty()) << "nothing at all happens";
+  }
+  // A key the chord rules drop needs no key of its own.
+  Rig r;
+  r.stored = kEditor;
+  r.layout.missing = {0x90 /* Num Lock */};
+  EXPECT_EQ(r.keys({"numlock", "a"}), "ok");
+  EXPECT_EQ(r.j.back(), "keys -41");
+}
+
 TEST(KeyCommands, ASingleKeyIsPressedAsParsedWithoutChordRules) {
   const std::pair<const char*, const char*> cases[] = {
       {"CapsLock", "keys +14"},  // toggles Caps Lock: no chord to stand in for

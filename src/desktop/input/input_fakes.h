@@ -53,14 +53,17 @@ class FakeSink final : public InputSink {
   Journal& j_;
 };
 
+// `missing`: codes the keyboard has no key for.
 class FakeLayout final : public KeyboardLayout {
  public:
   std::map<char16_t, LayoutKey> keys;
+  std::set<std::uint16_t> missing;
   std::optional<LayoutKey> find_key(char16_t unit) override {
     auto it = keys.find(unit);
     if (it == keys.end()) return std::nullopt;
     return it->second;
   }
+  bool has_key(std::uint16_t code) override { return missing.count(code) == 0; }
 };
 
 class FakeClock final : public Clock {

@@ -38,6 +38,10 @@ class KeyboardLayout {
   virtual ~KeyboardLayout() = default;
   // nullopt when no key of the current layout types `unit` (a UTF-16 code unit of the BMP).
   virtual std::optional<LayoutKey> find_key(char16_t unit) = 0;
+  // Whether the keyboard has a key to press for `code` (a virtual-key code, or a key find_key
+  // answered). A platform whose keys are not virtual keys can lack one: its keymap may have no
+  // key with that symbol.
+  virtual bool has_key(std::uint16_t code) = 0;
 };
 
 // Returns the key for a name the caller has already lower-cased: a name of the vocabulary, or

@@ -86,7 +86,8 @@ std::string cut_title(std::string_view utf8) {
 std::optional<Blocker> find_blocker(StackingModel& model, const shell::WindowInfo& w) {
   for (StackWindow above : model.windows_above(w)) {
     if (model.is_topmost(above) || !model.is_visible(above)) continue;
-    return Blocker{model.pid(above), cut_title(model.title(above))};
+    return Blocker{model.pid(above), cut_title(model.title(above)), above,
+                   model.is_fullscreen(above)};
   }
   return std::nullopt;
 }
@@ -100,10 +101,11 @@ std::string watchdog_start_line(std::uint32_t pid) {
   return s;
 }
 
-std::string sunk_line(std::string_view label, bool bit_topmost, const std::optional<Blocker>& blocker,
-                      std::uint32_t count, std::uint32_t error) {
-  std::string s(label);
-  s += ": hundida (bit_topmost=";
+namespace {
+
+// "hundida (bit_topmost=…, tapada por […])": how a sunk window looks.
+void append_sunk_state(std::string& s, bool bit_topmost, const std::optional<Blocker>& blocker) {
+  s += "hundida (bit_topmost=";
   s += bit_topmost ? "true" : "false";
   s += ", tapada por [";
   if (blocker) {
@@ -115,14 +117,31 @@ std::string sunk_line(std::string_view label, bool bit_topmost, const std::optio
   } else {
     s += "ventana sin bit (clásico Win10)";
   }
-  s += "]) → ";
-  s += count >= 2 ? "doble NOTOPMOST→TOPMOST" : "TOPMOST";
+  s += "])";
+}
+
+}  // namespace
+
+std::string sunk_line(std::string_view label, bool bit_topmost, const std::optional<Blocker>& blocker,
+                      Remedy remedy, std::uint32_t error, const std::optional<Sight>& still) {
+  std::string s(label);
+  s += ": ";
+  append_sunk_state(s, bit_topmost, blocker);
   s += " → ";
-  if (error == 0) {
-    s += "ok";
-  } else {
+  switch (remedy) {
+    case Remedy::Topmost: s += "TOPMOST"; break;
+    case Remedy::RemoveThenAdd: s += "doble NOTOPMOST→TOPMOST"; break;
+    case Remedy::OverFullscreen: s += "TRANSIENT_FOR (pantalla completa)"; break;
+  }
+  s += " → ";
+  if (error != 0) {
     s += "SetWindowPos ERR ";
     append_number(s, error);
+  } else if (still) {
+    s += "sigue ";
+    append_sunk_state(s, still->bit_topmost, still->blocker);
+  } else {
+    s += "ok";
   }
   return s;
 }
@@ -205,11 +224,37 @@ void TopmostWatchdog::check(const shell::WindowInfo& w) {
 
   const std::uint32_t count = ++fail_counts_[w.label];
   std::uint32_t error = 0;
-  // Leaving the layer and entering it again puts the window at the top of the topmost windows,
-  // which a plain request for a window already marked topmost would not do.
-  if (count >= 2) error = model_.set_topmost(w, false);
-  if (error == 0) error = model_.set_topmost(w, true);
-  if (count < 4 || count % 20 == 0) log_(sunk_line(w.label, *bit, blocker, count, error));
+  Remedy remedy = Remedy::Topmost;
+  if (blocker && blocker->fullscreen) {
+    remedy = Remedy::OverFullscreen;
+    if (!*bit) error = model_.set_topmost(w, true);
+    if (error == 0) error = model_.keep_over(w, blocker->window);
+  } else {
+    // Leaving the layer and entering it again puts the window at the top of the topmost
+    // windows, which a plain request for a window already marked topmost would not do.
+    if (count >= 2) {
+      remedy = Remedy::RemoveThenAdd;
+      error = model_.set_topmost(w, false);
+    }
+    if (error == 0) error = model_.set_topmost(w, true);
+  }
+  std::optional<Sight> still;
+  if (error == 0) still = settle(w, Sight{*bit, blocker});
+  if (count < 4 || count % 20 == 0) log_(sunk_line(w.label, *bit, blocker, remedy, error, still));
+}
+
+std::optional<Sight> TopmostWatchdog::settle(const shell::WindowInfo& w, const Sight& before) {
+  const auto deadline = std::chrono::steady_clock::now() + kTopmostSettleTime;
+  Sight seen = before;
+  for (;;) {
+    const std::optional<bool> bit = model_.topmost_bit(w);
+    if (!bit) return seen;
+    seen = Sight{*bit, find_blocker(model_, w)};
+    if (seen.bit_topmost && !seen.blocker) return std::nullopt;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0 || !model_.await_change(left)) return seen;
+  }
 }
 
 }  // namespace mirvane::desktop

@@ -4,7 +4,12 @@
 // the watchdog checks every window that is not exempt: it is healthy when it still carries the
 // topmost bit and no visible ordinary window lies above it; otherwise it is "sunk" and is put
 // back on top (one topmost request the first time, a remove-then-add pair from the second
-// consecutive time on, which also lifts it over the other topmost windows). What it does is
+// consecutive time on, which also lifts it over the other topmost windows). A fullscreen window
+// above it is a case of its own: window managers stack a focused fullscreen window over every
+// window that asks to stay on top, so asking again cannot win; the window is instead kept over
+// that fullscreen window for as long as it stays one (`keep_over`). Requests are only requests:
+// the check then waits, a bounded while, for the window system to show the window back on top,
+// and the log says "ok" only once it does, otherwise what the check saw. What it does is
 // written, throttled, to "topmost-watchdog.log" in the application-data folder.
 //
 // The stacking order is read through `StackingModel`; the X11 model lives in x11/, a scripted
@@ -33,6 +38,9 @@ inline constexpr std::uintmax_t kTopmostLogLimit = 262'144;
 // Blocker titles are cut to this many UTF-16 units (the size of the title buffer, less its NUL).
 inline constexpr std::size_t kBlockerTitleUnits = 127;
 inline constexpr const char* kTopmostLogName = "topmost-watchdog.log";
+// How long a check waits for the window system to carry its request out before it logs what it
+// sees. Window managers answer in milliseconds; half a period leaves the next tick its time.
+inline constexpr std::chrono::milliseconds kTopmostSettleTime{250};
 
 // A window of any client, as the stacking model names it (an X window id for X11).
 using StackWindow = std::uint64_t;
@@ -58,17 +66,43 @@ class StackingModel {
   virtual std::uint32_t pid(StackWindow window) = 0;
   // The title as the window gives it (UTF-8, possibly invalid or long).
   virtual std::string title(StackWindow window) = 0;
+  // Whether a window above is in the fullscreen state.
+  virtual bool is_fullscreen(StackWindow window) = 0;
 
   // Asks for `w` to enter (`on`) or leave the topmost layer, without moving, sizing, showing or
   // activating it. Returns 0 on success, otherwise the (non-zero) error number.
   virtual std::uint32_t set_topmost(const shell::WindowInfo& w, bool on) = 0;
+  // Asks for `w` to be kept above the fullscreen window `over` for as long as that one stays a
+  // visible fullscreen window, without moving, sizing, showing, raising or activating either;
+  // the model lets go by itself afterwards. Returns 0 on success, otherwise the error number.
+  virtual std::uint32_t keep_over(const shell::WindowInfo& w, StackWindow over) = 0;
+
+  // Waits until the window system reports a change of the stacking order or of a window's
+  // state, at most `within`. True when one came: what was read before is read again.
+  virtual bool await_change(std::chrono::milliseconds within) = 0;
 };
 
 // The first visible window above one of ours that is not itself topmost.
 struct Blocker {
   std::uint32_t pid = 0;
   std::string title;  // already cut by `cut_title`
+  StackWindow window = 0;
+  bool fullscreen = false;
   bool operator==(const Blocker&) const = default;
+};
+
+// How a sunk window is put back on top.
+enum class Remedy {
+  Topmost,        // one topmost request: the first time
+  RemoveThenAdd,  // from the second consecutive time on
+  OverFullscreen, // under a fullscreen window: kept over it (plus a topmost request without the bit)
+};
+
+// What a check saw once its request had had its time, when the window was not back on top.
+struct Sight {
+  bool bit_topmost = false;
+  std::optional<Blocker> blocker;
+  bool operator==(const Sight&) const = default;
 };
 
 // Walks `windows_above(w)` nearest first and answers the blocker, if any.
@@ -80,9 +114,10 @@ std::string cut_title(std::string_view utf8);
 
 // The log lines, without their time stamp.
 std::string watchdog_start_line(std::uint32_t pid);
-// `error` is 0 when the last request succeeded, otherwise its error number.
+// `error` is 0 when the last request succeeded, otherwise its error number; `still` is what the
+// check saw afterwards when the window was not back on top (none: it was, or a request failed).
 std::string sunk_line(std::string_view label, bool bit_topmost, const std::optional<Blocker>& blocker,
-                      std::uint32_t count, std::uint32_t error);
+                      Remedy remedy, std::uint32_t error, const std::optional<Sight>& still);
 std::string recovery_line(std::string_view label, std::uint32_t count);
 
 // "[seconds.millis] " for `now`; a time before 1970 gives "[0.000] ".
@@ -114,6 +149,9 @@ class TopmostWatchdog {
 
  private:
   void check(const shell::WindowInfo& w);
+  // After a request: none once `w` shows back on top within kTopmostSettleTime, else what the
+  // last look saw (`before` when the window could no longer be examined).
+  std::optional<Sight> settle(const shell::WindowInfo& w, const Sight& before);
 
   StackingModel& model_;
   LogFn log_;

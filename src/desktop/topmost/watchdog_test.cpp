@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <unistd.h>
 
@@ -18,7 +19,9 @@ namespace {
 using Lines = std::vector<std::string>;
 
 // A scripted z-order: each of our windows (by label) has a topmost bit (none: cannot be
-// examined) and a list of foreign windows above it, nearest first.
+// examined) and a list of foreign windows above it, nearest first. A successful request puts
+// the window back on top until the next tick (the script then holds again), after
+// `notices_before_effect` change notices, unless the window system ignores its label.
 class FakeStacking : public StackingModel {
  public:
   struct Foreign {
@@ -26,34 +29,76 @@ class FakeStacking : public StackingModel {
     bool visible = true;
     std::uint32_t pid = 0;
     std::string title;
+    bool fullscreen = false;
   };
 
   std::map<std::string, std::optional<bool>> bit;
   std::map<std::string, std::vector<StackWindow>> above;
   std::map<StackWindow, Foreign> foreign;
-  std::deque<std::uint32_t> errors;  // the results of the next set_topmost calls (default 0)
+  std::deque<std::uint32_t> errors;  // the results of the next requests (default 0)
+  std::set<std::string> ignored;     // labels whose requests never show
+  int notices_before_effect = 0;
   Lines requests;
   int ticks = 0;
+  int awaited = 0;  // await_change calls
 
-  void begin_tick() override { ++ticks; }
+  void begin_tick() override {
+    ++ticks;
+    on_top_.clear();
+    pending_.clear();
+  }
   std::optional<bool> topmost_bit(const shell::WindowInfo& w) override {
+    if (on_top_.count(w.label)) return true;
     auto it = bit.find(w.label);
     return it == bit.end() ? std::nullopt : it->second;
   }
   std::vector<StackWindow> windows_above(const shell::WindowInfo& w) override {
+    if (on_top_.count(w.label)) return {};
     return above[w.label];
   }
   bool is_topmost(StackWindow x) override { return foreign.at(x).topmost; }
   bool is_visible(StackWindow x) override { return foreign.at(x).visible; }
   std::uint32_t pid(StackWindow x) override { return foreign.at(x).pid; }
   std::string title(StackWindow x) override { return foreign.at(x).title; }
+  bool is_fullscreen(StackWindow x) override { return foreign.at(x).fullscreen; }
   std::uint32_t set_topmost(const shell::WindowInfo& w, bool on) override {
     requests.push_back((on ? "TOPMOST " : "NOTOPMOST ") + w.label);
-    if (errors.empty()) return 0;
-    const auto e = errors.front();
-    errors.pop_front();
+    return answer(w.label, on);
+  }
+  std::uint32_t keep_over(const shell::WindowInfo& w, StackWindow over) override {
+    requests.push_back("KEEP_OVER " + w.label + " " + std::to_string(over));
+    return answer(w.label, true);
+  }
+  bool await_change(std::chrono::milliseconds within) override {
+    ++awaited;
+    EXPECT_GT(within.count(), 0);
+    if (pending_.empty()) return false;
+    if (--notices_left_ <= 0) {
+      on_top_.insert(pending_.begin(), pending_.end());
+      pending_.clear();
+    }
+    return true;
+  }
+
+ private:
+  std::uint32_t answer(const std::string& label, bool takes_effect) {
+    std::uint32_t e = 0;
+    if (!errors.empty()) {
+      e = errors.front();
+      errors.pop_front();
+    }
+    if (e == 0 && takes_effect && !ignored.count(label)) {
+      if (notices_before_effect == 0) {
+        on_top_.insert(label);
+      } else {
+        pending_.insert(label);
+        notices_left_ = notices_before_effect;
+      }
+    }
     return e;
   }
+  std::set<std::string> on_top_, pending_;
+  int notices_left_ = 0;
 };
 
 shell::WindowInfo window(std::string label) { return {std::move(label), 1, true, true}; }
@@ -154,6 +199,68 @@ TEST(TopmostWatchdog, NamesTheFirstVisibleOrdinaryWindowAbove) {
   healthy.tick();
   EXPECT_TRUE(healthy.log.empty());
   EXPECT_TRUE(healthy.model.requests.empty()) << "a healthy window is left alone";
+}
+
+TEST(TopmostWatchdog, AWindowUnderAFullscreenWindowIsKeptOverItInsteadOfAskedAgain) {
+  const FakeStacking::Foreign canvas{false, true, 4242, "Canvas", true};
+  const std::string pre = "main: hundida (bit_topmost=";
+  const std::string over = "tapada por [pid 4242 «Canvas»]) → TRANSIENT_FOR (pantalla completa) → ";
+  struct Case {
+    bool bit;
+    Lines requests;  // at the first and the second consecutive check
+    std::string line;
+  };
+  const Case cases[] = {
+      {true, {"KEEP_OVER main 1", "KEEP_OVER main 1"}, pre + "true, " + over + "ok"},
+      {false, {"TOPMOST main", "KEEP_OVER main 1", "TOPMOST main", "KEEP_OVER main 1"},
+       pre + "false, " + over + "ok"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bit);
+    Rig rig;
+    rig.windows = {window("main")};
+    rig.model.bit = {{"main", c.bit}};
+    rig.model.foreign[1] = canvas;
+    rig.model.above["main"] = {1};
+    rig.tick();
+    rig.tick();
+    EXPECT_EQ(rig.model.requests, c.requests) << "never the remove-then-add pair";
+    EXPECT_EQ(rig.log, (Lines{c.line, c.line}));
+  }
+}
+
+TEST(TopmostWatchdog, SaysOkOnlyOnceTheWindowShowsOnTopAndOtherwiseWhatItSaw) {
+  const FakeStacking::Foreign blocker{false, true, 7, "Blocker"};
+  struct Case {
+    const char* name;
+    bool bit;
+    bool ignored;
+    int notices;  // change notices before the request shows
+    std::string result;
+  };
+  const Case cases[] = {
+      {"at once", true, false, 0, "ok"},
+      {"after two notices", true, false, 2, "ok"},
+      {"ignored, still covered", true, true, 0,
+       "sigue hundida (bit_topmost=true, tapada por [pid 7 «Blocker»])"},
+      {"ignored, still without the bit", false, true, 0,
+       "sigue hundida (bit_topmost=false, tapada por [pid 7 «Blocker»])"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    rig.windows = {window("main")};
+    rig.model.bit = {{"main", c.bit}};
+    rig.model.foreign[1] = blocker;
+    rig.model.above["main"] = {1};
+    if (c.ignored) rig.model.ignored = {"main"};
+    rig.model.notices_before_effect = c.notices;
+    rig.tick();
+    EXPECT_EQ(rig.log, Lines{std::string("main: hundida (bit_topmost=") + (c.bit ? "true" : "false") +
+                             ", tapada por [pid 7 «Blocker»]) → TOPMOST → " + c.result});
+    EXPECT_EQ(rig.model.awaited, c.notices + (c.ignored ? 1 : 0))
+        << "waits for the window system only while the window is not back on top";
+  }
 }
 
 TEST(TopmostWatchdog, AFailedRequestIsLoggedWithItsErrorAndRetriedTheTwoCallWay) {

@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "desktop/input/keymap.h"
 #include "desktop/input/vk.h"
 #include "desktop/x11/error_trap.h"
 
@@ -128,11 +129,21 @@ KeyCode keycode_named(XkbDescPtr desc, std::string_view name) {
   return 0;
 }
 
-// The key a code is pressed with. F13..F24 have no keysym of their own on the usual keymaps
-// (their keys carry XF86Tools, XF86Launch5 and the like), so those fall back to the physical key
-// of that name: the application then sees exactly what a real F13 key would have sent.
-KeyCode keycode_for_vk(XkbDescPtr desc, int group, std::uint16_t code) {
+// The key a code is pressed with. Letters and digits go by the portable lookup: the key that
+// types them, else the key at their place (a layout without Latin letters still has a Z key,
+// and Ctrl with it is the user's Ctrl+Z). F13..F24 have no keysym of their own on the usual
+// keymaps (their keys carry XF86Tools, XF86Launch5 and the like), so those fall back to the
+// physical key of that name: the application then sees exactly what a real F13 key would have
+// sent.
+KeyCode keycode_for_vk(XkbDescPtr desc, int group, std::span<const KeymapKey> keys,
+                       std::uint16_t code) {
   if (code >= vk::kKeycodeBase) return static_cast<KeyCode>(code - vk::kKeycodeBase);
+  if (code >= vk::kA && code <= vk::kA + 25) {
+    return key_for_code_character(keys, static_cast<char>('a' + (code - vk::kA))).value_or(0);
+  }
+  if (code >= vk::k0 && code <= vk::k0 + 9) {
+    return key_for_code_character(keys, static_cast<char>('0' + (code - vk::k0))).value_or(0);
+  }
   if (const KeyCode kc = keycode_for(desc, group, keysym_for_vk(code))) return kc;
   if (code >= vk::kF1 + 12 && code <= vk::kF1 + 23) {
     return keycode_named(desc, "FK" + std::to_string(code - vk::kF1 + 1));
@@ -165,6 +176,39 @@ std::optional<std::uint8_t> shift_state_for_level(XkbDescPtr desc, KeyCode kc, i
     if (!best || __builtin_popcount(state) < __builtin_popcount(*best)) best = state;
   }
   return best;
+}
+
+// The active group of the keymap as the portable lookup reads it.
+std::vector<KeymapKey> portable_keymap(XkbDescPtr desc, int group) {
+  std::vector<KeymapKey> keys;
+  if (!desc || !desc->map) return keys;
+  const unsigned l3 = level3_mask(desc, group);
+  // Without a level-3 key we could not type such a character, only its key's base symbol.
+  const bool has_level3_key = keycode_for(desc, group, XK_ISO_Level3_Shift) != 0;
+  for (int kc = desc->min_key_code; kc <= desc->max_key_code; ++kc) {
+    const int g = effective_group(desc, static_cast<KeyCode>(kc), group);
+    if (g < 0) continue;
+    KeymapKey key;
+    key.code = static_cast<std::uint16_t>(kc);
+    if (desc->names && desc->names->keys) {
+      const char* n = desc->names->keys[kc].name;
+      key.name.assign(n, strnlen(n, XkbKeyNameLength));
+    }
+    const int width = XkbKeyGroupWidth(desc, kc, g);
+    for (int level = 0; level < width; ++level) {
+      const KeySym sym = XkbKeySymEntry(desc, kc, level, g);
+      if (IsKeypadKey(sym)) key.keypad = true;
+      KeymapLevel l;
+      if (sym != NoSymbol) l.character = xkb_keysym_to_utf32(static_cast<xkb_keysym_t>(sym));
+      l.shift_state = shift_state_for_level(desc, static_cast<KeyCode>(kc), g, level, l3);
+      if (l.shift_state && (*l.shift_state & kShiftStateCtrl) && !has_level3_key) {
+        l.shift_state.reset();
+      }
+      key.levels.push_back(l);
+    }
+    keys.push_back(std::move(key));
+  }
+  return keys;
 }
 
 bool is_typed_level3_pair(std::span<const KeyEvent> events, std::size_t i) {
@@ -226,6 +270,11 @@ _XkbDesc* X11Input::current_keymap() {
     XkbStateRec state{};
     group_ = XkbGetState(dpy_, XkbUseCoreKbd, &state) == Success ? state.group : 0;
     keymap_stale_ = false;
+    keys_group_ = -1;
+  }
+  if (keys_group_ != group_) {
+    keys_ = portable_keymap(keymap_, group_);
+    keys_group_ = group_;
   }
   return keymap_;
 }
@@ -252,7 +301,7 @@ bool X11Input::inject_keys(std::span<const KeyEvent> events) {
       kc = keycode_for(map, group, XK_ISO_Level3_Shift);
       ++i;
     } else {
-      kc = keycode_for_vk(map, group, e.vk);
+      kc = keycode_for_vk(map, group, keys_, e.vk);
     }
     if (!kc) {
       all = false;
@@ -294,26 +343,15 @@ void X11Input::send_mouse(std::span<const MouseEvent> events) {
 std::optional<LayoutKey> X11Input::find_key(char16_t unit) {
   std::lock_guard lock(mu_);
   if (!dpy_) return std::nullopt;
-  XkbDescPtr desc = current_keymap();
-  if (!desc || !desc->map) return std::nullopt;
-  const int group = group_;
-  const unsigned l3 = level3_mask(desc, group);
-  // Without a level-3 key we could not type such a character, only its key's base symbol.
-  const bool has_level3_key = keycode_for(desc, group, XK_ISO_Level3_Shift) != 0;
-  // Lower levels first: a character on a plain key is typed without modifiers even when some
-  // other key has it at a higher level too.
-  for (int level = 0; level < 4; ++level) {
-    for (int kc = desc->min_key_code; kc <= desc->max_key_code; ++kc) {
-      const int g = effective_group(desc, static_cast<KeyCode>(kc), group);
-      if (g < 0 || level >= XkbKeyGroupWidth(desc, kc, g)) continue;
-      const KeySym sym = XkbKeySymEntry(desc, kc, level, g);
-      if (sym == NoSymbol || xkb_keysym_to_utf32(static_cast<xkb_keysym_t>(sym)) != unit) continue;
-      const auto state = shift_state_for_level(desc, static_cast<KeyCode>(kc), g, level, l3);
-      if (!state || ((*state & kShiftStateCtrl) && !has_level3_key)) continue;
-      return LayoutKey{static_cast<std::uint16_t>(vk::kKeycodeBase + kc), *state};
-    }
-  }
-  return std::nullopt;
+  current_keymap();
+  return key_for_character(keys_, unit);
+}
+
+bool X11Input::has_key(std::uint16_t code) {
+  std::lock_guard lock(mu_);
+  if (!dpy_) return false;
+  XkbDescPtr map = current_keymap();
+  return keycode_for_vk(map, group_, keys_, code) != 0;
 }
 
 bool X11Input::is_window(WindowId w) {

@@ -8,8 +8,12 @@
 //   are keycodes the layout lookup found and are pressed as they are.
 // - AltGr: X11 does not type level-3 characters with Ctrl+Alt, so a typed character's Ctrl+Alt
 //   pair is pressed as the ISO_Level3_Shift key instead (user-named Ctrl and Alt stay as they are).
-// - Layout lookup: searches the keymap's levels 1..4 of the current group for the character's
-//   keysym (level 2 under Shift, level 3 under the level-3 modifier: shift state Ctrl+Alt).
+// - Layout lookup: the current group's keys as the portable lookup reads them (keymap.h): a key
+//   of the main keyboard before any keypad key, then the lowest level (level 2 under Shift,
+//   level 3 under the level-3 modifier: shift state Ctrl+Alt).
+// - Letters and digits: the key that types them, else the key at their place on a US keyboard
+//   (its XKB key name, AC01 for A), which is what that key sends under a layout without Latin
+//   letters (Ctrl and the Z key under a Russian layout is the user's own Ctrl+Z).
 // - Media keys: XF86AudioPlay, XF86AudioNext, XF86AudioPrev, XF86AudioStop, XF86AudioMute,
 //   XF86AudioRaiseVolume, XF86AudioLowerVolume; play and pause are the same key, as on a
 //   multimedia keyboard.
@@ -20,22 +24,25 @@
 // - F13..F24: their keysyms are on no key of the usual keymaps, so the keys named FK13..FK24
 //   are pressed (what a physical F13..F24 key sends; applications see XF86Tools and the like).
 // What it cannot do on X11:
-// - A keysym the current keymap has on no key is not sent (we do not remap spare keycodes behind
-//   the user's back: every client would reload its keymap around each key); like any input the
-//   desktop drops, this is not reported.
+// - A key whose keysym the current keymap has on no key is not sent (we do not remap spare
+//   keycodes behind the user's back: every client would reload its keymap around each key);
+//   has_key() tells the commands so beforehand, and they answer "unsupported key: ".
 // - Keypad digits are the keypad keys: without Num Lock the application sees KP_Home and the like.
 // - Without a window manager that speaks EWMH, foreground() is always 0 and activation does
 //   nothing, so key delivery always takes its fallback path.
 //
 // Threads: any thread; every call takes the executor's mutex (one X connection, used in turn).
-// Failure: without a display every call does nothing (foreground() is 0, find_key() nullopt).
+// Failure: without a display every call does nothing (foreground() is 0, find_key() nullopt,
+// has_key() false).
 #pragma once
 
 #include <mutex>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "desktop/input/delivery.h"
+#include "desktop/input/keymap.h"
 #include "desktop/input/keys.h"
 
 struct _XDisplay;  // Xlib's Display and XKB's keymap, kept out of this header so that Xlib's
@@ -58,6 +65,7 @@ class X11Input final : public InputSink, public KeyboardLayout, public Foregroun
   void send_mouse(std::span<const MouseEvent> events) override;
 
   std::optional<LayoutKey> find_key(char16_t unit) override;
+  bool has_key(std::uint16_t code) override;
 
   bool is_window(WindowId w) override;
   void activate(WindowId w) override;
@@ -79,6 +87,8 @@ class X11Input final : public InputSink, public KeyboardLayout, public Foregroun
   ::_XkbDesc* keymap_ = nullptr;
   bool keymap_stale_ = true;
   int group_ = 0;
+  std::vector<KeymapKey> keys_;  // the keymap's group `keys_group_` as keymap.h reads it
+  int keys_group_ = -1;
 };
 
 // The process-wide executor of the command bodies; constructed on first use.

@@ -282,6 +282,79 @@ TEST_F(X11InputTest, TypedCharactersUseTheCurrentLayoutsLevels) {
   }
 }
 
+// The key that arrives for a button's key or chord, through the command and the tracker, with
+// a fresh observer under each layout (its Xlib keymap is read when it connects).
+class LayoutKeysTest : public X11InputTest {
+ protected:
+  // The press line of the chord's last key, once its release has arrived too.
+  std::string last_press(const std::string& layout, const std::vector<std::string>& keys) {
+    EXPECT_TRUE(run("setxkbmap " + layout));
+    Observer observer({"--focus"});
+    EXPECT_TRUE(eventually([&] { return last_foreign_foreground_window.load() == observer.window(); }))
+        << "the tracker did not record the observer";
+    EXPECT_TRUE(observer.wait_focus());
+    shell::testing::FakeApp app(journal);
+    const std::string reply =
+        keys.size() == 1 ? do_simulate_key(app, keys[0]) : do_simulate_keys(app, keys, std::nullopt);
+    EXPECT_EQ(reply, "ok");
+    const auto lines = observer.wait_lines("key ", 2 * keys.size());
+    std::string press;
+    for (const auto& l : lines) {
+      if (l.rfind("key press ", 0) == 0) press = l;
+    }
+    return press;
+  }
+};
+
+TEST_F(LayoutKeysTest, SymbolsArriveAsTheMainKeyboardsKeysAndLettersAsTheirKeys) {
+  start_foreground_tracker();
+  struct Case {
+    const char* layout;
+    std::vector<std::string> keys;
+    const char* press;  // what the last key's press reads as in the observer
+  };
+  const Case cases[] = {
+      // not the keypad's KP_Add, KP_Multiply, KP_Divide or KP_Decimal
+      {"us", {"+"}, "key press plus state=0x1 keycode=21"},
+      {"us", {"ctrl", "shift", "+"}, "key press plus state=0x5 keycode=21"},
+      {"us", {"*"}, "key press asterisk state=0x1 keycode=17"},
+      {"de", {"*"}, "key press asterisk state=0x1 keycode=35"},
+      {"de", {"/"}, "key press slash state=0x1 keycode=16"},
+      {"fr", {"+"}, "key press plus state=0x1 keycode=21"},
+      {"fr", {"."}, "key press period state=0x1 keycode=59"},
+      // what already held
+      {"us", {"?"}, "key press question state=0x1 keycode=61"},
+      {"us", {"-"}, "key press minus state=0x0 keycode=20"},
+      {"de", {"?"}, "key press question state=0x1 keycode=20"},
+      {"de", {"="}, "key press equal state=0x1 keycode=19"},
+      {"fr", {"-"}, "key press minus state=0x0 keycode=15"},
+      {"fr", {"="}, "key press equal state=0x0 keycode=21"},
+      // no Latin letters: the key at the letter's place, as the user's own Ctrl+Z
+      {"ru", {"ctrl", "z"}, "key press Cyrillic_ya state=0x4 keycode=52"},
+      {"ru", {"ctrl", "s"}, "key press Cyrillic_yeru state=0x4 keycode=39"},
+      {"ru", {"z"}, "key press Cyrillic_ya state=0x0 keycode=52"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.layout) + " " + ::testing::PrintToString(c.keys));
+    EXPECT_EQ(last_press(c.layout, c.keys), c.press);
+  }
+}
+
+TEST_F(X11InputTest, AKeyTheKeymapLacksIsAnsweredAndNothingIsPressed) {
+  start_foreground_tracker();
+  Observer observer({"--focus"});
+  ASSERT_TRUE(eventually([&] { return last_foreign_foreground_window.load() == observer.window(); }));
+  ASSERT_TRUE(run("xmodmap -e 'keycode 127 ='"));  // the Pause key (evdev 119 + 8) loses its keysym
+  shell::testing::FakeApp app(journal);
+  ASSERT_TRUE(eventually([&] { return !x.has_key(parse_key_name("pause", x)->vk); }));
+  EXPECT_EQ(do_simulate_key(app, "Pause"), "unsupported key: Pause");
+  EXPECT_EQ(do_simulate_keys(app, {"ctrl", "Pause"}, std::nullopt), "unsupported key: Pause");
+  EXPECT_EQ(do_simulate_key(app, "x"), "ok");
+  const auto keys = observer.wait_lines("key ", 2);
+  ASSERT_GE(keys.size(), 1u);
+  EXPECT_EQ(keys[0].rfind("key press x ", 0), 0u) << "something was pressed before: " << keys[0];
+}
+
 TEST_F(X11InputTest, EveryVocabularyKeyReachesTheKeyboard) {
   // A name whose key the executor cannot find is silently dropped, so check them all on the
   // harness's US keymap (F13..F24 have no keysym there and go by their key names).

@@ -2,6 +2,8 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <string_view>
@@ -16,18 +18,21 @@ enum AtomIndex {
   kWmState,
   kStateAbove,
   kStateHidden,
+  kStateFullscreen,
   kWindowType,
   kTypeDock,
   kWmPid,
   kWmName,
   kUtf8String,
+  kWmDesktop,
   kAtomCount
 };
 
 constexpr const char* kAtomNames[kAtomCount] = {
     "_NET_CLIENT_LIST_STACKING", "_NET_WM_STATE",        "_NET_WM_STATE_ABOVE",
-    "_NET_WM_STATE_HIDDEN",      "_NET_WM_WINDOW_TYPE",  "_NET_WM_WINDOW_TYPE_DOCK",
-    "_NET_WM_PID",               "_NET_WM_NAME",         "UTF8_STRING"};
+    "_NET_WM_STATE_HIDDEN",      "_NET_WM_STATE_FULLSCREEN", "_NET_WM_WINDOW_TYPE",
+    "_NET_WM_WINDOW_TYPE_DOCK",  "_NET_WM_PID",          "_NET_WM_NAME",
+    "UTF8_STRING",               "_NET_WM_DESKTOP"};
 
 // _NET_WM_STATE actions.
 constexpr long kStateRemove = 0;
@@ -75,6 +80,22 @@ bool holds(const std::vector<unsigned long>& atoms, unsigned long atom) {
   return std::find(atoms.begin(), atoms.end(), atom) != atoms.end();
 }
 
+// An EWMH request about `window` to the window manager (the root window's client message).
+// False when Xlib could not make it into a request.
+bool send_wm_message(Display* dpy, Window window, Atom type, long l0, long l1, long l2, long l3) {
+  XEvent ev{};
+  ev.xclient.type = ClientMessage;
+  ev.xclient.window = window;
+  ev.xclient.message_type = type;
+  ev.xclient.format = 32;
+  ev.xclient.data.l[0] = l0;
+  ev.xclient.data.l[1] = l1;
+  ev.xclient.data.l[2] = l2;
+  ev.xclient.data.l[3] = l3;
+  return XSendEvent(dpy, DefaultRootWindow(dpy), False,
+                    SubstructureRedirectMask | SubstructureNotifyMask, &ev) != 0;
+}
+
 }  // namespace
 
 X11Stacking::X11Stacking(shell::AppPtr app) : app_(std::move(app)) {}
@@ -104,25 +125,50 @@ bool X11Stacking::connect() {
 
 void X11Stacking::begin_tick() {
   tried_this_tick_ = false;
+  asked_.clear();
   if (!dpy_) return;
   // What was read stays valid until the server reports a change, so a quiet desktop costs one
   // round trip per tick: the sync that brings in every change made before this tick.
   XSync(dpy_, False);
   ++round_trips_;
   (void)take_trapped_error(dpy_);
+  (void)take_changes();
+  release_finished_links();
+}
+
+bool X11Stacking::take_changes() {
   bool restacked = false;
+  bool changed = false;
   while (XPending(dpy_) > 0) {
     XEvent ev;
     XNextEvent(dpy_, &ev);
     if (ev.type != PropertyNotify) continue;
     if (ev.xproperty.atom == atoms_[kClientListStacking]) restacked = true;
-    if (ev.xproperty.atom == atoms_[kWmState]) states_.erase(ev.xproperty.window);
+    if (ev.xproperty.atom == atoms_[kWmState]) {
+      states_.erase(ev.xproperty.window);
+      changed = true;
+    }
   }
   // Windows mapped, unmapped or destroyed change the stacking list; what is known about them
   // is read again.
   if (restacked) {
     stacking_.reset();
     states_.clear();
+  }
+  return restacked || changed;
+}
+
+bool X11Stacking::await_change(std::chrono::milliseconds within) {
+  if (!dpy_) return false;
+  const auto deadline = std::chrono::steady_clock::now() + within;
+  XFlush(dpy_);
+  for (;;) {
+    if (take_changes()) return true;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd fd{ConnectionNumber(dpy_), POLLIN, 0};
+    if (::poll(&fd, 1, static_cast<int>(left.count())) <= 0) return take_changes();
   }
 }
 
@@ -164,7 +210,11 @@ std::optional<bool> X11Stacking::topmost_bit(const shell::WindowInfo& w) {
   if (w.native_id == 0 || !connect()) return std::nullopt;
   const auto& st = state(w.native_id);
   if (!st) return std::nullopt;
-  if (!in_stacking(w.native_id)) return w.always_on_top;
+  if (!in_stacking(w.native_id)) {
+    // What was asked of the shell this tick counts over the snapshot taken before it.
+    const auto asked = asked_.find(w.native_id);
+    return asked != asked_.end() ? asked->second : w.always_on_top;
+  }
   return holds(*st, atoms_[kStateAbove]);
 }
 
@@ -184,6 +234,11 @@ bool X11Stacking::is_topmost(StackWindow window) {
   read_property(dpy_, static_cast<Window>(window), atoms_[kWindowType], XA_ATOM, 32, p);
   ++round_trips_;
   return holds(longs(p), atoms_[kTypeDock]);
+}
+
+bool X11Stacking::is_fullscreen(StackWindow window) {
+  const auto& st = state(window);
+  return st && holds(*st, atoms_[kStateFullscreen]);
 }
 
 bool X11Stacking::is_visible(StackWindow window) {
@@ -237,23 +292,78 @@ std::uint32_t X11Stacking::set_topmost(const shell::WindowInfo& w, bool on) {
   if (!in_stacking(w.native_id)) {
     if (!app_) return 0;
     // The shell keeps the state and hands it to the window manager when the window is mapped.
-    return app_->set_always_on_top(w.label, on) ? 0 : BadWindow;
+    if (!app_->set_always_on_top(w.label, on)) return BadWindow;
+    asked_[w.native_id] = on;
+    return 0;
   }
-  XEvent ev{};
-  ev.xclient.type = ClientMessage;
-  ev.xclient.window = static_cast<Window>(w.native_id);
-  ev.xclient.message_type = atoms_[kWmState];
-  ev.xclient.format = 32;
-  ev.xclient.data.l[0] = on ? kStateAdd : kStateRemove;
-  ev.xclient.data.l[1] = static_cast<long>(atoms_[kStateAbove]);
-  ev.xclient.data.l[2] = 0;
-  ev.xclient.data.l[3] = kSourceApplication;
-  const Status sent = XSendEvent(dpy_, DefaultRootWindow(dpy_), False,
-                                 SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+  const bool sent = send_wm_message(dpy_, static_cast<Window>(w.native_id), atoms_[kWmState],
+                                    on ? kStateAdd : kStateRemove,
+                                    static_cast<long>(atoms_[kStateAbove]), 0, kSourceApplication);
   const int error = sync_and_take_error(dpy_);
   ++round_trips_;
   if (error != 0) return static_cast<std::uint32_t>(error);
   return sent ? 0 : BadRequest;
+}
+
+std::uint32_t X11Stacking::keep_over(const shell::WindowInfo& w, StackWindow over) {
+  if (!dpy_ || w.native_id == 0 || over == 0) return BadWindow;
+  const auto ours = static_cast<Window>(w.native_id);
+  if (links_.find(w.native_id) == links_.end()) {
+    Link link;
+    link.desktop = desktop_of(ours);
+    const auto& st = state(w.native_id);
+    link.was_hidden = st && holds(*st, atoms_[kStateHidden]);
+    links_[w.native_id] = link;
+  }
+  links_[w.native_id].over = over;
+  XSetTransientForHint(dpy_, ours, static_cast<Window>(over));
+  states_.erase(w.native_id);
+  const int error = sync_and_take_error(dpy_);
+  ++round_trips_;
+  if (error != 0) links_.erase(w.native_id);
+  return static_cast<std::uint32_t>(error);
+}
+
+std::optional<long> X11Stacking::desktop_of(StackWindow window) {
+  Property p;
+  read_property(dpy_, static_cast<Window>(window), atoms_[kWmDesktop], XA_CARDINAL, 1, p);
+  ++round_trips_;
+  const auto v = longs(p);
+  if (v.empty()) return std::nullopt;
+  return static_cast<long>(v[0]);
+}
+
+void X11Stacking::release_finished_links() {
+  for (auto it = links_.begin(); it != links_.end();) {
+    const StackWindow ours = it->first;
+    const Link& link = it->second;
+    const auto& our_state = state(ours);
+    if (!our_state) {  // our window is gone
+      it = links_.erase(it);
+      continue;
+    }
+    if (is_fullscreen(link.over) && is_visible(link.over)) {
+      ++it;
+      continue;
+    }
+    const auto window = static_cast<Window>(ours);
+    XDeleteProperty(dpy_, window, XA_WM_TRANSIENT_FOR);
+    // Window managers hide and move a transient window with the one it belongs to: what the
+    // fullscreen window went through (minimized, sent to another desktop) our window went
+    // through with it, and is undone.
+    if (!link.was_hidden && holds(*our_state, atoms_[kStateHidden])) {
+      (void)send_wm_message(dpy_, window, atoms_[kWmState], kStateRemove,
+                            static_cast<long>(atoms_[kStateHidden]), 0, kSourceApplication);
+    }
+    if (link.desktop && desktop_of(ours) != link.desktop) {
+      (void)send_wm_message(dpy_, window, atoms_[kWmDesktop], *link.desktop, kSourceApplication,
+                            0, 0);
+    }
+    states_.erase(ours);
+    (void)sync_and_take_error(dpy_);
+    ++round_trips_;
+    it = links_.erase(it);
+  }
 }
 
 }  // namespace mirvane::desktop::x11

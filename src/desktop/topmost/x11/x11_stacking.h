@@ -10,12 +10,25 @@
 //   title `_NET_WM_NAME`, or WM_NAME for clients that set only that;
 // - re-assertion through `_NET_WM_STATE` client messages to the root window (add, or remove
 //   then add), which the window manager carries out without moving or focusing the window.
+// - over a fullscreen window (`keep_over`): ours becomes transient for it (WM_TRANSIENT_FOR).
+//   Window managers put a focused fullscreen window above every ABOVE and dock-type window, as
+//   EWMH's stacking order has it, and keep a window's transients above it; on openbox a
+//   notification, splash, utility or dock type stays under the focused fullscreen window, and a
+//   raise of our frame is redirected back into our layer, while a transient stays above it,
+//   also when it is raised or activated again, and our window keeps out of the focus. The link
+//   is dropped at the first tick that finds the fullscreen window gone, no longer fullscreen
+//   or not visible; a window manager hides and moves transients along with their window, so
+//   our window is then un-hidden (openbox takes `_NET_WM_STATE` remove HIDDEN) or sent back to
+//   its desktop if that is what happened to it meanwhile.
+// - `await_change` waits for the PropertyNotify of the stacking list or of a state.
 // - A window that is not mapped is not in the stacking list. It counts as topmost when the
 //   program asked for it to stay on top and has nothing above it, so a hidden window is not
 //   "sunk" for ever; re-asserting it goes through the shell, which applies the state when the
 //   window is next shown (the window manager ignores state messages for unmapped windows).
 // Cannot do on X11: a stacking order without an EWMH window manager (no stacking list: every
-// window then counts as unmapped and is judged by what the program asked for).
+// window then counts as unmapped and is judged by what the program asked for); a window over a
+// fullscreen window under a window manager that does not keep transients above their window
+// (the log then says what the check saw: "sigue hundida").
 //
 // Threads: one thread (the watchdog's) uses an instance. It opens its own X connection when
 // first needed (never for windows that are not realized) and retries at the next tick when the
@@ -23,6 +36,7 @@
 // as gone, a refused request answers its X error code.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -52,7 +66,10 @@ class X11Stacking final : public StackingModel {
   bool is_visible(StackWindow window) override;
   std::uint32_t pid(StackWindow window) override;
   std::string title(StackWindow window) override;
+  bool is_fullscreen(StackWindow window) override;
   std::uint32_t set_topmost(const shell::WindowInfo& w, bool on) override;
+  std::uint32_t keep_over(const shell::WindowInfo& w, StackWindow over) override;
+  bool await_change(std::chrono::milliseconds within) override;
 
   // Requests that waited for the server's answer since the connection was opened.
   std::uint64_t round_trips() const { return round_trips_; }
@@ -63,6 +80,17 @@ class X11Stacking final : public StackingModel {
   // The window's `_NET_WM_STATE` atoms; nullopt when the window is gone.
   const std::optional<std::vector<unsigned long>>& state(StackWindow window);
   bool in_stacking(StackWindow window);
+  // Reads what has arrived; true when some of what was read is stale now.
+  bool take_changes();
+  std::optional<long> desktop_of(StackWindow window);
+  void release_finished_links();
+
+  // One of ours kept over a fullscreen window, and what it was before the link.
+  struct Link {
+    StackWindow over = 0;
+    std::optional<long> desktop;
+    bool was_hidden = false;
+  };
 
   shell::AppPtr app_;
   Display* dpy_ = nullptr;
@@ -72,7 +100,9 @@ class X11Stacking final : public StackingModel {
   std::optional<std::vector<StackWindow>> stacking_;
   std::map<StackWindow, std::optional<std::vector<unsigned long>>> states_;
   std::set<StackWindow> selected_;  // windows whose property changes we receive
-  unsigned long atoms_[9] = {};
+  std::map<StackWindow, Link> links_;
+  std::map<StackWindow, bool> asked_;  // unmapped windows' requests to the shell, this tick
+  unsigned long atoms_[11] = {};
 };
 
 }  // namespace mirvane::desktop::x11

@@ -135,6 +135,72 @@ class Desk {
     XRaiseWindow(dpy_, w);
     XSync(dpy_, False);
   }
+  // A request to the window manager, as a pager would send it.
+  void ask(Window w, const char* type, long l0, long l1 = 0) {
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = w;
+    ev.xclient.message_type = atom(type);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = l0;
+    ev.xclient.data.l[1] = l1;
+    ev.xclient.data.l[3] = 2;
+    XSendEvent(dpy_, DefaultRootWindow(dpy_), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+    XSync(dpy_, False);
+  }
+  void fullscreen(Window w, bool on) {
+    ask(w, "_NET_WM_STATE", on ? 1 : 0, static_cast<long>(atom("_NET_WM_STATE_FULLSCREEN")));
+  }
+  void activate(Window w) { ask(w, "_NET_ACTIVE_WINDOW", 2); }
+  void to_desktop(Window w, long desktop) { ask(w, "_NET_WM_DESKTOP", desktop); }
+  bool has_state(Window w, const char* name) {
+    Atom type;
+    int format;
+    unsigned long n, after;
+    unsigned char* data = nullptr;
+    bool found = false;
+    if (XGetWindowProperty(dpy_, w, atom("_NET_WM_STATE"), 0, 64, False, XA_ATOM, &type, &format,
+                           &n, &after, &data) == Success &&
+        data) {
+      auto* v = reinterpret_cast<unsigned long*>(data);
+      found = std::find(v, v + n, atom(name)) != v + n;
+    }
+    if (data) XFree(data);
+    return found;
+  }
+  long cardinal(Window w, const char* name) {
+    Atom type;
+    int format;
+    unsigned long n, after;
+    unsigned char* data = nullptr;
+    long out = -1;
+    if (XGetWindowProperty(dpy_, w, atom(name), 0, 1, False, XA_CARDINAL, &type, &format, &n,
+                           &after, &data) == Success &&
+        data && n == 1) {
+      out = static_cast<long>(*reinterpret_cast<unsigned long*>(data));
+    }
+    if (data) XFree(data);
+    return out;
+  }
+  Window active() {
+    Atom type;
+    int format;
+    unsigned long n, after;
+    unsigned char* data = nullptr;
+    Window out = 0;
+    if (XGetWindowProperty(dpy_, DefaultRootWindow(dpy_), atom("_NET_ACTIVE_WINDOW"), 0, 1, False,
+                           XA_WINDOW, &type, &format, &n, &after, &data) == Success &&
+        data && n == 1) {
+      out = static_cast<Window>(*reinterpret_cast<unsigned long*>(data));
+    }
+    if (data) XFree(data);
+    return out;
+  }
+  Window transient_for(Window w) {
+    Window parent = 0;
+    return XGetTransientForHint(dpy_, w, &parent) ? parent : 0;
+  }
 
  private:
   Display* dpy_;
@@ -173,7 +239,7 @@ TEST_F(X11StackingTest, ReadsTheWindowManagersOrderAndStates) {
   model.begin_tick();
   EXPECT_EQ(model.topmost_bit(info), false);
   EXPECT_TRUE(model.is_visible(blocker));
-  EXPECT_EQ(find_blocker(model, info), (Blocker{pid_, "Blocker"}));
+  EXPECT_EQ(find_blocker(model, info), (Blocker{pid_, "Blocker", blocker, false}));
   const Window old_client = desk_.make("Caf\xE9", {.map = false, .legacy_title = true});
   EXPECT_EQ(model.title(old_client), "Café");
 
@@ -235,6 +301,139 @@ TEST_F(X11StackingTest, TheWatchdogPutsASunkWindowBackOnTopAndLogsItsRecovery) {
   ASSERT_TRUE(poll_until([&] { return desk_.has_above(ours) && desk_.over(ours, blocker); }));
   watchdog.tick({}, windows);
   EXPECT_EQ(log.back(), "main: recuperada tras 1 intento(s)");
+}
+
+// A focused fullscreen window over ours: the situation of a canvas in front of the dock.
+class FullscreenTest : public X11StackingTest {
+ protected:
+  void SetUp() override {
+    X11StackingTest::SetUp();
+    ours_ = desk_.make("ours", {.above = true});
+    canvas_ = desk_.make("Canvas", {});
+    windows_ = {{"main", ours_, true, true}};
+  }
+  // Makes the canvas the focused fullscreen window over ours.
+  void canvas_in_front() {
+    desk_.fullscreen(canvas_, true);
+    desk_.activate(canvas_);
+    ASSERT_TRUE(poll_until([&] {
+      return desk_.has_state(canvas_, "_NET_WM_STATE_FULLSCREEN") && desk_.active() == canvas_ &&
+             desk_.over(canvas_, ours_);
+    })) << "the window manager did not put the fullscreen canvas over our ABOVE window";
+  }
+  std::string covered_by_canvas(bool bit) const {
+    return std::string("main: hundida (bit_topmost=") + (bit ? "true" : "false") +
+           ", tapada por [pid " + std::to_string(pid_) + " «Canvas»])";
+  }
+
+  Window ours_ = 0, canvas_ = 0;
+  std::vector<shell::WindowInfo> windows_;
+};
+
+TEST_F(FullscreenTest, OursIsKeptOverAFocusedFullscreenWindowWithoutTakingTheFocus) {
+  canvas_in_front();
+  X11Stacking model(nullptr);
+  Lines log;
+  TopmostWatchdog watchdog(model, [&](std::string_view l) { log.emplace_back(l); });
+
+  watchdog.tick({}, windows_);
+  ASSERT_EQ(log, Lines{covered_by_canvas(true) + " → TRANSIENT_FOR (pantalla completa) → ok"});
+  // "ok" was written once the window manager showed it: no waiting needed here.
+  XSync(desk_.dpy(), False);
+  EXPECT_TRUE(desk_.over(ours_, canvas_));
+  EXPECT_EQ(desk_.active(), canvas_) << "the canvas keeps the focus";
+  EXPECT_TRUE(desk_.has_state(canvas_, "_NET_WM_STATE_FULLSCREEN"));
+
+  // It stays over the canvas when the canvas is raised and activated again.
+  desk_.raise(canvas_);
+  desk_.activate(canvas_);
+  watchdog.tick({}, windows_);
+  EXPECT_EQ(log.back(), "main: recuperada tras 1 intento(s)");
+  EXPECT_TRUE(desk_.over(ours_, canvas_));
+
+  // Once the canvas is no longer fullscreen the link goes, and ABOVE alone keeps ours on top.
+  desk_.fullscreen(canvas_, false);
+  ASSERT_TRUE(poll_until([&] { return !desk_.has_state(canvas_, "_NET_WM_STATE_FULLSCREEN"); }));
+  watchdog.tick({}, windows_);
+  XSync(desk_.dpy(), False);
+  EXPECT_EQ(desk_.transient_for(ours_), 0u);
+  EXPECT_TRUE(poll_until([&] { return desk_.over(ours_, canvas_); }));
+  EXPECT_EQ(log.size(), 2u);
+}
+
+TEST_F(FullscreenTest, WhatTheFullscreenWindowWentThroughIsUndoneForOurs) {
+  canvas_in_front();
+  X11Stacking model(nullptr);
+  TopmostWatchdog watchdog(model, [](std::string_view) {});
+  const long desktop = desk_.cardinal(ours_, "_NET_WM_DESKTOP");
+
+  // Minimized: the window manager minimizes its transients with it.
+  watchdog.tick({}, windows_);
+  ASSERT_EQ(desk_.transient_for(ours_), canvas_);
+  XIconifyWindow(desk_.dpy(), canvas_, DefaultScreen(desk_.dpy()));
+  XSync(desk_.dpy(), False);
+  ASSERT_TRUE(poll_until([&] { return desk_.has_state(ours_, "_NET_WM_STATE_HIDDEN"); }));
+  watchdog.tick({}, windows_);
+  EXPECT_TRUE(poll_until([&] { return !desk_.has_state(ours_, "_NET_WM_STATE_HIDDEN"); }))
+      << "ours stayed minimized with the canvas";
+  EXPECT_EQ(desk_.transient_for(ours_), 0u);
+
+  // Sent to another desktop: the window manager takes its transients along.
+  desk_.activate(canvas_);
+  canvas_in_front();
+  watchdog.tick({}, windows_);
+  ASSERT_EQ(desk_.transient_for(ours_), canvas_);
+  desk_.to_desktop(canvas_, desktop + 1);
+  ASSERT_TRUE(poll_until([&] { return desk_.cardinal(ours_, "_NET_WM_DESKTOP") == desktop + 1; }));
+  ASSERT_TRUE(poll_until([&] {
+    watchdog.tick({}, windows_);
+    return desk_.transient_for(ours_) == 0u;
+  }));
+  EXPECT_TRUE(poll_until([&] { return desk_.cardinal(ours_, "_NET_WM_DESKTOP") == desktop; }))
+      << "ours was left on the canvas's new desktop";
+}
+
+// The same model, except that it does not see fullscreen windows: the watchdog asks for ABOVE
+// again, which cannot win against a focused fullscreen window.
+class BlindToFullscreen final : public StackingModel {
+ public:
+  explicit BlindToFullscreen(X11Stacking& real) : real_(real) {}
+  void begin_tick() override { real_.begin_tick(); }
+  std::optional<bool> topmost_bit(const shell::WindowInfo& w) override { return real_.topmost_bit(w); }
+  std::vector<StackWindow> windows_above(const shell::WindowInfo& w) override {
+    return real_.windows_above(w);
+  }
+  bool is_topmost(StackWindow x) override { return real_.is_topmost(x); }
+  bool is_visible(StackWindow x) override { return real_.is_visible(x); }
+  std::uint32_t pid(StackWindow x) override { return real_.pid(x); }
+  std::string title(StackWindow x) override { return real_.title(x); }
+  bool is_fullscreen(StackWindow) override { return false; }
+  std::uint32_t set_topmost(const shell::WindowInfo& w, bool on) override {
+    return real_.set_topmost(w, on);
+  }
+  std::uint32_t keep_over(const shell::WindowInfo& w, StackWindow over) override {
+    return real_.keep_over(w, over);
+  }
+  bool await_change(std::chrono::milliseconds within) override {
+    return real_.await_change(within);
+  }
+
+ private:
+  X11Stacking& real_;
+};
+
+TEST_F(FullscreenTest, ARequestTheWindowManagerDoesNotCarryOutIsLoggedAsWhatWasSeen) {
+  canvas_in_front();
+  X11Stacking real(nullptr);
+  BlindToFullscreen model(real);
+  Lines log;
+  TopmostWatchdog watchdog(model, [&](std::string_view l) { log.emplace_back(l); });
+  watchdog.tick({}, windows_);
+  watchdog.tick({}, windows_);
+  EXPECT_EQ(log, (Lines{covered_by_canvas(true) + " → TOPMOST → sigue " +
+                            covered_by_canvas(true).substr(6),
+                        covered_by_canvas(true) + " → doble NOTOPMOST→TOPMOST → sigue " +
+                            covered_by_canvas(true).substr(6)}));
 }
 
 TEST_F(X11StackingTest, ASuspendedWindowIsLeftAloneWhileTheGuardLives) {
