@@ -1,8 +1,8 @@
 // Store actions that open and close the side windows: the settings window, the notes window,
 // the drawer (and its shutdown teaser) and the palette, over the window manager and the placement
 // rules. The dock's buttons and menu, the drawer's teaser and the collector call them. Each
-// writes the window's visibility and position with the read-modify-write, so the main window's
-// reconciliation and the other views follow.
+// writes the window's visibility and position with the read-modify-write of this window's own
+// changes (store.ts), so the main window's reconciliation and the other views follow.
 //
 // Failures are logged with the action's text; the action goes on where it can (a window is
 // still closed when saving its position failed).
@@ -58,11 +58,12 @@ export async function toggleNotepad(core: StoreCore): Promise<void> {
   const { client, windows, log } = core.deps;
   try {
     const visible = !core.get().notepadVisible;
-    core.set({ notepadVisible: visible });
     const disk = await client.commands.load_config();
     const saved = disk.notepadPosition ?? { x: 0, y: 0 };
     const placed = await windows.placeNotepadBesideDock();
     const chosen = placed ? { x: placed.x, y: placed.y } : saved;
+    // Set with its write, so a toggle that failed before it leaves no change for a later write.
+    core.set({ notepadVisible: visible });
     await core.merge({ notepadVisible: visible, notepadPosition: chosen }, 'Error toggling notepad:');
     const open = await windows.exists('notepad');
     if (visible) {
@@ -153,8 +154,10 @@ export async function openPalette(core: StoreCore, options?: { atLastPos?: boole
 export async function closePalette(core: StoreCore): Promise<void> {
   const { windows, log } = core.deps;
   try {
+    // With no window there is nothing to store: the flag is only this window's, for the next
+    // toggle, and no later write carries it.
+    if (!(await windows.exists('palette'))) return core.take({ paletteVisible: false });
     core.set({ paletteVisible: false });
-    if (!(await windows.exists('palette'))) return;
     await closeWhereItIs(core, 'palette');
   } catch (e) {
     log.error('Error closing palette:', e);
