@@ -174,7 +174,7 @@ describe('setters', () => {
     expect(app.store.get().opacity).toBe(stored);
   });
 
-  it('setAutoStart asks the facility first; a refusal keeps the flag and saves nothing', async () => {
+  it('setAutoStart asks the facility first; a refusal takes the flag back and saves nothing', async () => {
     const app = withDisk();
     await app.store.actions.setAutoStart(true);
     await vi.advanceTimersByTimeAsync(300);
@@ -183,9 +183,10 @@ describe('setters', () => {
 
     app.fake.fail('plugin:autostart|disable', 'no autostart folder');
     await app.store.actions.setAutoStart(false);
+    expect(app.store.get().autoStart).toBe(true);
+    app.store.actions.setSize(1.3);
     await vi.advanceTimersByTimeAsync(300);
-    expect(app.store.get().autoStart).toBe(false);
-    expect(app.disk().autoStart).toBe(true);
+    expect(app.disk()).toMatchObject({ autoStart: true, size: 1.3 });
     expect(app.log.lines).toContainEqual({ level: 'warn', text: 'Error toggling autostart:', error: 'no autostart folder' });
   });
 
