@@ -21,7 +21,7 @@
 
 import type { sideWindowActions } from '../shared/actions/sideWindows';
 import type { Client } from '../shared/client';
-import type { AppConfig, ConfigDocument, ShortcutFolder } from '../shared/client/records';
+import type { ConfigDocument, ShortcutFolder } from '../shared/client/records';
 import {
   FrameState,
   LANG,
@@ -49,7 +49,6 @@ import type { cajonActions } from './cajonActions';
 import { drawerDocument, drawerSave, sameDrawerDocument, type DrawerDocument } from './document';
 import { TEASER_PAGE, type CajonToHost, type DrawerToPage } from './pageMessages';
 import { PreviewQueue } from './previews';
-import { promoteShortcut, returnShortcut } from './promotion';
 import { DropTaker, copyShortcutTarget, pastedTargets, picked } from './targets';
 
 export type CajonMode = 'accesos' | 'apagado';
