@@ -32,6 +32,9 @@
 //       and the action's overrides, then "config-updated".
 //   (c) savePosition: the dock's place, at once, not announced.
 // After a write the store takes the document written, its changes still to come made on top.
+//
+// Runs on the window's script thread. No write throws: a failure is logged with its action's
+// text and answered as false.
 
 import type { Client } from '../client';
 import type { AppConfig, ConfigDocument } from '../client/records';
