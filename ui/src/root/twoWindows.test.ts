@@ -246,6 +246,13 @@ describe('two windows on one settings file', () => {
       dock.store.actions.setSize(1.3);
       await vi.advanceTimersByTimeAsync(300);
     }, ({ file }) => expect([labels(file.doc!), file.doc!.size]).toEqual([['A', 'B', 'C', 's2'], 1.3])],
+    ['the notes toggled on the dock, its read failing, then another change', 'notepad', async ({ file, dock }) => {
+      file.failNext(dock.fake, 'load_config', 'disk busy');
+      await dock.store.actions.toggleNotepad();
+      expect(dock.store.get().notepadVisible).toBe(true);
+      dock.store.actions.setSize(1.3);
+      await vi.advanceTimersByTimeAsync(300);
+    }, ({ file }) => expect([file.doc!.notepadVisible, file.doc!.size]).toEqual([true, 1.3])],
     ['a drag of the palette, its write\'s read failing', 'palette', async ({ file, other }) => {
       file.failNext(other.fake, 'load_config', 'disk busy');
       other.store.actions.setPalettePosition({ x: 900, y: 40 });

@@ -58,12 +58,15 @@ export async function toggleNotepad(core: StoreCore): Promise<void> {
   const { client, windows, log } = core.deps;
   try {
     const visible = !core.get().notepadVisible;
-    const disk = await client.commands.load_config();
+    const takeBack = core.set({ notepadVisible: visible });
+    // A toggle that cannot read the file leaves no change for a later write to carry.
+    const disk = await client.commands.load_config().catch((e) => {
+      takeBack();
+      throw e;
+    });
     const saved = disk.notepadPosition ?? { x: 0, y: 0 };
     const placed = await windows.placeNotepadBesideDock();
     const chosen = placed ? { x: placed.x, y: placed.y } : saved;
-    // Set with its write, so a toggle that failed before it leaves no change for a later write.
-    core.set({ notepadVisible: visible });
     await core.merge({ notepadVisible: visible, notepadPosition: chosen }, 'Error toggling notepad:');
     const open = await windows.exists('notepad');
     if (visible) {
