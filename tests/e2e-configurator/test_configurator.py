@@ -15,7 +15,7 @@ import unittest
 
 from mirvane_e2e import (
     ProgramTestCase, active_window, data_folder, move_pointer, open_dock_menu, pick_menu_item, poll, press_at,
-    read_settings, release_button, window_id, window_rect, write_settings, xdotool,
+    read_settings, real_click, release_button, window_id, window_rect, write_settings, xdotool,
 )
 from remote_standin import RemoteStandIn, host_path
 from window_records import record
@@ -263,6 +263,37 @@ class DockEditsWhileOpen(ProgramTestCase):
         self.assertEqual(saved["buttons"][3]["type"], "media")
         poll(lambda: self.dock() == {"opacity": "0.5", "separators": 1, "buttons": 3, "first": "Brush"},
              what="the dock with its edit and the new button")
+
+
+class StartAtLoginRefused(ProgramTestCase):
+    """The system refuses "Start at login" (a file stands where the autostart folder would be
+    made): the box goes back to unticked, and Close stores no start at login."""
+
+    @classmethod
+    def prepare(cls, app):
+        write_settings(app, settings(position={"x": 20, "y": 20}))
+        cls.blocker = os.path.join(app.home, "config", "autostart")
+        with open(cls.blocker, "w", encoding="utf-8") as f:
+            f.write("not a folder")
+
+    def test_refused_then_close(self):
+        app = self.app
+        open_configurator(app, "extras")
+        box = ".system-checkbox-label input"
+        app.run("configurator", """const box = document.querySelector(arguments[0]);
+            box.scrollIntoView({block: 'center'});
+            box.addEventListener('change', () => { window.__boxChanged = true; });""", box)
+        real_click(app, "configurator", box)
+        # Changed by the click, then unticked again once the system has refused.
+        poll(lambda: app.run("configurator", "return window.__boxChanged === true && !document.querySelector(arguments[0]).checked",
+                             box), what="the box unticked after the refusal")
+        self.assertTrue(os.path.isfile(self.blocker))
+
+        real_click(app, "configurator", ".action-btn.close")
+        poll(lambda: "configurator" not in app.labels(), what="configurator closed")
+        saved = read_settings(app)
+        self.assertNotEqual(saved["configuratorPosition"], {"x": 0, "y": 0})
+        self.assertIs(saved["autoStart"], False)
 
 
 @unittest.skipUnless(UPDATE_URL.startswith("http://") and SUPPORT_URL.startswith("http://"),

@@ -10,8 +10,9 @@ import tempfile
 import unittest
 
 from mirvane_e2e import (
-    Mirvane, ProgramTestCase, active_window, click_at, client_list, move_pointer, poll, probe_install, read_json,
-    screen_point, settled_point, stacking, transient_for, wait_mapped, window_rect, write_json, xdotool, xwininfo,
+    Mirvane, ProgramTestCase, active_window, click_at, client_list, menu_shown, move_pointer, pick_menu_item,
+    poll, probe_install, read_json, real_click, screen_point, settled_point, stacking, transient_for,
+    wait_mapped, window_rect, write_json, xdotool, xwininfo,
 )
 from window_records import record
 from hostpages import (
@@ -360,6 +361,51 @@ class RealPages(ProgramTestCase):
         poll(lambda: os.path.exists(path) and os.path.getsize(path) > 100, what="the PNG written")
         with open(path, "rb") as f:
             self.assertEqual(f.read(8), b"\x89PNG\r\n\x1a\n")
+
+
+class DockEditWhileThePaletteIsOpen(ProgramTestCase):
+    """A button deleted on the dock while the palette is open stays deleted through the palette's
+    Collector and "Pin to the screen", in config.json and on the dock: those windows write what
+    they change, not the copy of the settings the palette took when it opened."""
+
+    BUTTONS = [{"id": 1, "type": "media", "action": "play", "label": "Play", "emoji": "▶️"},
+               {"id": 2, "type": "media", "action": "next", "label": "Next", "emoji": "⏭️"},
+               {"id": 3, "type": "media", "action": "mute", "label": "Mute", "emoji": "🔇"},
+               {"id": 4, "type": "system", "action": "palette", "label": "Palette", "emoji": "🎨"}]
+
+    @classmethod
+    def prepare(cls, app):
+        write_json(app, "config.json", settings(language="en", theme="dark", configured=True, position={"x": 300, "y": 100},
+                                                buttons=cls.BUTTONS))
+        write_json(app, "palettes.json", {"rev": 1, "active": "p1", "palettes": [{"id": "p1", "name": "Skin", "colors": ["#000000"]}]})
+
+    def stored_actions(self):
+        return [b["action"] for b in (read_json(self.app, "config.json") or {}).get("buttons", [])]
+
+    def dock_labels(self):
+        return self.app.run("main", "return [...document.querySelectorAll('.dock-btn')].map((b) => b.title || b.textContent)")
+
+    def test_collector_and_pin_keep_a_button_deleted_on_the_dock(self):
+        app = self.app
+        poll(lambda: len(self.dock_labels()) == 4, what="the dock's four buttons")
+        real_click(app, "main", ".dock-btn", "🎨")
+        app.wait_for_window("palette")
+        poll(lambda: app.run_in_page("palette", "return document.documentElement.dataset.loaded === '1'"), what="the palette's page")
+
+        real_click(app, "main", ".dock-btn", "🔇", button=3)
+        poll(lambda: menu_shown(app), what="the dock's context menu shown")
+        pick_menu_item(app, "🗑️")
+        kept = ["play", "next", "palette"]
+        poll(lambda: self.stored_actions() == kept, what="Mute deleted in config.json")
+
+        for name, label, flag in (("Collector", "recolector", "recolectorVisible"), ("Pin to the screen", "orlet", "orletVisible")):
+            real_click(app, "palette", f'button[aria-label="{name}"]', in_page=True)
+            app.wait_for_window(label)
+            poll(lambda: (read_json(app, "config.json") or {}).get(flag) is True, what=f"{label} stored open")
+            self.assertEqual(self.stored_actions(), kept, name)
+            poll(lambda: len(self.dock_labels()) == 3, what=f"the dock without Mute after {name}")
+        self.assertEqual(self.stored_actions(), kept)
+        self.assertEqual(len(self.dock_labels()), 3)
 
 
 # A window shown by its page's first fit is on screen long before this; the host's fallback shows

@@ -1,16 +1,19 @@
 // The drawer window's own store actions: fitting its height to its page's content beside the
-// dock (`fitCajonToContent`, behind the `growCajon` throttle), showing it once, and writing the
-// drawer's part of the settings (`saveCajonConfig`).
+// dock (`fitCajonToContent`, behind the `growCajon` throttle), showing it once, writing the
+// drawer's part of the settings (`saveCajonConfig`), and putting a shortcut on the dock and
+// taking it back.
 //
 // Run in the drawer window only: "the window" below is the calling window. Sizes are logical
 // pixels of the drawer's scale factor. Every shell failure is ignored: the fit stops where it
 // failed (a failed move keeps the room it had) and the next size request tries again.
 
+import type { AppConfig, ConfigDocument } from '../shared/client/records';
 import type { Monitor, Point, Size } from '../shared/client/shell';
-import { keepPromotion } from '../shared/store/configDocument';
+import { buildConfigDocument, keepPromotion } from '../shared/store/configDocument';
 import { perStore, type StoreCore } from '../shared/store/store';
 import { monitorHolding } from '../shared/windows/geometry';
 import type { CajonSave } from './document';
+import { promoteShortcut, returnShortcut, type PromoteRequest } from './promotion';
 
 export const CAJON_RESIZE_EVERY_MS = 400;
 export const CAJON_TRAILING_MS = 30;
@@ -178,4 +181,19 @@ export function saveCajonConfig(core: StoreCore, c: CajonSave): Promise<boolean>
   );
 }
 
-export const cajonActions = { growCajon, showCajonOnce, fitCajonToContent, saveCajonConfig };
+// Putting a shortcut on the dock and taking it back: read-modify-writes of the lists the file
+// holds (promotion.ts); nothing is written when nothing changes.
+function changeLists(core: StoreCore, change: (config: ConfigDocument) => ConfigDocument | null, warnText: string) {
+  return core.patch((disk) => {
+    const next = change(disk ?? buildConfigDocument(core.get()));
+    return next && ({ buttons: next.buttons, shortcuts: next.shortcuts } as Partial<AppConfig>);
+  }, warnText);
+}
+
+export const putShortcutOnDock = (core: StoreCore, req: PromoteRequest) =>
+  changeLists(core, (config) => promoteShortcut(config, req), '[Cajon] promote error:');
+
+export const takeShortcutOffDock = (core: StoreCore, id: string) =>
+  changeLists(core, (config) => returnShortcut(config, id), '[Cajon] return error:');
+
+export const cajonActions = { growCajon, showCajonOnce, fitCajonToContent, saveCajonConfig, putShortcutOnDock, takeShortcutOffDock };

@@ -21,7 +21,7 @@
 
 import type { sideWindowActions } from '../shared/actions/sideWindows';
 import type { Client } from '../shared/client';
-import type { AppConfig, ConfigDocument, ShortcutFolder } from '../shared/client/records';
+import type { ConfigDocument, ShortcutFolder } from '../shared/client/records';
 import {
   FrameState,
   LANG,
@@ -49,7 +49,6 @@ import type { cajonActions } from './cajonActions';
 import { drawerDocument, drawerSave, sameDrawerDocument, type DrawerDocument } from './document';
 import { TEASER_PAGE, type CajonToHost, type DrawerToPage } from './pageMessages';
 import { PreviewQueue } from './previews';
-import { promoteShortcut, returnShortcut } from './promotion';
 import { DropTaker, copyShortcutTarget, pastedTargets, picked } from './targets';
 
 export type CajonMode = 'accesos' | 'apagado';
@@ -396,17 +395,8 @@ export class CajonHost {
 
   // ---- settings writes --------------------------------------------------------------------------
   private queueSave(doc: unknown): Promise<void> {
-    return this.writes.run(async () => {
-      const save = drawerSave(doc);
-      if (!(await this.store.actions.saveCajonConfig(save))) return;
-      this.store.set({
-        shortcutFolders: save.folders,
-        shortcuts: save.shortcuts,
-        cajonView: save.view,
-        cajonFabCorner: save.fabCorner,
-        cajonLastFolder: save.lastFolder,
-      });
-    }).then(() => undefined);
+    // The store takes what was written (store.ts).
+    return this.writes.run(() => this.store.actions.saveCajonConfig(drawerSave(doc))).then(() => undefined);
   }
 
   // The page's latest edit goes into the queue before what follows it.
@@ -416,29 +406,15 @@ export class CajonHost {
     return this.writes.run(job);
   }
 
-  private rewrite(change: (config: ConfigDocument) => ConfigDocument | null, warnText: string) {
-    return this.afterPageEdits(async () => {
-      try {
-        const config = await this.client.commands.load_config();
-        const next = change(config);
-        if (!next) return;
-        await this.client.commands.save_config({ config: next as AppConfig });
-        await this.client.events.emit('config-updated');
-      } catch (e) {
-        this.log.warn(warnText, e);
-      }
-    });
-  }
-
   private promote(id: string, kind: string, name: unknown): void {
     if (id === '') return;
     const label = name === undefined || name === null ? '' : String(name);
-    void this.rewrite((config) => promoteShortcut(config, { id, kind, name: label }), '[Cajon] promote error:');
+    void this.afterPageEdits(() => this.store.actions.putShortcutOnDock({ id, kind, name: label }));
   }
 
   private returnToDrawer(id: string): void {
     if (id === '') return;
-    void this.rewrite((config) => returnShortcut(config, id), '[Cajon] return error:');
+    void this.afterPageEdits(() => this.store.actions.takeShortcutOffDock(id));
   }
 
   // ---- opening and closing ----------------------------------------------------------------------

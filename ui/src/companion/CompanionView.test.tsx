@@ -55,7 +55,7 @@ async function show(app: ReturnType<typeof testApp>, random?: () => number) {
 
 async function mount(characters: string[], assets: string[], random = () => 0) {
   const app = testApp({ label: 'companion', windows: { companion: { x: 10, y: 20, width: 300, height: 300 } } });
-  app.store.set({ companionCharacters: characters });
+  app.store.take({ companionCharacters: characters }); // as the window reads them from the file
   app.fake.reply('get_companion_assets', () => assets);
   await show(app, random);
   return app;

@@ -68,7 +68,7 @@ export function CompanionView({ random = Math.random }: { random?: () => number 
         const text = JSON.stringify(list);
         const changed = text !== lastCharacters.current;
         lastCharacters.current = text;
-        store.set({ companionFlipped: doc.companionFlipped ?? false, companionCharacters: list });
+        store.take({ companionFlipped: doc.companionFlipped ?? false, companionCharacters: list });
         if (changed) await loadAssets();
       } catch (e) {
         log.warn('[Pebbo] Flip sync error:', e);

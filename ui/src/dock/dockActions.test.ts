@@ -25,7 +25,7 @@ function dock(buttons: ButtonConfig[], disk: Record<string, unknown> = {}) {
     file = a.config;
     return null;
   });
-  app.store.set({ buttons });
+  app.store.take({ buttons }); // as the dock reads them from the file
   return { ...app, file: () => file, a: app.store.actions };
 }
 

@@ -17,7 +17,7 @@ import {
   timerAction,
   timerSeconds,
 } from '../shared/buttonActions';
-import { SEPARATOR_BUTTON, addButton, removeButton, setButtons, updateButton } from '../shared/actions/buttons';
+import { SEPARATOR_BUTTON, addButton, removeButton, updateButton } from '../shared/actions/buttons';
 import { setOpacity, setOrderMode, setShowNames, setSize, setTextSize, setTheme } from '../shared/actions/settings';
 import { openConfigurator } from '../shared/actions/sideWindows';
 import type { StoreCore } from '../shared/store/store';
@@ -78,7 +78,7 @@ export async function handleMenuAction(core: StoreCore, action: string, value?: 
         removeButton(core, s.selectedButtonId);
         core.set({ selectedButtonId: null });
       } else if (s.buttons.length > 0) {
-        setButtons(core, s.buttons.slice(0, -1));
+        removeButton(core, s.buttons[s.buttons.length - 1].id);
       }
       close();
       return;

@@ -1,12 +1,13 @@
 // The dock's menu choices on buttons that stand for promoted drawer shortcuts: renaming the
-// shortcut with its buttons, returning it to the drawer, and giving it a new target. Each writes
-// the settings document itself (read, change, write whole, "config-updated"), so the drawer's
-// part of the file is changed where the file has it. Failures are logged with the drawer's
-// texts and leave the file as it was; nothing here throws.
+// shortcut with its buttons, returning it to the drawer, and giving it a new target. Each is a
+// read-modify-write of the lists as the file holds them (then "config-updated"), so the drawer's
+// part of the file is changed where the file has it, and the dock's store takes what was
+// written. Failures are logged with the drawer's texts and leave the file as it was; nothing
+// here throws.
 
 import type { AppConfig, ButtonConfig, Shortcut, ShortcutFolder } from '../shared/client/records';
 import { classifyShortcut, shortcutKindEmoji } from '../shared/shortcuts';
-import { buildConfigDocument, diskCopy } from '../shared/store/configDocument';
+import { buildConfigDocument } from '../shared/store/configDocument';
 import type { StoreCore } from '../shared/store/store';
 import { textFor } from '../shared/texts/lookup';
 
@@ -14,27 +15,15 @@ export const TARGET_DIALOG_DELAY_MS = 200;
 
 const lists = <T>(v: unknown, fallback: T[]): T[] => (Array.isArray(v) ? (v as T[]) : fallback);
 
-// One change of the settings file: read it (with no file yet, what this store would write),
-// let `change` name the keys to replace (null: nothing to do), write it whole and announce it.
-// Answers the keys written, or null.
-async function rewrite(
+// One change of the settings file, through the store's read-modify-write: `change` names the
+// keys to replace in the copy just read (with no file yet, what this store would write), or null
+// when there is nothing to do. Answers whether it was written.
+function rewrite(
   core: StoreCore,
   warnText: string,
   change: (disk: AppConfig) => Partial<AppConfig> | null,
-): Promise<Partial<AppConfig> | null> {
-  const { client, log } = core.deps;
-  try {
-    const reply = await client.commands.load_config();
-    const disk = (diskCopy(reply) as AppConfig | undefined) ?? buildConfigDocument(core.get());
-    const keys = change(disk);
-    if (!keys) return null;
-    await client.commands.save_config({ config: { ...disk, ...keys } });
-    await client.events.emit('config-updated');
-    return keys;
-  } catch (e) {
-    log.warn(warnText, e);
-    return null;
-  }
+): Promise<boolean> {
+  return core.patch((disk) => change((disk as AppConfig | undefined) ?? buildConfigDocument(core.get())), warnText);
 }
 
 const shortcutsOf = (core: StoreCore, disk: AppConfig) => lists<Shortcut>(disk.shortcuts, core.get().shortcuts);
@@ -49,7 +38,7 @@ export function renameShortcut(core: StoreCore, sid: string, name: string) {
 
 // Back into its own folder when it still exists, else the drawer's last folder, else the first.
 export async function returnShortcut(core: StoreCore, sid: string): Promise<void> {
-  const written = await rewrite(core, '[Cajon] shortcutReturn error:', (disk) => {
+  await rewrite(core, '[Cajon] shortcutReturn error:', (disk) => {
     const shortcuts = shortcutsOf(core, disk);
     const found = shortcuts.find((s) => String(s.id) === sid);
     if (!found) return null;
@@ -63,7 +52,6 @@ export async function returnShortcut(core: StoreCore, sid: string): Promise<void
       buttons: buttonsOf(core, disk).filter((b) => b.action !== `shortcut:${sid}`),
     };
   });
-  if (written) core.set({ buttons: written.buttons!, shortcuts: written.shortcuts! });
 }
 
 // `value` is {mode, value}: a link's text, or a file or folder asked for in a dialog 200 ms

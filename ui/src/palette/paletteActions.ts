@@ -2,8 +2,9 @@
 // palette (`orlet`) open beside the palette and toggle, and store their position and visibility
 // when they close; `ensurePaletteOpen` brings the palette back to the front, or reopens it at its
 // last position; and each of the three stores its own place (`set*Position`, `save*Config`).
-// Each write is the read-modify-write, so the main window's reconciliation and the other views
-// follow.
+// Each write is the read-modify-write of this window's own changes (store.ts), so the main
+// window's reconciliation and the other views follow, and nothing another window changed is
+// taken back.
 //
 // Failures are logged with the action's text; a window is still closed when storing its
 // position failed.
@@ -18,19 +19,19 @@ export const setPalettePosition = (core: StoreCore, palettePosition: WindowPosit
 export const setRecolectorPosition = (core: StoreCore, recolectorPosition: WindowPosition) => core.set({ recolectorPosition });
 export const setOrletPosition = (core: StoreCore, orletPosition: WindowPosition) => core.set({ orletPosition });
 
+// Each window's place and visibility as this window changed them: a flag another window changed
+// meanwhile (the collector closed from the palette, the palette closed from the dock) stays as
+// it is stored.
 export function savePaletteConfig(core: StoreCore): Promise<boolean> {
-  const { paletteVisible, palettePosition } = core.get();
-  return core.patch({ paletteVisible, palettePosition }, 'Error guardando palette config:');
+  return core.patch(core.own(['paletteVisible', 'palettePosition']), 'Error guardando palette config:');
 }
 
 export function saveRecolectorConfig(core: StoreCore): Promise<boolean> {
-  const { recolectorVisible, recolectorPosition } = core.get();
-  return core.patch({ recolectorVisible, recolectorPosition }, 'Error guardando recolector config:');
+  return core.patch(core.own(['recolectorVisible', 'recolectorPosition']), 'Error guardando recolector config:');
 }
 
 export function saveOrletConfig(core: StoreCore): Promise<boolean> {
-  const { orletVisible, orletPosition } = core.get();
-  return core.patch({ orletVisible, orletPosition }, 'Error guardando orlet config:');
+  return core.patch(core.own(['orletVisible', 'orletPosition']), 'Error guardando orlet config:');
 }
 
 interface SmallWindow {
@@ -87,8 +88,8 @@ async function open(core: StoreCore, w: SmallWindow): Promise<void> {
     const useSaved = !isNoPosition(saved);
     const chosen = useSaved ? { x: saved.x, y: saved.y } : placed ? { x: placed.x, y: placed.y } : null;
     const stored = chosen ?? NO_POSITION;
-    await core.merge({ [w.visible]: true, [w.position]: stored }, `Error opening ${w.name}:`);
     core.set({ [w.visible]: true, [w.position]: stored });
+    await core.merge({ [w.visible]: true, [w.position]: stored }, `Error opening ${w.name}:`);
     const creation = windows.create(w.record(chosen), `Error creating ${w.name}:`);
     void windows.applyGeometryOnCreate(creation, useSaved ? null : placed);
     await creation.created;

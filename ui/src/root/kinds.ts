@@ -52,11 +52,13 @@ export const KIND_LOADING: Record<WindowKind, { loading: Loading; box: Box }> = 
   orlet: { loading: 'before', box: 'plain' },
 };
 
-// What the writes of a kind's store carry (store.ts): the settings window keeps to its own
-// changes, for its store is a copy taken when it opened while the dock goes on editing; every
-// other kind writes as its store holds.
+// What a kind's debounced save does besides writing (store.ts, writes.ts). Every kind's writes
+// carry only that window's own changes over a fresh copy of the file, so none takes back what
+// another window changed, whatever its store holds. The dock's debounced save is quiet: it writes
+// on every slider step and drag, and no other window needs to hear of it. The other kinds'
+// announce themselves ("config-updated") as their other writes do.
 export function storeWrites(kind: WindowKind): StoreWrites {
-  return kind === 'configurator' ? 'changes' : 'whole';
+  return kind === 'main' ? 'quiet' : 'announced';
 }
 
 // The action sets each kind's store offers its views (store.ts): what the views of the kind call

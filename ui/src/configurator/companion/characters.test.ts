@@ -41,12 +41,13 @@ describe('the companion from its tab', () => {
     expect(other.fake.windows.has('companion')).toBe(false);
   });
 
-  it('a failed write touches no window', async () => {
+  it('a failed write touches no window and takes the box back', async () => {
     const app = withDisk();
     app.fake.fail('save_config', 'read-only');
     await app.store.actions.toggleCompanionWindow();
-    expect(app.store.get().companionVisible).toBe(true);
+    expect(app.store.get().companionVisible).toBe(false);
     expect(app.fake.windows.has('companion')).toBe(false);
+    expect(app.log.lines).toEqual([{ level: 'warn', text: 'Error toggling companion:', error: 'read-only' }]);
   });
 
   it('import reports success only when something was stored; deleting the base drops it from the list', async () => {

@@ -16,11 +16,11 @@ const DEFAULT_COMPANION_SIZE: CompanionSize = { width: 300, height: 300 };
 
 // The show box. The flag is written first, with the companion's stored geometry, then the window
 // is made or shown; hiding saves where the window is, then closes it. A failed write touches no
-// window.
+// window and takes the flag back: the box shows what is stored, and no later write carries it.
 export async function toggleCompanionWindow(core: StoreCore): Promise<void> {
   const { windows, log } = core.deps;
   const visible = !core.get().companionVisible;
-  core.set({ companionVisible: visible });
+  const takeBack = core.set({ companionVisible: visible });
   let position: WindowPosition = { x: 0, y: 0 };
   let size: CompanionSize = DEFAULT_COMPANION_SIZE;
   const written = await core.patch((disk) => {
@@ -28,7 +28,7 @@ export async function toggleCompanionWindow(core: StoreCore): Promise<void> {
     size = disk?.companionSize ?? size;
     return { companionVisible: visible, companionPosition: position, companionSize: size };
   }, visible ? 'Error toggling companion:' : 'Error closing companion:');
-  if (!written) return;
+  if (!written) return takeBack();
   try {
     const open = await windows.exists('companion');
     if (visible) {

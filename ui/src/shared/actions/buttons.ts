@@ -1,6 +1,8 @@
 // Store actions that edit the dock's button list: from the dock itself (its menu, dragging) and
-// from the settings window's Add. Every change is written by the debounced save. Pure but for the
-// store; nothing here fails.
+// from the settings window's Add. Every change is written by the debounced save, as an edit of
+// the list (store.ts): it is made again on the list the file holds when it is written, so a
+// button another window added or changed meanwhile stays. Pure but for the store; nothing here
+// fails.
 
 import type { ButtonConfig, WindowPosition } from '../client/records';
 import { nextButtonId } from '../store/configDocument';
@@ -25,31 +27,36 @@ export function appendedButton<P extends object>(list: readonly ButtonConfig[], 
   return { ...p, id, offset };
 }
 
-export function setButtons(core: StoreCore, next: ButtonConfig[]): void {
-  core.set({ buttons: next });
+function editButtons(core: StoreCore, change: (list: ButtonConfig[]) => ButtonConfig[]): void {
+  core.edit('buttons', change);
   core.saveConfig();
 }
 
 export function addButton(core: StoreCore, p: PendingButton): void {
-  const list = core.get().buttons;
-  setButtons(core, [...list, appendedButton(list, p)]);
+  editButtons(core, (list) => [...list, appendedButton(list, p)]);
 }
 
 export function removeButton(core: StoreCore, id: number): void {
-  setButtons(core, core.get().buttons.filter((b) => b.id !== id));
+  editButtons(core, (list) => list.filter((b) => b.id !== id));
 }
 
 export function updateButton(core: StoreCore, id: number, changes: Partial<ButtonConfig>): void {
-  setButtons(core, core.get().buttons.map((b) => (b.id === id ? { ...b, ...changes } : b)));
+  editButtons(core, (list) => list.map((b) => (b.id === id ? { ...b, ...changes } : b)));
 }
 
-// An index out of range moves nothing; the target is clamped into the list.
+// An index out of range moves nothing; the target is clamped into the list. The move is of the
+// button at `from` now, wherever the list the file holds has it.
 export function reorderButtons(core: StoreCore, from: number, to: number): void {
-  const list = [...core.get().buttons];
-  if (from < 0 || from >= list.length) return;
-  const [moved] = list.splice(from, 1);
-  list.splice(Math.max(0, Math.min(to, list.length)), 0, moved);
-  setButtons(core, list);
+  const moving = core.get().buttons[from];
+  if (from < 0 || !moving) return;
+  editButtons(core, (list) => {
+    const at = list.findIndex((b) => b.id === moving.id);
+    if (at < 0) return list;
+    const next = [...list];
+    const [moved] = next.splice(at, 1);
+    next.splice(Math.max(0, Math.min(to, next.length)), 0, moved);
+    return next;
+  });
 }
 
 // The first button of a first run, at the bar's start; the dock counts as configured from then.

@@ -38,14 +38,16 @@ export const setOrderMode = (core: StoreCore, value: string) => setAndSave(core,
 export const setCheckUpdates = (core: StoreCore, value: boolean) => setAndSave(core, 'checkUpdates', value);
 export const setPaletteHuntKey = (core: StoreCore, value: string) => setAndSave(core, 'paletteHuntKey', value);
 
-// The facility first: a refusal is logged and saves nothing (the flag stays as asked).
+// The facility first, then the debounced save. A refusal is logged and takes the flag back: the
+// box shows what the system does, and nothing writes a start at login that does not exist.
 export async function setAutoStart(core: StoreCore, on: boolean): Promise<void> {
   const { client, log } = core.deps;
-  core.set({ autoStart: on });
+  const takeBack = core.set({ autoStart: on });
   try {
     await (on ? client.shell.autostart.enable() : client.shell.autostart.disable());
   } catch (e) {
     log.warn('Error toggling autostart:', e);
+    takeBack();
     return;
   }
   core.saveConfig();

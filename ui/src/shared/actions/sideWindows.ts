@@ -1,8 +1,8 @@
 // Store actions that open and close the side windows: the settings window, the notes window,
 // the drawer (and its shutdown teaser) and the palette, over the window manager and the placement
 // rules. The dock's buttons and menu, the drawer's teaser and the collector call them. Each
-// writes the window's visibility and position with the read-modify-write, so the main window's
-// reconciliation and the other views follow.
+// writes the window's visibility and position with the read-modify-write of this window's own
+// changes (store.ts), so the main window's reconciliation and the other views follow.
 //
 // The dock's toggles decide from the window, not from the stored flag: a window that went without
 // its flag being cleared (its page did not answer when the window manager closed it) opens again
@@ -95,8 +95,12 @@ export async function toggleNotepad(core: StoreCore): Promise<void> {
   const { client, windows, log } = core.deps;
   try {
     const visible = !(await windows.exists('notepad'));
-    core.set({ notepadVisible: visible });
-    const disk = await client.commands.load_config();
+    const takeBack = core.set({ notepadVisible: visible });
+    // A toggle that cannot read the file leaves no change for a later write to carry.
+    const disk = await client.commands.load_config().catch((e) => {
+      takeBack();
+      throw e;
+    });
     const saved = disk.notepadPosition ?? { x: 0, y: 0 };
     const placed = await windows.placeNotepadBesideDock();
     const chosen = placed ? { x: placed.x, y: placed.y } : saved;
@@ -190,8 +194,10 @@ export async function openPalette(core: StoreCore, options?: { atLastPos?: boole
 export async function closePalette(core: StoreCore): Promise<void> {
   const { windows, log } = core.deps;
   try {
+    // With no window there is nothing to store: the flag is only this window's, for the next
+    // toggle, and no later write carries it.
+    if (!(await windows.exists('palette'))) return core.take({ paletteVisible: false });
     core.set({ paletteVisible: false });
-    if (!(await windows.exists('palette'))) return;
     await closeWhereItIs(core, 'palette');
   } catch (e) {
     log.error('Error closing palette:', e);

@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { SettingsFile } from '../testing/fake';
 import { testApp, TEST_UPDATE_URL } from '../testing/testApp';
 import { settingsActions } from '../actions/settings';
 import { isVersionNewer } from '../actions/version';
@@ -40,18 +41,32 @@ describe('the debounced save', () => {
     expect(app.fake.emitted).toEqual([]);
   });
 
-  it('writes every key from the store when the load fails, and logs a failed save', async () => {
+  it('writes nothing when its read fails, and drops the change; a failed save is logged too; a first run saves', async () => {
     const app = testApp();
-    app.fake.fail('load_config', 'disk gone').reply('save_config', () => null);
+    const file = new SettingsFile(onDisk({ opacity: 0.7 }));
+    file.join(app.fake);
+    file.failNext(app.fake, 'load_config', 'disk gone');
     app.store.set({ language: 'ja', paletteVisible: true });
     app.store.actions.saveConfig();
     await vi.advanceTimersByTimeAsync(300);
-    expect(app.fake.callsOf('save_config')[0].config).toMatchObject({ language: 'ja', paletteVisible: true });
+    expect(app.fake.callsOf('save_config')).toEqual([]);
+    expect(app.log.lines).toEqual([{ level: 'warn', text: '⚠️ No se pudo guardar configuración:', error: 'disk gone' }]);
 
-    app.fake.fail('save_config', 'read-only');
-    app.store.actions.saveConfig();
+    file.failNext(app.fake, 'save_config', 'read-only');
+    app.store.actions.setSize(1.3);
     await vi.advanceTimersByTimeAsync(300);
-    expect(app.log.lines).toContainEqual({ level: 'warn', text: '⚠️ No se pudo guardar configuración:', error: 'read-only' });
+    expect(app.log.lines[1]).toEqual({ level: 'warn', text: '⚠️ No se pudo guardar configuración:', error: 'read-only' });
+
+    // Neither change is left for the next write to carry.
+    app.store.actions.setShowNames(false);
+    await vi.advanceTimersByTimeAsync(300);
+    expect(file.doc).toEqual(onDisk({ opacity: 0.7, showNames: false }));
+
+    const first = testApp();
+    first.fake.reply('load_config', { version: 0, theme: '', buttons: [] }).reply('save_config', () => null);
+    first.store.actions.setOpacity(0.5);
+    await vi.advanceTimersByTimeAsync(300);
+    expect(first.fake.callsOf('save_config')[0].config).toMatchObject({ version: 1, opacity: 0.5, theme: 'dark', shortcutFolders: [{ id: 'f-general' }] });
   });
 
   it('flushSave writes a waiting save at once and waits for a running one', async () => {
@@ -73,12 +88,11 @@ describe('the read-modify-write', () => {
     expect(app.fake.emittedOf('config-updated')).toEqual([null]);
   });
 
-  it('merge builds from the store, the disk copy and the overrides', async () => {
-    const app = withDisk({ opacity: 0.7, paletteVisible: true });
+  it('merge writes the disk copy with this window\'s changes and the overrides', async () => {
+    const app = withDisk({ opacity: 0.7, size: 1.3, paletteVisible: true });
     app.store.set({ opacity: 0.4 });
     await app.store.actions.toggleNotepad();
-    expect(app.disk()).toMatchObject({ opacity: 0.4, paletteVisible: true, notepadVisible: true });
-    expect(Object.keys(app.disk())).toHaveLength(36);
+    expect(app.disk()).toEqual(onDisk({ opacity: 0.4, size: 1.3, paletteVisible: true, notepadVisible: true, notepadPosition: { x: 0, y: 0 } }));
   });
 
   it('a failed load stops the write before anything is saved, with the action warning', async () => {
@@ -103,15 +117,46 @@ describe('the read-modify-write', () => {
   });
 });
 
+describe('one window\'s writes', () => {
+  it('run one after another, so an edit carried by one of them is written once', async () => {
+    const app = testApp();
+    const file = new SettingsFile(onDisk({ buttons: [{ id: 1, type: 'media', action: 'play', label: 'Play', emoji: '▶️' }] }));
+    file.join(app.fake);
+    app.store.actions.hydrate(structuredClone(file.doc));
+    let release = () => {};
+    const held = new Promise<void>((r) => (release = r));
+    const read = app.fake.callsOf.bind(app.fake);
+    // The first read answers the file as it was when asked, but only later.
+    app.fake.reply('load_config', async () => {
+      const doc = structuredClone(file.doc);
+      if (read('load_config').length === 1) await held;
+      return doc;
+    });
+    app.store.actions.addButton({ type: 'media', action: 'next', label: 'Next', emoji: '⏭️' });
+    await vi.advanceTimersByTimeAsync(300); // the debounced save reads, and waits
+    const merged = app.store.actions.toggleNotepad();
+    await vi.advanceTimersByTimeAsync(0); // the merge has all it needs, but for its turn
+    release();
+    await merged;
+    await app.store.flushSave();
+    expect((file.doc!.buttons as { action: string }[]).map((b) => b.action)).toEqual(['play', 'next']);
+    expect(file.doc!.notepadVisible).toBe(true);
+  });
+});
+
 describe('setters', () => {
-  it('savePosition writes version 1 from the store alone, without waiting or an event', async () => {
-    const app = withDisk({ language: 'ja' });
-    app.store.set({ version: 7, position: { x: 10, y: 20, scaleFactor: 1.5 } });
+  it('savePosition writes the dock\'s place into a fresh copy at once, without an event', async () => {
+    const app = withDisk({ language: 'ja', opacity: 0.5 });
+    app.store.actions.setPosition({ x: 10, y: 20, scaleFactor: 1.5 });
     app.store.actions.savePosition();
     await vi.advanceTimersByTimeAsync(0);
-    expect(app.fake.callsOf('load_config')).toEqual([]);
-    expect(app.disk()).toMatchObject({ version: 1, language: 'en', position: { x: 10, y: 20, scaleFactor: 1.5 } });
+    expect(app.disk()).toEqual(onDisk({ language: 'ja', opacity: 0.5, position: { x: 10, y: 20, scaleFactor: 1.5 } }));
     expect(app.fake.emitted).toEqual([]);
+
+    app.fake.fail('save_config', 'read-only');
+    app.store.actions.savePosition();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(app.log.lines).toEqual([{ level: 'warn', text: '⚠️ No se pudo guardar posición:', error: 'read-only' }]);
   });
 
   it('setTheme sets the root class before any reply, and removes it for dark', () => {
@@ -129,7 +174,7 @@ describe('setters', () => {
     expect(app.store.get().opacity).toBe(stored);
   });
 
-  it('setAutoStart asks the facility first; a refusal keeps the flag and saves nothing', async () => {
+  it('setAutoStart asks the facility first; a refusal takes the flag back and saves nothing', async () => {
     const app = withDisk();
     await app.store.actions.setAutoStart(true);
     await vi.advanceTimersByTimeAsync(300);
@@ -138,9 +183,10 @@ describe('setters', () => {
 
     app.fake.fail('plugin:autostart|disable', 'no autostart folder');
     await app.store.actions.setAutoStart(false);
+    expect(app.store.get().autoStart).toBe(true);
+    app.store.actions.setSize(1.3);
     await vi.advanceTimersByTimeAsync(300);
-    expect(app.store.get().autoStart).toBe(false);
-    expect(app.disk().autoStart).toBe(true);
+    expect(app.disk()).toMatchObject({ autoStart: true, size: 1.3 });
     expect(app.log.lines).toContainEqual({ level: 'warn', text: 'Error toggling autostart:', error: 'no autostart folder' });
   });
 

@@ -280,15 +280,34 @@ export class FakeBridge implements Bridge {
 
 // The settings file of one desktop, for the windows that join it: `load_config` answers a copy
 // (the back end's stand-in for a missing file, version 0, while there is none), `save_config`
-// replaces it, and every joined window hears the events the others emit.
+// replaces it, and every joined window hears the events the others emit. `failNext` makes one
+// window's next read or write of it fail with an error text.
 export class SettingsFile {
   private readonly fakes: FakeBridge[] = [];
+  private readonly failing = new Map<FakeBridge, Map<string, string>>();
 
   constructor(public doc: Record<string, unknown> | null = null) {}
 
+  failNext(fake: FakeBridge, cmd: 'load_config' | 'save_config', error: string): void {
+    const own = this.failing.get(fake) ?? new Map<string, string>();
+    own.set(cmd, error);
+    this.failing.set(fake, own);
+  }
+
+  private refuse(fake: FakeBridge, cmd: string): void {
+    const error = this.failing.get(fake)?.get(cmd);
+    if (error === undefined) return;
+    this.failing.get(fake)!.delete(cmd);
+    throw error;
+  }
+
   join(fake: FakeBridge): FakeBridge {
-    fake.reply('load_config', () => structuredClone(this.doc ?? { version: 0 }));
+    fake.reply('load_config', () => {
+      this.refuse(fake, 'load_config');
+      return structuredClone(this.doc ?? { version: 0 });
+    });
     fake.reply('save_config', (a: { config: Record<string, unknown> }) => {
+      this.refuse(fake, 'save_config');
       this.doc = structuredClone(a.config);
       return null;
     });
