@@ -88,21 +88,33 @@ class SmallScreen(ScreenSession):
         self.buttons_on((0, 0, w, h))
         self.assertEqual(self.config()["position"], {"x": 1300, "y": 880}, "the saved place was kept")
 
-    def test_b_the_notes_window_opens_beside_a_low_dock_without_covering_a_button(self):
+
+class NotesBesideALowDock(ScreenSession):
+    """The notes window (420 x 576 at its least) on a 600 px screen beside a dock low on it: saved
+    below the screen's foot, so brought onto it. The dock is placed by its saved place, as the user
+    leaves it (a move from outside is taken back at the dock's next fit)."""
+    SETTINGS = dict(SETTINGS, position={"x": 100, "y": 880})
+
+    def dock_placed(self, rect, screen_height):
+        return rect[1] + rect[3] >= screen_height - 16
+
+    def test_the_notes_window_covers_no_dock_button(self):
         w, h = screen()
-        _, _, dw, dh = window_rect(self.dock_id)
-        for y in (h - dh - 4, 4):  # the dock low, then at the top
-            with self.subTest(dock_y=y):
-                self.app.invoke("main", "plugin:window|set_position", {"x": 100, "y": y})
-                poll(lambda: window_rect(self.dock_id)[:2] == (100, y), what="the dock moved")
-                real_click(self.app, "main", NOTES)
-                poll(lambda: self.app.invoke("main", "plugin:window|is_visible", {"label": "notepad"}).get("ok"),
-                     what="the notes window shown")
-                notes = self.rect("notepad")
-                for b in self.buttons():
-                    self.assertFalse(overlap(notes, b), f"the notes window {notes} covers the button {b}")
-                real_click(self.app, "main", NOTES)
-                poll(lambda: "notepad" not in self.app.labels(), what="the notes window closed")
+        self.buttons_on((0, 0, w, h))
+        poll(lambda: self.dock_placed(window_rect(self.dock_id), h), what="the dock at its place")
+        real_click(self.app, "main", NOTES)
+        poll(lambda: self.app.invoke("main", "plugin:window|is_visible", {"label": "notepad"}).get("ok"),
+             what="the notes window shown")
+        notes = self.rect("notepad")
+        for b in self.buttons():
+            self.assertFalse(overlap(notes, b), f"the notes window {notes} covers the button {b}")
+
+
+class NotesBesideATopDock(NotesBesideALowDock):
+    SETTINGS = dict(SETTINGS, position={"x": 100, "y": 4})
+
+    def dock_placed(self, rect, screen_height):
+        return rect[1] <= 10
 
 
 class WideDock(ScreenSession):
