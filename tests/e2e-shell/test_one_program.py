@@ -5,9 +5,9 @@ a start over another folder, or after the holder was killed, runs a program of i
 import hashlib
 import os
 import signal
+import shutil
 import subprocess
 import tempfile
-import shutil
 import unittest
 
 from mirvane_e2e import (
@@ -73,6 +73,10 @@ class SecondStart(ProgramTestCase):
 
         second = subprocess.run([app.binary], env=dict(folders_env(app.home), MIRVANE_TRACE_STARTUP="1"),
                                 capture_output=True, text=True, timeout=30)
+        # At once: the running program writes again later (its debounced saves, its dock's picture
+        # a second after a change), the second start never after it ended.
+        after = {top: tree(os.path.join(app.home, top)) for top in ("data", "cache", "config")}
+        self.assertEqual(after, before, "the second start wrote something")
         self.assertEqual(second.returncode, 0, second.stderr)
         self.assertIn("Mirvane already runs", second.stderr)
         # Neither a window of its own shown, nor the module loaded (test builds trace both).
@@ -81,8 +85,6 @@ class SecondStart(ProgramTestCase):
         poll(lambda: len(windows_with_role("main")) == 1, what="the running dock shown again")
         self.assertEqual(windows_with_role("main"), windows_of(app.program_pids()[0]))
         self.assertEqual(len(windows_with_role("notepad")), 1)
-        self.assertEqual({top: tree(os.path.join(app.home, top)) for top in ("data", "cache", "config")},
-                         before, "the second start wrote something")
         self.assertEqual(read_json(app, "notes.json"), NOTES)
 
 
