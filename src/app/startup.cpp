@@ -97,7 +97,6 @@ Result<void> app_setup_hook(const shell::AppPtr& app) {
 void answer_second_starts(const shell::AppPtr& app, int instance_socket) {
   struct Listener {
     shell::AppPtr app;
-    int fd;
   };
   g_unix_fd_add_full(
       G_PRIORITY_DEFAULT, instance_socket, G_IO_IN,
@@ -111,7 +110,7 @@ void answer_second_starts(const shell::AppPtr& app, int instance_socket) {
         }
         return G_SOURCE_CONTINUE;
       },
-      new Listener{app, instance_socket}, [](gpointer data) { delete static_cast<Listener*>(data); });
+      new Listener{app}, [](gpointer data) { delete static_cast<Listener*>(data); });
 }
 
 }  // namespace mirvane::app
