@@ -1,7 +1,8 @@
 // The one door between the launcher (src/launcher, the `mirvane` executable, linked with GTK
 // only) and the application module (libmirvane-app.so: the shell, the web engine, the commands).
 // The launcher may have put the dock's window on screen with its start-up frame before loading
-// the module; it hands both over here and the shell carries on with them.
+// the module; it hands both over here and the shell carries on with them, and with the claim on
+// the application-data folder that makes it the one program running with it.
 //
 // Main thread. mirvane_run answers the process's exit code, as mirvane::app::run does.
 #pragma once
@@ -28,6 +29,9 @@ struct MirvaneEarly {
   GtkWindow* window;
   // The start-up frame the window shows (at its scale); the module owns it from the call on.
   cairo_surface_t* frame;
+  // The claimed socket of shell/portable/one_program.h, on which later starts ask for the dock;
+  // -1: none (the program runs without one). The module owns it from the call on.
+  int instance_socket;
 };
 
 typedef int (*MirvaneEntry)(const MirvaneEarly* early);

@@ -6,8 +6,10 @@
 
 namespace mirvane::app {
 
-int run(std::optional<shell::EarlyWindow> early) {
-  return run_with(default_startup_steps(&manifest::generated_context, std::move(early)), std::cerr);
+int run(std::optional<shell::EarlyWindow> early, int instance_socket) {
+  return run_with(
+      default_startup_steps(&manifest::generated_context, std::move(early), instance_socket),
+      std::cerr);
 }
 
 }  // namespace mirvane::app
@@ -16,5 +18,5 @@ extern "C" int mirvane_run(const MirvaneEarly* early) {
   std::optional<mirvane::shell::EarlyWindow> handed;
   if (early && early->window)
     handed = mirvane::shell::EarlyWindow{early->window, mirvane::app::kFrameWindow, early->frame};
-  return mirvane::app::run(std::move(handed));
+  return mirvane::app::run(std::move(handed), early ? early->instance_socket : -1);
 }

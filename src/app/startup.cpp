@@ -1,5 +1,8 @@
 #include "app/startup.h"
 
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+
 #include <exception>
 #include <ostream>
 
@@ -9,6 +12,7 @@
 #include "desktop/input/commands.h"
 #include "desktop/topmost/start.h"
 #include "desktop/x11/error_trap.h"
+#include "shell/portable/one_program.h"
 #include "shell/shell.h"
 
 namespace mirvane::app {
@@ -19,12 +23,18 @@ Result<void> run_on_sized_thread(std::size_t stack_bytes, std::function<void()> 
   return run_on_thread({.stack_bytes = stack_bytes}, std::move(job));
 }
 
-Result<int> run_gtk_shell(manifest::AppContext context, std::optional<shell::EarlyWindow> early) {
+Result<int> run_gtk_shell(manifest::AppContext context, std::optional<shell::EarlyWindow> early,
+                          int instance_socket) {
   shell::ShellBuilder builder;
   if (early) builder.early_window(*early);
   for (shell::Facility f : kFacilities) builder.facility(f);
   builder.invoke_handler(&app_invoke_handler)
-      .setup_hook(&app_setup_hook)
+      .setup_hook([instance_socket](const shell::AppPtr& app) -> Result<void> {
+        auto set_up = app_setup_hook(app);
+        // Later starts wait until `main` is up: there is a dock to show them then.
+        if (instance_socket >= 0) answer_second_starts(app, instance_socket);
+        return set_up;
+      })
       // The dock comes back as it was left, drawn natively until its page has painted.
       .startup_frame({kFrameWindow, kSettingsFile});
   return builder.run(std::move(context));
@@ -33,9 +43,11 @@ Result<int> run_gtk_shell(manifest::AppContext context, std::optional<shell::Ear
 }  // namespace
 
 StartupSteps default_startup_steps(std::function<manifest::AppContext()> build_context,
-                                   std::optional<shell::EarlyWindow> early) {
+                                   std::optional<shell::EarlyWindow> early, int instance_socket) {
   return StartupSteps{&run_on_sized_thread, std::move(build_context),
-                      [early](manifest::AppContext context) { return run_gtk_shell(std::move(context), early); }};
+                      [early, instance_socket](manifest::AppContext context) {
+                        return run_gtk_shell(std::move(context), early, instance_socket);
+                      }};
 }
 
 int run_with(const StartupSteps& steps, std::ostream& err) {
@@ -80,6 +92,25 @@ Result<void> app_setup_hook(const shell::AppPtr& app) {
   // -------------------------------------------------------------------------------------------
 
   return {};
+}
+
+void answer_second_starts(const shell::AppPtr& app, int instance_socket) {
+  struct Listener {
+    shell::AppPtr app;
+  };
+  g_unix_fd_add_full(
+      G_PRIORITY_DEFAULT, instance_socket, G_IO_IN,
+      [](gint fd, GIOCondition, gpointer data) -> gboolean {
+        auto* l = static_cast<Listener*>(data);
+        const char* display = gdk_display_get_name(gdk_display_get_default());
+        while (shell::answer_second_start(fd, display ? display : "", [l] {
+          // Shown and brought forward; a window manager that refuses the focus still shows it.
+          (void)l->app->show_window("main", true);
+        })) {
+        }
+        return G_SOURCE_CONTINUE;
+      },
+      new Listener{app}, [](gpointer data) { delete static_cast<Listener*>(data); });
 }
 
 }  // namespace mirvane::app

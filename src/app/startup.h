@@ -42,17 +42,26 @@ struct StartupSteps {
 
 // The real steps: a thread with the given stack, `build_context`, the GTK shell.
 // `early`: the window the launcher has shown already (app/entry.h), handed to the shell.
+// `instance_socket`: the launcher's claim on the data folder (-1: none); once `main` is up, a
+// later start asking on it gets the dock shown (answer_second_starts).
 StartupSteps default_startup_steps(std::function<manifest::AppContext()> build_context,
-                                   std::optional<shell::EarlyWindow> early = std::nullopt);
+                                   std::optional<shell::EarlyWindow> early = std::nullopt,
+                                   int instance_socket = -1);
 
 // The start-up sequence over `steps`; writes failure lines to `err`.
 int run_with(const StartupSteps& steps, std::ostream& err);
 
-// run_with(default_startup_steps(generated_context, early), std::cerr). Defined in run.cpp,
-// which only the application module compiles: that is where the embedded front end comes in.
-int run(std::optional<shell::EarlyWindow> early);
+// run_with(default_startup_steps(generated_context, early, instance_socket), std::cerr). Defined
+// in run.cpp, which only the application module compiles: that is where the embedded front end
+// comes in.
+int run(std::optional<shell::EarlyWindow> early, int instance_socket);
 
 // Called once by the shell on the main thread after `main` exists. Always succeeds.
 Result<void> app_setup_hook(const shell::AppPtr& app);
+
+// From now on, on the main loop: each start of the user's own that asks on the claimed socket
+// (shell/portable/one_program.h) gets `main` shown and brought forward, and is told so. The
+// socket stays open for the rest of the process.
+void answer_second_starts(const shell::AppPtr& app, int instance_socket);
 
 }  // namespace mirvane::app

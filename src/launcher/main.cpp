@@ -8,6 +8,10 @@
 //   frame was, shown with the picture, and the event loop turns until the module is loaded.
 // - Anything else (no display, no frame, a damaged or outdated one): nothing is shown; the module
 //   is loaded and runs as the whole program would, with its own lines for what it found.
+// - Another program runs with the same application-data folder (shell/portable/one_program.h):
+//   it is asked to show its dock, and this start ends before anything is loaded, shown or
+//   written. Otherwise the start claims the folder and hands the claim to the module, which
+//   answers later starts.
 // - The module is looked for only beside the program file or in its installed place
 //   (<prefix>/<libdir>/mirvane), never where the environment or the working folder says: that
 //   would let outside input choose the code that runs. Not loadable: one line, exit 101.
@@ -18,7 +22,10 @@
 #include <gmodule.h>
 #include <gtk/gtk.h>
 
+#include <unistd.h>
+
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -30,6 +37,7 @@
 #include "common/thread.h"  // kStartupFailure
 #include "manifest/context.h"
 #include "shell/portable/folders.h"
+#include "shell/portable/one_program.h"
 #include "shell/portable/startup_frame.h"
 #include "shell/window_rules.h"
 
@@ -142,13 +150,12 @@ void set_picture_as_background(GtkWindow* window, cairo_surface_t* image) {
 }
 
 // The dock's window with its frame, on screen; nothing when there is no frame to show.
-bool show_early(Shown& shown) {
+bool show_early(Shown& shown, const shell::FolderEnvironment& env) {
   const manifest::Manifest m = manifest::application_manifest();
   const manifest::WindowRecord* rec = nullptr;
   for (const auto& r : m.windows)
     if (r.label == app::kFrameWindow && r.create && r.visible) rec = &r;
   if (!rec) return false;
-  const shell::FolderEnvironment env = shell::current_folder_environment();
   auto cache = shell::resolve_folder(shell::Folder::LocalData, env);
   auto data = shell::resolve_folder(shell::Folder::AppData, env);
   if (!cache || !data) return false;
@@ -176,6 +183,35 @@ bool show_early(Shown& shown) {
   return true;
 }
 
+// How long a second start waits for the running program to show its dock: it answers from its
+// main loop, which a start of its own may hold for a while.
+constexpr std::chrono::seconds kHandOverWithin{10};
+
+struct Claimed {
+  bool run = true;  // false: end now with `code`
+  int code = 0;
+  int socket = -1;  // the claim, which the module answers later starts on; -1: none
+};
+
+// One program per application-data folder: claims it, or hands over to the program that holds
+// it. Only a few system calls, before the module loads and any window maps.
+Claimed claim_or_hand_over(const shell::FolderEnvironment& env) {
+  auto data = shell::resolve_folder(shell::Folder::AppData, env);
+  if (!data) return {};  // no folder to share; the module says why it cannot keep settings
+  const char* display = gdk_display_get_name(gdk_display_get_default());
+  const shell::StartPlan plan = shell::start_as_one_program(
+      *data, display ? display : "", static_cast<unsigned>(::getuid()), kHandOverWithin);
+  if (!plan.line.empty()) std::fprintf(stderr, "%s\n", plan.line.c_str());
+  switch (plan.what) {
+    case shell::Start::Run: return Claimed{true, 0, plan.fd};
+    case shell::Start::HandedOver: return Claimed{false, 0, -1};
+    case shell::Start::Refuse: return Claimed{false, kStartupFailure, -1};
+    case shell::Start::RunUnguarded:
+    case shell::Start::Retry: break;
+  }
+  return {};
+}
+
 }  // namespace
 
 int main() {
@@ -195,6 +231,10 @@ int main() {
     return reinterpret_cast<MirvaneEntry>(entry)(nullptr);
   }
 
+  const shell::FolderEnvironment env = shell::current_folder_environment();
+  const Claimed claimed = claim_or_hand_over(env);
+  if (!claimed.run) return claimed.code;
+
   Module module;
   std::atomic<bool> loaded{false};
   std::thread loader([&] {
@@ -203,7 +243,7 @@ int main() {
     g_main_context_wakeup(nullptr);
   });
   Shown shown;
-  show_early(shown);
+  show_early(shown, env);
   while (!loaded.load()) g_main_context_iteration(nullptr, TRUE);
   loader.join();
 #ifdef MIRVANE_TEST_HOOKS
@@ -229,11 +269,11 @@ int main() {
     std::fprintf(stderr, "error while running the application: %s\n", module.error.c_str());
     return kStartupFailure;
   }
-  MirvaneEarly early{nullptr, nullptr};
+  MirvaneEarly early{nullptr, nullptr, claimed.socket};
   if (shown.window) {
     g_signal_handler_disconnect(shown.window, shown.draw_handler);
     g_signal_handler_disconnect(shown.window, shown.map_handler);
-    early = MirvaneEarly{shown.window, shown.frame};
+    early = MirvaneEarly{shown.window, shown.frame, claimed.socket};
   }
   return reinterpret_cast<MirvaneEntry>(entry)(&early);
 }

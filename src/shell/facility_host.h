@@ -47,10 +47,11 @@ struct FileDragState {
   bool drop_pending = false;
 };
 
-// What keeps a window through what is not the user leaving it (window_guards.h): when its page
-// was last reloaded after its web process ended.
+// What keeps a window through what is not the user leaving it: its page's web process that ended
+// (page_recovery.cpp).
 struct GuardState {
-  gint64 crash_reload_us = 0;  // g_get_monotonic_time() of that reload; 0: none yet
+  bool page_ended = false;         // a reload of its page is on its way
+  std::uint64_t ended_in = 0;      // the ending of the web process it last took part in
 };
 
 // Test builds: scripts waiting for the page to load, and the start-up figures already traced.

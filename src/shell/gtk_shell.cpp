@@ -320,7 +320,7 @@ void GtkShell::window_destroyed(WebWindow* w) {
   windows_.erase(label);
   refresh_snapshot();
   // The process ends with its last window.
-  if (windows_.empty()) gtk_main_quit();
+  if (windows_.empty()) quit(exit_code_);
 }
 
 void GtkShell::drop_early_window() {
@@ -688,7 +688,7 @@ void GtkShell::attach_view_signals(WebWindow* w) {
   g_signal_connect(w->view, "script-dialog", G_CALLBACK(&ShellSignals::on_script_dialog), w);
   g_signal_connect_after(w->view, "size-allocate", G_CALLBACK(&ShellSignals::on_view_resized), w);
   g_signal_connect_after(w->view, "draw", G_CALLBACK(&ShellSignals::on_view_draw), w);
-  guard_view_process(w);
+  attach_page_recovery(w);
   if (w->record.drag_drop_enabled) {
     g_signal_connect(w->view, "drag-motion", G_CALLBACK(&ShellSignals::on_drag_motion), w);
     g_signal_connect(w->view, "drag-leave", G_CALLBACK(&ShellSignals::on_drag_leave), w);

@@ -32,6 +32,7 @@
 #include "shell/main_queue.h"
 #include "shell/portable/folders.h"
 #include "shell/portable/local_files.h"
+#include "shell/portable/page_recovery.h"
 #include "shell/shell.h"
 #include "shell/task_pool.h"
 
@@ -86,11 +87,15 @@ class GtkShell final : public AppHandle,
   // Test builds: runs `script` in the window's page once it has loaded (benchmarks).
   void run_script(std::string_view label, std::string script);
 
+  // What the program ends with once the event loop returns: 0, or kPagesLostExit.
+  int exit_code() const { return exit_code_; }
+
  private:
   friend struct ShellSignals;     // gtk_shell.cpp: the GTK and WebKit signal handlers
   friend struct Automation;       // automation.cpp
   friend class BridgeResponder;   // bridge.cpp: answers a call on the main thread
   friend struct FreshDraw;        // fresh_frames.cpp: a transparent view's draw
+  friend struct PageRecovery;     // page_recovery.cpp: a view's web process ended
 
   // FacilityHost (main thread)
   WebWindow* find(std::string_view label) override;
@@ -136,6 +141,14 @@ class GtkShell final : public AppHandle,
   std::optional<std::filesystem::path> startup_frame_path() const;
   std::optional<std::string> read_settings_document() const;
 
+  // The pages after their web process ended unasked (page_recovery.cpp).
+  void attach_page_recovery(WebWindow* w);
+  void page_process_ended(WebWindow* w, WebKitWebProcessTerminationReason reason);
+  void reload_ended_pages();
+  void lose_pages(int in_a_row);
+  // Ends the event loop; the program exits with `code`. Once.
+  void quit(int code);
+
   // Transparent views drawn from fresh pictures of their page (fresh_frames.cpp).
   void attach_fresh_frames(WebWindow* w);
   void take_fresh_picture(WebWindow* w);
@@ -173,6 +186,14 @@ class GtkShell final : public AppHandle,
   bool monitors_notice_pending_ = false;
   std::map<std::string, std::unique_ptr<WebWindow>, std::less<>> windows_;
   std::uint64_t next_serial_ = 1;
+
+  ReloadBackoff backoff_;
+  guint reload_timer_ = 0;      // the reload of the ended pages, while it waits
+  std::uint64_t endings_ = 0;   // endings of the web process so far
+  gint64 ending_at_us_ = 0;     // g_get_monotonic_time() of the last one
+  bool pages_lost_ = false;     // the program stops (lose_pages)
+  bool quitting_ = false;
+  int exit_code_ = 0;
 
   mutable std::mutex snapshot_mu_;
   std::vector<WindowInfo> snapshot_;

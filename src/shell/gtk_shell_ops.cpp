@@ -357,7 +357,7 @@ Result<int> ShellBuilder::run(manifest::AppContext context) {
   // The process ends with its last window: tasks still running are not waited for, so the
   // shell (and its task runtime) is deliberately left alive until exit.
   new std::shared_ptr<GtkShell>(shell);
-  return 0;
+  return shell->exit_code();
 }
 
 }  // namespace mirvane::shell

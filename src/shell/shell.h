@@ -93,7 +93,8 @@ class ShellBuilder {
 
   // Runs the shell with `context` on the calling thread: creates the manifest's windows, calls
   // the setup hook, then runs the event loop until the last window is gone, and answers the exit
-  // code (0). Errors: the shell cannot start (no display, no random source), the manifest's
+  // code: 0, or kPagesLostExit (portable/page_recovery.h) when the pages' web process could not
+  // be kept running. Errors: the shell cannot start (no display, no random source), the manifest's
   // windows cannot be created, or the setup hook failed; nothing keeps running then.
   Result<int> run(manifest::AppContext context);
 

@@ -1,9 +1,9 @@
 // What a window keeps through events that are not the user leaving it: the window manager's
-// close of a window its record says is not closable, a focus-out that only means a popup of the
-// window's own took the grab, and the end of its page's web process.
+// close of a window its record says is not closable, and a focus-out that only means a popup of
+// the window's own took the grab. (The end of its page's web process: page_recovery.cpp.)
 //
 // Main thread; every function is about one WebWindow of the caller's. Nothing here fails: a
-// refused close and a reload leave a line on standard error.
+// refused close leaves a line on standard error.
 #pragma once
 
 #include "shell/facility_host.h"
@@ -21,10 +21,5 @@ void guard_window_close(FacilityHost& host, WebWindow* w);
 // moment it opens: the focus-out that its keyboard grab causes (X's NotifyGrab, which GDK's focus
 // event does not carry) is not the window losing the focus.
 bool focus_held_by_own_popup(GtkWindow* window);
-
-// Reloads the view's page when its web process ended without being asked to (a crash, the memory
-// limit), so the window is usable again; with one web process for all views, every page comes
-// back. A page that ends again within 10 s of such a reload is left as it is.
-void guard_view_process(WebWindow* w);
 
 }  // namespace mirvane::shell

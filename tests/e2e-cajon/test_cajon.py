@@ -10,9 +10,9 @@ import unittest
 import zlib
 
 from mirvane_e2e import (
-    ProgramTestCase, click_to_focus, client_list, move_pointer, open_dock_menu, pick_menu_item, poll,
-    press_at, probe_install, read_settings, real_click, release_button, screen_point, transient_for,
-    window_rect, write_settings, xdotool, xprop,
+    ProgramTestCase, active_window, click_to_focus, client_list, move_pointer, open_dock_menu, pick_menu_item,
+    poll, press_at, probe_install, read_settings, real_click, release_button, screen_point, stacking,
+    transient_for, window_rect, write_settings, xdotool, xprop,
 )
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -362,11 +362,16 @@ class RealPages(_DrawerPage, _Program):
         self.assertTrue(self.page("return document.querySelector('.panel').classList.contains('waiting')"))
         app.run("cajon", "document.querySelectorAll('.cajon-pick-btn')[1].click()")
 
+        # The program's dialog: kept above every window of the program (a transient of its whole
+        # window group), modal to the drawer alone.
         def dialog():
-            return next((w for w in client_list() if transient_for(w) == drawer), None)
-        dlg = poll(dialog, what="the file dialog, transient for the drawer")
+            return next((w for w in client_list()
+                         if "_NET_WM_WINDOW_TYPE_DIALOG" in xprop(w, "_NET_WM_WINDOW_TYPE")
+                         and xprop(w, "_NET_WM_PID") == xprop(drawer, "_NET_WM_PID")), None)
+        dlg = poll(dialog, what="the file dialog")
         self.assertIn("_NET_WM_STATE_ABOVE", xprop(dlg, "_NET_WM_STATE"))
-        self.assertIn("_NET_WM_STATE_MODAL", xprop(dlg, "_NET_WM_STATE"))
+        order = stacking()
+        self.assertGreater(order.index(dlg), order.index(drawer), "the dialog under the drawer")
         xdotool("windowactivate", "--sync", dlg)
         xdotool("key", "Escape")
         poll(lambda: dialog() is None, what="the dialog closed")

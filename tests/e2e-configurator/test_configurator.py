@@ -15,7 +15,7 @@ import unittest
 
 from mirvane_e2e import (
     ProgramTestCase, active_window, data_folder, move_pointer, open_dock_menu, pick_menu_item, poll, press_at,
-    read_settings, real_click, release_button, window_id, window_rect, write_settings, xdotool,
+    read_settings, real_click, release_button, stacking, window_id, window_rect, write_settings, xdotool,
 )
 from remote_standin import RemoteStandIn, host_path
 from window_records import record
@@ -294,6 +294,37 @@ class StartAtLoginRefused(ProgramTestCase):
         saved = read_settings(app)
         self.assertNotEqual(saved["configuratorPosition"], {"x": 0, "y": 0})
         self.assertIs(saved["autoStart"], False)
+
+
+class MessageBoxOverTheDock(ProgramTestCase):
+    """The box that answers an export belongs to the settings window alone: the dock keeps
+    working while it is up, and it stays above the dock and the dock's menu until answered."""
+
+    @classmethod
+    def prepare(cls, app):
+        write_settings(app, settings(position={"x": 20, "y": 20}, buttons=[
+            {"id": 1, "type": "keyboard", "action": "key:b", "label": "B", "emoji": "⌨️", "innerText": "b"}]))
+
+    def test_a_right_click_on_the_dock_opens_its_menu_under_the_box(self):
+        app = self.app
+        wid = open_configurator(app, "extras")
+        path = os.path.join(app.home, "exported.mirvane")
+        js_click(app, "configurator", ".migration-btn.export")
+        answer_file_dialog(app, "^Save File$", path, replace_name=True)
+        box = window_id(wait_dialog(app, "Mirvane Configurator", exclude=(str(int(wid, 16)), wid)))
+        self.assertTrue(os.path.exists(path))
+
+        # The real click raises the dock (the window manager's click-to-raise), and the menu maps
+        # after the box: the box is above both all the same.
+        open_dock_menu(app, ".dock-btn.keyboard")
+        dock, menu = app.x_window("main"), app.x_window("contextmenu")
+        order = poll(lambda: (lambda s: s if box in s and menu in s else None)(stacking()),
+                     what="the box and the menu stacked")
+        self.assertGreater(order.index(box), order.index(dock), "the box under the dock")
+        self.assertGreater(order.index(box), order.index(menu), "the box under the dock's menu")
+
+        close_message(app, "Mirvane Configurator", wid)
+        self.assertNotIn(box, stacking())
 
 
 @unittest.skipUnless(UPDATE_URL.startswith("http://") and SUPPORT_URL.startswith("http://"),

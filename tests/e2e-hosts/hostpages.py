@@ -9,7 +9,7 @@ as the page, `__nested(msg)` from a frame nested inside it, `__away(msg)` from a
 import os
 import subprocess
 
-from mirvane_e2e import click_at, move_pointer, poll, stacking, transient_for, window_id, window_rect, xdotool
+from mirvane_e2e import click_at, move_pointer, poll, stacking, transient_for, window_id, window_rect, xdotool, xprop
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PROBE = os.path.join(HERE, "probe")
@@ -56,10 +56,13 @@ def find_x_window(name, timeout=20):
 
 
 def dialog_of(parent, timeout=20):
-    """A managed window transient for `parent` (its dialog)."""
+    """A managed dialog of the program whose window `parent` is (the one `parent` asked for: the
+    shell makes each a transient of the program's whole window group, above all its windows)."""
     parent = window_id(parent)
-    return poll(lambda: next((w for w in stacking() if transient_for(w) == parent), None), timeout,
-                what=f"a dialog of {parent}")
+    pid = xprop(parent, "_NET_WM_PID")
+    return poll(lambda: next((w for w in stacking() if w != parent and xprop(w, "_NET_WM_PID") == pid
+                              and "_NET_WM_WINDOW_TYPE_DIALOG" in xprop(w, "_NET_WM_WINDOW_TYPE")), None),
+                timeout, what=f"a dialog of {parent}")
 
 
 def click(x, y):

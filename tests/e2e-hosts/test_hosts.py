@@ -352,7 +352,7 @@ class RealPages(ProgramTestCase):
         own = [app.x_window(l) for l in ("main", "palette", "recolector")]
         top = max(i for i, w in enumerate(order) if w in own)
         self.assertGreater(order.index(dialog), top)
-        self.assertEqual(transient_for(dialog), app.x_window("palette"))
+        self.assertEqual(dialog, dialog_of(app.x_window("palette")))
         path = os.path.join(self.out, "e2e-palette.png")
         xdotool("windowactivate", "--sync", dialog)
         xdotool("key", "--clearmodifiers", "ctrl+a")

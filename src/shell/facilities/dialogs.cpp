@@ -4,6 +4,10 @@
 
 #include <memory>
 
+// Last: Xlib's macros clash with names in the headers above.
+#include <gdk/gdkx.h>
+#include <X11/Xutil.h>
+
 namespace mirvane::shell {
 namespace {
 
@@ -31,8 +35,39 @@ void on_destroy(GtkWidget* dialog, gpointer data) {
 
 void free_pending(gpointer data, GClosure*) { delete static_cast<Pending*>(data); }
 
-// Shows `dialog` without a nested loop: transient for and modal to its parent, and kept above,
-// since the parent is an always-on-top window the dialog would otherwise open beneath.
+// The window group whose grab makes `dialog` modal: its parent's own group (made for it the first
+// time; GTK's default group holds every window of the program, and a grab there would freeze them
+// all), or one of its own when it has no parent. The windows hold the group.
+void group_with_parent(GtkWindow* dialog, GtkWindow* parent) {
+  GtkWindowGroup* group = nullptr;
+  if (parent && gtk_window_has_group(parent)) {
+    group = GTK_WINDOW_GROUP(g_object_ref(gtk_window_get_group(parent)));
+  } else {
+    group = gtk_window_group_new();
+    if (parent) gtk_window_group_add_window(group, parent);
+  }
+  gtk_window_group_add_window(group, dialog);
+  g_object_unref(group);
+}
+
+// Above every window of the program, in the window manager's eyes: a transient for the root is a
+// transient for its whole window group (ICCCM), and GDK puts all of a program's windows in one
+// group, so the window manager stacks it over each of them, also over one raised or mapped after
+// it. Not modal there: for a group transient that would mean modal to the whole group, and the
+// window manager would hand the focus of every window to the dialog. The modality to its parent
+// is GTK's grab (group_with_parent).
+void stack_above_the_program(GtkWindow* dialog) {
+  gtk_widget_realize(GTK_WIDGET(dialog));
+  GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(dialog));
+  if (!gw || !GDK_IS_X11_WINDOW(gw)) return;
+  XSetTransientForHint(GDK_WINDOW_XDISPLAY(gw), GDK_WINDOW_XID(gw),
+                       GDK_WINDOW_XID(gdk_screen_get_root_window(gdk_window_get_screen(gw))));
+  gdk_window_set_modal_hint(gw, FALSE);
+}
+
+// Shows `dialog` without a nested loop: modal to its parent alone (every other window of the
+// program keeps working) and kept above every window of the program, which are always on top and
+// would otherwise cover it (a click on the dock raises the dock).
 void run_async(GtkWidget* dialog, GtkWindow* parent,
                std::function<void(GtkDialog*, int)> finish) {
   auto* window = GTK_WINDOW(dialog);
@@ -40,12 +75,14 @@ void run_async(GtkWidget* dialog, GtkWindow* parent,
     gtk_window_set_transient_for(window, parent);
     gtk_window_set_destroy_with_parent(window, TRUE);
   }
+  group_with_parent(window, parent);
   gtk_window_set_modal(window, TRUE);
   gtk_window_set_keep_above(window, TRUE);
   auto* p = new Pending{std::move(finish)};
   g_signal_connect(dialog, "response", G_CALLBACK(on_response), p);
   g_signal_connect_data(dialog, "destroy", G_CALLBACK(on_destroy), p, free_pending,
                         GConnectFlags(0));
+  stack_above_the_program(window);
   gtk_window_present(window);
 }
 

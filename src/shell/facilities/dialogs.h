@@ -3,9 +3,10 @@
 //
 // Main thread only. Every function returns at once; the dialog runs on the main loop (never
 // gtk_dialog_run or another nested loop) and `done` is called exactly once on the main thread
-// when it closes, by the user or because `parent` was destroyed. The dialog is transient for
-// `parent` (which may be null), modal to it and kept above, because the dock's windows are
-// always on top and a dialog must not open underneath them. `done` must not touch the dialog:
+// when it closes, by the user or because `parent` was destroyed. The dialog belongs to `parent`
+// (which may be null) and is modal to it alone: the program's other windows keep working while
+// it is up. It is kept above every window of the program, which are always on top, until it is
+// answered (dialogs.cpp says how). `done` must not touch the dialog:
 // it is destroyed right after `done` returns (or is being destroyed, when its parent went).
 #pragma once
 

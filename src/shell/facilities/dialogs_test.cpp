@@ -9,8 +9,11 @@
 #include <X11/Xlib.h>
 #include <gdk/gdkx.h>
 
+#include <algorithm>
 #include <chrono>
 #include <set>
+#include <utility>
+#include <vector>
 
 namespace mirvane::shell {
 namespace {
@@ -59,22 +62,57 @@ Window transient_for_xid(GtkWidget* w) {
   return parent;
 }
 
+Window xid(GtkWidget* w) { return GDK_WINDOW_XID(gtk_widget_get_window(w)); }
+
+// The window manager's stacking order, bottom to top.
+std::vector<Window> stacking() {
+  Display* dpy = gdk_x11_get_default_xdisplay();
+  std::vector<Window> out;
+  Atom type;
+  int format;
+  unsigned long n = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(dpy, DefaultRootWindow(dpy),
+                         XInternAtom(dpy, "_NET_CLIENT_LIST_STACKING", False), 0, 1024, False,
+                         XA_WINDOW, &type, &format, &n, &after, &data) == Success && data) {
+    auto* ids = reinterpret_cast<unsigned long*>(data);
+    out.assign(ids, ids + n);
+    XFree(data);
+  }
+  return out;
+}
+
+// Whether the window manager stacks `upper` above `lower` (both managed).
+bool stacked_above(GtkWidget* upper, GtkWidget* lower) {
+  const auto order = stacking();
+  auto u = std::find(order.begin(), order.end(), xid(upper));
+  auto l = std::find(order.begin(), order.end(), xid(lower));
+  return u != order.end() && l != order.end() && u > l;
+}
+
+GtkWidget* always_on_top_window() {
+  GtkWidget* w = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  g_object_ref_sink(w);
+  gtk_window_set_default_size(GTK_WINDOW(w), 400, 200);
+  gtk_window_set_keep_above(GTK_WINDOW(w), TRUE);
+  gtk_widget_show(w);
+  return w;
+}
+
 class Dialogs : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { ASSERT_TRUE(gtk_init_check(nullptr, nullptr)); }
 
   void SetUp() override {
-    parent_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    g_object_ref_sink(parent_);
-    gtk_window_set_default_size(GTK_WINDOW(parent_), 400, 200);
-    gtk_window_set_keep_above(GTK_WINDOW(parent_), TRUE);
-    gtk_widget_show(parent_);
-    ASSERT_TRUE(pump_until([&] { return gtk_widget_get_mapped(parent_); }));
+    parent_ = always_on_top_window();
+    other_ = always_on_top_window();
+    ASSERT_TRUE(pump_until([&] { return gtk_widget_get_mapped(parent_) && gtk_widget_get_mapped(other_); }));
   }
   void TearDown() override {
-    if (parent_) {
-      gtk_widget_destroy(parent_);
-      g_object_unref(parent_);
+    for (GtkWidget* w : {parent_, other_}) {
+      if (!w) continue;
+      gtk_widget_destroy(w);
+      g_object_unref(w);
     }
     pump_until([] { return !g_main_context_pending(nullptr); });
   }
@@ -99,15 +137,22 @@ class Dialogs : public ::testing::Test {
     return found;
   }
 
-  // Transient for the parent on the X side too, modal, and raised above always-on-top windows.
-  void expect_above_parent(GtkWidget* dialog) {
+  // Modal to the parent and to no other window of the program (GTK's grab holds in their window
+  // group only), and above every window of the program for the window manager: a transient of
+  // the whole window group (for the root), kept above, and not modal to that group.
+  void expect_modal_to_parent_alone(GtkWidget* dialog) {
     EXPECT_TRUE(gtk_window_get_modal(GTK_WINDOW(dialog)));
-    EXPECT_EQ(transient_for_xid(dialog), GDK_WINDOW_XID(gtk_widget_get_window(parent_)));
+    EXPECT_EQ(gtk_window_group_get_current_grab(gtk_window_get_group(parent())), dialog);
+    EXPECT_EQ(gtk_window_group_get_current_grab(gtk_window_get_group(GTK_WINDOW(other_))), nullptr)
+        << "the dialog's grab holds another window of the program";
+    EXPECT_EQ(transient_for_xid(dialog), DefaultRootWindow(gdk_x11_get_default_xdisplay()));
     EXPECT_TRUE(pump_until([&] { return net_wm_state(dialog).count("_NET_WM_STATE_ABOVE") > 0; }))
         << "the window manager was not asked to keep the dialog above";
+    EXPECT_EQ(net_wm_state(dialog).count("_NET_WM_STATE_MODAL"), 0u);
   }
 
   GtkWidget* parent_ = nullptr;
+  GtkWidget* other_ = nullptr;  // another always-on-top window of the program
 };
 
 TEST_F(Dialogs, OpenReturnsAtOnceAndAnswersCancelWithNothing) {
@@ -125,7 +170,7 @@ TEST_F(Dialogs, OpenReturnsAtOnceAndAnswersCancelWithNothing) {
 
   GtkWidget* dialog = wait_for_dialog();
   ASSERT_NE(dialog, nullptr);
-  expect_above_parent(dialog);
+  expect_modal_to_parent_alone(dialog);
   auto* chooser = GTK_FILE_CHOOSER(dialog);
   EXPECT_EQ(gtk_file_chooser_get_action(chooser), GTK_FILE_CHOOSER_ACTION_OPEN);
   EXPECT_TRUE(gtk_file_chooser_get_select_multiple(chooser));
@@ -175,7 +220,7 @@ TEST_F(Dialogs, SaveProposesTheNameAndAnswersTheChosenPath) {
   });
   GtkWidget* dialog = wait_for_dialog();
   ASSERT_NE(dialog, nullptr);
-  expect_above_parent(dialog);
+  expect_modal_to_parent_alone(dialog);
   auto* chooser = GTK_FILE_CHOOSER(dialog);
   gchar* name = gtk_file_chooser_get_current_name(chooser);
   EXPECT_STREQ(name, "mirvane-config.mirvane");
@@ -211,7 +256,7 @@ TEST_F(Dialogs, ConfirmIsTrueOnlyForOk) {
     });
     GtkWidget* dialog = wait_for_dialog();
     ASSERT_NE(dialog, nullptr);
-    expect_above_parent(dialog);
+    expect_modal_to_parent_alone(dialog);
     gtk_dialog_response(GTK_DIALOG(dialog), c.response);
     ASSERT_TRUE(pump_until([&] { return calls > 0; }));
     EXPECT_EQ(calls, 1);
@@ -224,13 +269,37 @@ TEST_F(Dialogs, AMessageBoxIsAnsweredOnceEvenWhenItsParentGoesAway) {
   show_message(parent(), "Mirvane", "Saved.", MessageKind::Info, [&] { ++calls; });
   GtkWidget* dialog = wait_for_dialog();
   ASSERT_NE(dialog, nullptr);
-  expect_above_parent(dialog);
+  expect_modal_to_parent_alone(dialog);
   gtk_widget_destroy(parent_);
   g_object_unref(parent_);
   parent_ = nullptr;
   ASSERT_TRUE(pump_until([&] { return calls > 0; }));
   pump_until([] { return !g_main_context_pending(nullptr); });
   EXPECT_EQ(calls, 1);
+}
+
+TEST_F(Dialogs, TheBoxStaysAboveTheProgramsWindowsRaisedAfterIt) {
+  int calls = 0;
+  show_message(parent(), "Mirvane", "Exported.", MessageKind::Info, [&] { ++calls; });
+  GtkWidget* dialog = wait_for_dialog();
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(pump_until([&] { return stacked_above(dialog, other_) && stacked_above(dialog, parent_); }));
+  // As a click raises a window (the dock, under the box's button): each raise is seen in the
+  // order of the two windows, and the box is above both.
+  for (auto [raised, lower] : {std::pair{parent_, other_}, std::pair{other_, parent_},
+                               std::pair{parent_, other_}}) {
+    gdk_window_raise(gtk_widget_get_window(raised));
+    ASSERT_TRUE(pump_until([&] { return stacked_above(raised, lower); }));
+    EXPECT_EQ(stacking().back(), xid(dialog));
+  }
+  // And a window that maps after it.
+  GtkWidget* later = always_on_top_window();
+  ASSERT_TRUE(pump_until([&] { return gtk_widget_get_mapped(later); }));
+  EXPECT_TRUE(pump_until([&] { return stacked_above(dialog, later); }));
+  gtk_widget_destroy(later);
+  g_object_unref(later);
+  gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+  ASSERT_TRUE(pump_until([&] { return calls > 0; }));
 }
 
 }  // namespace

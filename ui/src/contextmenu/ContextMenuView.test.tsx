@@ -84,6 +84,19 @@ describe('ContextMenuView', () => {
     expect(app.fake.callsOf('plugin:window|set_focus')).toHaveLength(1);
   });
 
+  it('a page loaded into a window left on screen (its web process ended) hides it', async () => {
+    const app = testApp({ label: 'contextmenu', windows: { main: { x: 800, y: 20, width: 400, height: 80 }, contextmenu: { x: 900, y: 100, visible: true } } });
+    await act(async () => render(<AppContext.Provider value={app}><ContextMenuView /></AppContext.Provider>, host));
+    await flush();
+    const w = app.fake.windows.get('contextmenu')!;
+    expect(w.visible).toBe(false);
+    expect(app.fake.emittedOf('context-menu-ready')).toHaveLength(1);
+    // The next right click's snapshot shows it as before.
+    await act(async () => app.fake.deliver('open-context-menu', snapshot()));
+    await flush();
+    expect(w.visible).toBe(true);
+  });
+
   it('renames: Enter sends the trimmed name and closes; blanks only close', async () => {
     const app = await menu(snapshot({ buttons: [{ id: 3, action: 'key:b', label: 'B' }, { id: 4, action: 'x', label: 'X' }], selectedButtonId: 3 }));
     expect(texts().some((t) => t?.startsWith('↔ Change order'))).toBe(true);

@@ -62,6 +62,11 @@ export function ContextMenuView() {
   const setRootTheme = (theme: string) => document.documentElement.classList.toggle('light', theme === 'light');
 
   useEffect(() => {
+    // A page that has just loaded holds no menu, so its window stays hidden until a snapshot
+    // comes. After the web process of the pages ended, the page loads again into a window that
+    // may still be on screen, undrawn, taking every click in its place. Asked before the page
+    // listens: no snapshot can come before it.
+    void client.shell.windows.hide().catch(() => {});
     const stops = [
       client.events.listen('open-context-menu', (p) => {
         if (!p) return;

@@ -1,0 +1,124 @@
+"""One program per application-data folder, in the real program: a second start while one runs
+shows the running dock and ends at once with success, having loaded, mapped and written nothing;
+a start over another folder, or after the holder was killed, runs a program of its own."""
+
+import hashlib
+import os
+import signal
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+from mirvane_e2e import (
+    ProgramTestCase, client_list, default_binary, end_process, poll, read_json, real_click,
+    write_json, write_settings, xprop,
+)
+
+SETTINGS = {"version": 1, "theme": "dark", "language": "en", "isFirstRun": False,
+            "configured": True, "opacity": 0.85, "size": 1, "showNames": True,
+            "checkUpdates": False, "position": {"x": 200, "y": 150},
+            "buttons": [{"id": 1, "type": "system", "action": "notepad", "label": "Notes", "emoji": "📝"}]}
+NOTES = {"version": 1, "notes": [{"id": "a1", "title": "note of A", "body": "kept", "color": "#3b82f6",
+                                  "created": 1, "updated": 1}]}
+
+
+def folders_env(home):
+    """The environment of a program whose data, cache and config folders are under `home`."""
+    return dict(os.environ, **{var: os.path.join(home, sub) for var, sub in (
+        ("XDG_DATA_HOME", "data"), ("XDG_CACHE_HOME", "cache"), ("XDG_CONFIG_HOME", "config"))})
+
+
+def tree(top):
+    """Every file below `top`, by path, with a digest of its bytes."""
+    out = {}
+    for folder, _, files in os.walk(top):
+        for name in files:
+            path = os.path.join(folder, name)
+            try:
+                with open(path, "rb") as f:
+                    out[os.path.relpath(path, top)] = hashlib.sha256(f.read()).hexdigest()
+            except OSError:
+                pass
+    return out
+
+
+def windows_of(pid, role="main"):
+    return [w for w in client_list() if xprop(w, "_NET_WM_PID").strip().endswith(f"= {pid}")
+            and f'"{role}"' in xprop(w, "WM_WINDOW_ROLE")]
+
+
+def windows_with_role(role):
+    return [w for w in client_list() if f'"{role}"' in xprop(w, "WM_WINDOW_ROLE")]
+
+
+class SecondStart(ProgramTestCase):
+    @classmethod
+    def prepare(cls, app):
+        write_settings(app, SETTINGS)
+        write_json(app, "notes.json", NOTES)
+
+    def test_a_second_start_shows_the_running_dock_and_writes_nothing(self):
+        app = self.app
+        picture = os.path.join(app.home, "cache", "com.mirvane.app", "startup", "main.png")
+        poll(lambda: os.path.exists(picture), what="the dock settled")
+        real_click(app, "main", ".dock-btn")
+        app.wait_for_window("notepad")
+        poll(lambda: "note of A" in (app.run_in_page("notepad", "return document.body.textContent") or ""),
+             what="A's note shown")
+        # Put away, so that the second start has something to show.
+        self.assertEqual(app.invoke("main", "plugin:window|hide", {"label": "main"}), {"ok": None})
+        poll(lambda: not windows_with_role("main"), what="the dock hidden")
+        before = {top: tree(os.path.join(app.home, top)) for top in ("data", "cache", "config")}
+
+        second = subprocess.run([app.binary], env=dict(folders_env(app.home), MIRVANE_TRACE_STARTUP="1"),
+                                capture_output=True, text=True, timeout=30)
+        # At once: the running program writes again later (its debounced saves, its dock's picture
+        # a second after a change), the second start never after it ended.
+        after = {top: tree(os.path.join(app.home, top)) for top in ("data", "cache", "config")}
+        self.assertEqual(after, before, "the second start wrote something")
+        self.assertEqual(second.returncode, 0, second.stderr)
+        self.assertIn("Mirvane already runs", second.stderr)
+        # Neither a window of its own shown, nor the module loaded (test builds trace both).
+        self.assertNotIn("mirvane-trace", second.stderr)
+
+        poll(lambda: len(windows_with_role("main")) == 1, what="the running dock shown again")
+        self.assertEqual(windows_with_role("main"), windows_of(app.program_pids()[0]))
+        self.assertEqual(len(windows_with_role("notepad")), 1)
+        self.assertEqual(read_json(app, "notes.json"), NOTES)
+
+
+class StartsOfTheirOwn(unittest.TestCase):
+    """Starts that are not a second start: they each show a dock of their own."""
+
+    def setUp(self):
+        self.tmp = tempfile.mkdtemp(prefix="mirvane-e2e-one-")
+        self.procs = []
+
+    def tearDown(self):
+        for p in self.procs:
+            if p.poll() is None:
+                end_process(p)
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+    def start(self, home):
+        p = subprocess.Popen([default_binary()], env=folders_env(os.path.join(self.tmp, home)),
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.procs.append(p)
+        return p
+
+    def shows_its_dock(self, proc):
+        poll(lambda: windows_of(proc.pid), what=f"the dock of process {proc.pid}")
+        self.assertIsNone(proc.poll())
+
+    def test_another_folder_runs_beside_and_a_killed_holder_leaves_its_folder_free(self):
+        first = self.start("one")
+        self.shows_its_dock(first)
+        self.shows_its_dock(self.start("two"))
+        first.send_signal(signal.SIGKILL)
+        first.wait(10)
+        self.shows_its_dock(self.start("one"))
+
+
+if __name__ == "__main__":
+    unittest.main()
