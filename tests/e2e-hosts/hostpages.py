@@ -9,7 +9,7 @@ as the page, `__nested(msg)` from a frame nested inside it, `__away(msg)` from a
 import os
 import subprocess
 
-from mirvane_e2e import click_at, move_pointer, poll, stacking, transient_for, window_id, window_rect, xdotool, xprop
+from mirvane_e2e import click_at, dialog_of, move_pointer, poll, stacking, transient_for, window_id, window_rect, xdotool, xprop
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PROBE = os.path.join(HERE, "probe")
@@ -53,16 +53,6 @@ def find_x_window(name, timeout=20):
         ids = xdotool("search", "--onlyvisible", "--name", f"^{name}$", check=False).split()
         return window_id(ids[-1]) if ids else None
     return poll(find, timeout, what=f"a window titled {name!r}")
-
-
-def dialog_of(parent, timeout=20):
-    """A managed dialog of the program whose window `parent` is (the one `parent` asked for: the
-    shell makes each a transient of the program's whole window group, above all its windows)."""
-    parent = window_id(parent)
-    pid = xprop(parent, "_NET_WM_PID")
-    return poll(lambda: next((w for w in stacking() if w != parent and xprop(w, "_NET_WM_PID") == pid
-                              and "_NET_WM_WINDOW_TYPE_DIALOG" in xprop(w, "_NET_WM_WINDOW_TYPE")), None),
-                timeout, what=f"a dialog of {parent}")
 
 
 def click(x, y):

@@ -559,12 +559,20 @@ def transient_for(window):
     return window_id(out.split("#", 1)[1].strip()) if "window id #" in out else None
 
 
+def dialog_of(parent, timeout=DEFAULT_TIMEOUT):
+    """The X id of a managed dialog of the program whose window `parent` is, once it is on screen.
+    The shell makes each dialog a transient of the program's whole window group (above all its
+    windows), so the dialog names no window of its own: it is the program's dialog-typed window."""
+    parent = window_id(parent)
+    pid = xprop(parent, "_NET_WM_PID")
+    return poll(lambda: next((w for w in stacking() if w != parent and xprop(w, "_NET_WM_PID") == pid
+                              and "_NET_WM_WINDOW_TYPE_DIALOG" in xprop(w, "_NET_WM_WINDOW_TYPE")), None),
+                timeout, what=f"a dialog of {parent}")
+
+
 def message_box(app, owner, timeout=None):
-    """The X id of the shell's message box over the window labelled `owner` (the managed window
-    transient for it), once it is on screen."""
-    owner_id = app.x_window(owner)
-    return poll(lambda: next((w for w in client_list() if transient_for(w) == owner_id), None),
-                timeout or app.timeout, what=f"a message box over {owner!r}")
+    """The X id of the shell's message box that the window labelled `owner` asked for."""
+    return dialog_of(app.x_window(owner), timeout or app.timeout)
 
 
 def close_message_box(window):
