@@ -10,9 +10,9 @@ import unittest
 import zlib
 
 from mirvane_e2e import (
-    ProgramTestCase, active_window, click_to_focus, client_list, move_pointer, open_dock_menu, pick_menu_item,
-    poll, press_at, probe_install, read_settings, real_click, release_button, screen_point, stacking,
-    transient_for, window_rect, write_settings, xdotool, xprop,
+    ProgramTestCase, active_window, click_to_focus, client_list, clipboard, clipboard_offer, move_pointer,
+    open_dock_menu, pick_menu_item, poll, press_at, probe_install, read_settings, real_click, release_button,
+    screen_point, stacking, transient_for, window_rect, write_settings, xdotool, xprop,
 )
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -200,12 +200,6 @@ def png_bytes(w=48, h=32):
             chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
 
 
-def clipboard(target):
-    out = subprocess.run(["xclip", "-selection", "clipboard", "-t", target, "-o"], capture_output=True,
-                         timeout=10)
-    return out.stdout.decode() if out.returncode == 0 else None
-
-
 class _DrawerPage:
     """What the tests of the real drawer page do with it."""
 
@@ -309,18 +303,10 @@ class RealPages(_DrawerPage, _Program):
         self.ensure_open()
         paths = [os.path.join(self.files, "incoming", "hand.png"), os.path.join(self.files, "incoming", "sketches")]
         data = "".join("file://" + p + "\r\n" for p in paths)
-        owner = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard", "-t", "text/uri-list", "-i"],
-                                 stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        try:
-            owner.stdin.write(data.encode())
-            owner.stdin.close()
-            poll(lambda: clipboard("text/uri-list") == data, what="the file list offered")
+        with clipboard_offer("text/uri-list", data):
             self.focus_page()
             xdotool("key", "ctrl+v")
             poll(lambda: self.names()[-2:] == ["hand.png", "sketches"], what="the pasted entries")
-        finally:
-            owner.terminate()
-            owner.wait(10)
         saved = poll(lambda: [s for s in read_settings(self.app)["shortcuts"] if s["targetPath"] in paths],
                      what="the pasted entries in config.json")
         self.assertEqual([(s["name"], s["kind"], s["folderId"]) for s in saved],

@@ -13,9 +13,9 @@ import time
 import unittest
 
 from mirvane_e2e import (
-    ProgramTestCase, active_window, click_at, data_folder, drag_range, move_pointer, open_dock_menu, pick_menu_item,
-    poll, press_at, process_tree, real_click, release_button, screen_point, window_id, window_rect, write_settings,
-    xdotool, xwininfo,
+    ProgramTestCase, active_window, click_at, data_folder, drag_range, move_pointer, open_dock_menu, overlap,
+    pick_menu_item, poll, popup_windows, press_at, process_tree, real_click, release_button, screen_point,
+    window_id, window_rect, write_settings, xdotool, xwininfo,
 )
 
 
@@ -39,11 +39,6 @@ SETTINGS = {"version": 1, "theme": "dark", "language": "en", "isFirstRun": False
             "configured": True, "buttons": BUTTONS, "opacity": 0.85, "size": 1,
             "showNames": True, "textSize": "medium", "orderMode": "ctrlDrag",
             "checkUpdates": False, "position": {"x": 300, "y": 200}}
-
-
-def overlap(a, b):
-    """Whether two (x, y, width, height) rectangles share any pixel."""
-    return a[0] < b[0] + b[2] and b[0] < a[0] + a[2] and a[1] < b[1] + b[3] and b[1] < a[1] + a[3]
 
 
 class DockSession(ProgramTestCase):
@@ -260,16 +255,6 @@ MENU_SETTINGS = dict(SETTINGS, position={"x": 840, "y": 480}, buttons=[
 def process_name(pid):
     with open(f"/proc/{pid}/comm") as f:
         return f.read().strip()
-
-
-def popup_windows():
-    """The ids of the viewable override-redirect windows of the program: a list's popup."""
-    out = subprocess.run(["xwininfo", "-root", "-children"], capture_output=True, text=True,
-                         timeout=10).stdout
-    ids = [line.split()[0] for line in out.splitlines() if '("mirvane" "Mirvane")' in line]
-    return {wid for wid in ids
-            if xwininfo(wid).get("Map State") == "IsViewable"
-            and xwininfo(wid).get("Override Redirect State") == "yes"}
 
 
 class ContextMenu(DockSession):

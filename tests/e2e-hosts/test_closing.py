@@ -12,8 +12,9 @@ import tempfile
 import unittest
 
 from mirvane_e2e import (
-    Mirvane, WebDriverError, active_window, client_list, poll, probe_install, read_json, read_settings, real_click,
-    settled_point, wait_mapped, window_rect, write_json, xdotool,
+    Mirvane, WebDriverError, active_window, click_at, click_to_focus, client_list, clipboard_offer, poll,
+    probe_install, read_json, read_settings, real_click, settled_point, wait_mapped, window_rect, write_json,
+    xdotool,
 )
 from hostpages import PROBE_PAGES, send, type_text, wait_probe
 from window_records import record
@@ -29,11 +30,6 @@ def settings(**changes):
                        {"id": 3, "type": "system", "action": "cajon", "label": "Drawer", "emoji": "🗂️"}]}
     doc.update(changes)
     return doc
-
-
-def click_at(point):
-    xdotool("mousemove", *point)
-    xdotool("click", 1)
 
 
 def alt_f4(window):
@@ -57,12 +53,6 @@ def running(pid):
         return False
 
 
-def clipboard_text(target):
-    out = subprocess.run(["xclip", "-selection", "clipboard", "-t", target, "-o"], capture_output=True,
-                         timeout=10)
-    return out.stdout.decode() if out.returncode == 0 else None
-
-
 class FromTheDock(unittest.TestCase):
     """One program run per test, with the dock's Notes, Palette and Drawer buttons."""
 
@@ -81,7 +71,7 @@ class FromTheDock(unittest.TestCase):
     def open_from_dock(self, index, label):
         """One real click on the dock's button: answers the X id of `label` once it is on screen."""
         known = client_list()
-        click_at(self.buttons[index])
+        click_at(*self.buttons[index])
         return wait_mapped(label, 0, known)[1]
 
     def page_loaded(self, label):
@@ -105,12 +95,12 @@ class FromTheDock(unittest.TestCase):
         body = settled_point(app, "notepad", ".body-field", in_page=True)
         # From here on no script runs in the page until the window is gone: the keys reach the
         # fields the clicks put the caret in, as they do for a user.
-        click_at(title)
+        click_at(*title)
         poll(lambda: active_window() == notes, what="the notes window focused")
         type_text("Shopping")
-        click_at(body)
+        click_at(*body)
         type_text("milk eggs bread")
-        click_at(self.buttons[NOTES])
+        click_at(*self.buttons[NOTES])
         self.gone("notepad")
         poll(lambda: (self.note("Shopping") or {}).get("body") == "milk eggs bread", what="the note written")
         self.assertFalse(read_settings(app)["notepadVisible"])
@@ -121,7 +111,7 @@ class FromTheDock(unittest.TestCase):
         self.page_loaded("notepad")
         real_click(app, "notepad", ".note", "Shopping", in_page=True)
         body = settled_point(app, "notepad", ".body-field", in_page=True)
-        click_at(body)
+        click_at(*body)
         poll(lambda: active_window() == notes, what="the notes window focused")
         xdotool("key", "ctrl+End")
         type_text(" butter")
@@ -172,24 +162,14 @@ class FromTheDock(unittest.TestCase):
         poll(lambda: app.run_in_page("cajon", "return !!document.querySelector('.tab.active')"),
              what="the drawer's page shown")
         data = "file://" + path + "\r\n"
-        owner = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard", "-t", "text/uri-list", "-i"],
-                                 stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        try:
-            owner.stdin.write(data.encode())
-            owner.stdin.close()
-            poll(lambda: clipboard_text("text/uri-list") == data, what="the file list offered")
-            real_click(app, "cajon", ".tab.active", in_page=True)
-            poll(lambda: active_window() == drawer and app.run_in_page("cajon", "return document.hasFocus()"),
-                 what="the drawer's focus")
+        with clipboard_offer("text/uri-list", data):
+            click_to_focus(app, "cajon", ".tabs", in_page=True)
             xdotool("key", "ctrl+v")
             poll(lambda: "sketch.kra" in app.run_in_page(
                 "cajon", "return [...document.querySelectorAll('.entry .name')].map((e) => e.textContent)"),
                 what="the pasted entry shown")
-            click_at(self.buttons[DRAWER])
+            click_at(*self.buttons[DRAWER])
             self.gone("cajon")
-        finally:
-            owner.terminate()
-            owner.wait(10)
         poll(lambda: [s for s in read_settings(app).get("shortcuts", []) if s["targetPath"] == path],
              what="the pasted entry in config.json")
 

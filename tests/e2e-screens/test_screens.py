@@ -10,7 +10,7 @@ import subprocess
 import unittest
 
 from mirvane_e2e import (
-    ProgramTestCase, data_folder, menu_shown, poll, real_click, window_rect, write_settings, xdotool,
+    ProgramTestCase, data_folder, menu_shown, overlap, poll, real_click, window_rect, write_settings, xdotool,
     xwininfo,
 )
 
@@ -37,10 +37,6 @@ def screen():
 def inside(r, area):
     """Whether rectangle r (x, y, w, h) lies wholly inside area."""
     return area[0] <= r[0] and area[1] <= r[1] and r[0] + r[2] <= area[0] + area[2] and r[1] + r[3] <= area[1] + area[3]
-
-
-def overlap(a, b):
-    return a[0] < b[0] + b[2] and b[0] < a[0] + a[2] and a[1] < b[1] + b[3] and b[1] < a[1] + a[3]
 
 
 class ScreenSession(ProgramTestCase):

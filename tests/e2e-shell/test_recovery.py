@@ -14,9 +14,9 @@ import time
 import unittest
 
 from mirvane_e2e import (
-    ProgramTestCase, client_list, default_binary, end_process, open_dock_menu, pick_menu_item, poll,
-    process_tree, real_click, screen_point, window_rect, window_with_role, write_settings, xdotool,
-    xprop, xwininfo,
+    ProgramTestCase, click_at, client_list, default_binary, end_process, open_dock_menu, pick_menu_item, poll,
+    popup_windows, process_tree, real_click, screen_point, window_rect, window_with_role, write_settings,
+    xdotool, xprop, xwininfo,
 )
 
 BUTTONS = [{"id": 1, "type": "keyboard", "action": "key:b", "label": "B", "emoji": "⌨️", "innerText": "b"},
@@ -83,23 +83,12 @@ class CrashCase(ProgramTestCase):
     def right_click_shows_the_menu(self, at):
         """A real right click at `at` (a dock button) maps the menu: the dock's page answers."""
         def attempt():
-            xdotool("mousemove", *at)
-            xdotool("click", 3)
+            click_at(*at, button=3)
             try:
                 return poll(lambda: window_with_role("contextmenu"), timeout=1, what="the menu")
             except TimeoutError:
                 return None
         return poll(attempt, interval=0.2, what="a right click on the dock answered with its menu")
-
-
-def popup_windows():
-    """The viewable override-redirect windows of the program: a list's popup."""
-    out = subprocess.run(["xwininfo", "-root", "-children"], capture_output=True, text=True,
-                         timeout=10).stdout
-    ids = [line.split()[0] for line in out.splitlines() if '("mirvane" "Mirvane")' in line]
-    return {wid for wid in ids
-            if xwininfo(wid).get("Map State") == "IsViewable"
-            and xwininfo(wid).get("Override Redirect State") == "yes"}
 
 
 class MenuAtACrash(CrashCase):
@@ -143,8 +132,7 @@ class MenuAtACrash(CrashCase):
         kill_web_process(self.program())
 
         def click_reaches_below():
-            xdotool("mousemove", mx + mw // 2, my + mh // 2)
-            xdotool("click", 1)
+            click_at(mx + mw // 2, my + mh // 2)
             return any(l.startswith("button press 1") for l in read())
         poll(click_reaches_below, interval=0.5, what="a click where the menu was reaching the window below")
         self.assertFalse(window_with_role("contextmenu"))

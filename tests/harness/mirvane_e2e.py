@@ -39,6 +39,7 @@ tests never see the user's settings; pass `env` to add or override variables. Ev
 with a deadline; nothing sleeps for a fixed time and hopes.
 """
 
+import contextlib
 import ctypes
 import dataclasses
 import fcntl
@@ -557,6 +558,44 @@ def transient_for(window):
     """The window `window` is transient for (a dialog's owner), or None."""
     out = xprop(window, "WM_TRANSIENT_FOR")
     return window_id(out.split("#", 1)[1].strip()) if "window id #" in out else None
+
+
+def overlap(a, b):
+    """Whether two (x, y, width, height) rectangles share any pixel."""
+    return a[0] < b[0] + b[2] and b[0] < a[0] + a[2] and a[1] < b[1] + b[3] and b[1] < a[1] + a[3]
+
+
+def popup_windows():
+    """The ids of the viewable override-redirect windows of the program: a drop-down list's popup."""
+    out = subprocess.run(["xwininfo", "-root", "-children"], capture_output=True, text=True,
+                         timeout=10).stdout
+    ids = [line.split()[0] for line in out.splitlines() if '("mirvane" "Mirvane")' in line]
+    return {wid for wid in ids
+            if xwininfo(wid).get("Map State") == "IsViewable"
+            and xwininfo(wid).get("Override Redirect State") == "yes"}
+
+
+def clipboard(target):
+    """What the clipboard's owner offers as `target` (text), or None when nothing is offered so."""
+    out = subprocess.run(["xclip", "-selection", "clipboard", "-t", target, "-o"], capture_output=True,
+                         timeout=10)
+    return out.stdout.decode() if out.returncode == 0 else None
+
+
+@contextlib.contextmanager
+def clipboard_offer(target, data):
+    """Another program's copy: an owner of the test's own offers `data` as `target` on the
+    clipboard until the block ends (answers once the offer can be read)."""
+    owner = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard", "-t", target, "-i"],
+                             stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        owner.stdin.write(data.encode())
+        owner.stdin.close()
+        poll(lambda: clipboard(target) == data, what=f"the clipboard offering {target}")
+        yield
+    finally:
+        owner.terminate()
+        owner.wait(10)
 
 
 def dialog_of(parent, timeout=DEFAULT_TIMEOUT):
