@@ -15,7 +15,7 @@ import unittest
 from mirvane_e2e import (
     ProgramTestCase, active_window, click_at, data_folder, drag_range, move_pointer, open_dock_menu, overlap,
     pick_menu_item, poll, popup_windows, press_at, process_tree, real_click, release_button, screen_point,
-    window_id, window_rect, write_settings, xdotool, xwininfo,
+    window_id, window_rect, xdotool, xwininfo,
 )
 
 
@@ -44,10 +44,6 @@ SETTINGS = {"version": 1, "theme": "dark", "language": "en", "isFirstRun": False
 class DockSession(ProgramTestCase):
     """One run of the program with `SETTINGS` as its settings file, and what the tests share."""
     SETTINGS = SETTINGS
-
-    @classmethod
-    def prepare(cls, app):
-        write_settings(app, cls.SETTINGS)
 
     @classmethod
     def setUpClass(cls):

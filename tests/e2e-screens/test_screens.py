@@ -10,8 +10,7 @@ import subprocess
 import unittest
 
 from mirvane_e2e import (
-    ProgramTestCase, data_folder, menu_shown, overlap, poll, real_click, window_rect, write_settings, xdotool,
-    xwininfo,
+    ProgramTestCase, data_folder, menu_shown, overlap, poll, real_click, window_rect, xdotool, xwininfo,
 )
 
 
@@ -41,10 +40,6 @@ def inside(r, area):
 
 class ScreenSession(ProgramTestCase):
     SETTINGS = SETTINGS
-
-    @classmethod
-    def prepare(cls, app):
-        write_settings(app, cls.SETTINGS)
 
     @classmethod
     def setUpClass(cls):

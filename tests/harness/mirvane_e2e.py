@@ -1106,10 +1106,14 @@ class ProgramTestCase(unittest.TestCase):
     start needs, before what needs the program)."""
     binary = None
     env = None
+    SETTINGS = None  # the settings file the program starts from (config.json); None: none
 
     @classmethod
     def prepare(cls, app):
-        """Writes the files the program starts from into `app`'s folders; none: a first run."""
+        """Writes the files the program starts from into `app`'s folders: the class's SETTINGS, or
+        nothing (a first run)."""
+        if cls.SETTINGS is not None:
+            write_settings(app, cls.SETTINGS)
 
     @classmethod
     def setUpClass(cls):
