@@ -5,7 +5,10 @@ process tree (run.sh) and the driver's tallies (driver.py).
 The first minute (a quarter of a shorter run) is warm-up: the engine compiles, caches fill,
 worker threads start on first use. Memory growth compares the mean resident memory of the minute
 after it with that of the last minute; PSS, shown beside it, is not judged, since it moves
-whenever other programs map the same libraries. Descriptors and threads compare the least seen
+whenever other programs map the same libraries. The web engine keeps memory for every view that
+was made and closed, in any program: the target is judged beyond that floor, which the bare
+engine window showed under the same churn (ENGINE_FLOOR_KIB; README.md, "The soak", says how it
+was measured). Descriptors and threads compare the least seen
 in those two minutes: side windows come and go between samples, and the least is the state with
 `main` alone, so a leak shows there. Threads are judged without JavaScriptCore's own pools (its
 garbage-collector helpers, collector threads and JIT compilers), which the engine starts on
@@ -23,6 +26,10 @@ import json
 import sys
 
 MEMORY_TARGET_PCT = 5.0
+# Resident KiB that the bare engine keeps for each side window opened and closed, measured over
+# as many windows as a 600 s soak opens: in its own process (the program's here) and in its web
+# and network processes.
+ENGINE_FLOOR_KIB = {"program": 22.0, "engine": 13.4}
 
 
 def main():
@@ -64,16 +71,20 @@ def main():
           f"(PSS {mib(rows[0][2]):.1f} -> {mib(rows[-1][2]):.1f} MiB), "
           f"max {mib(max(r[1] for r in rows)):.1f} MiB")
     growth = (mean(last, "rss") / mean(base, "rss") - 1) * 100
-    print(f"memory growth:         {growth:+.1f}% resident "
-          f"(mean of {warm:.0f}-{warm + span:.0f} s against the last {span:.0f} s)   "
-          f"target < {MEMORY_TARGET_PCT:.0f}%")
     # Side windows opened between the middles of the two minutes compared.
     between = d["windows"] * max(1.0, duration - warm - span) / duration
+    floor = sum(ENGINE_FLOOR_KIB.values()) * between / mean(base, "rss") * 100
+    beyond = growth - floor
+    print(f"memory growth:         {growth:+.1f}% resident "
+          f"(mean of {warm:.0f}-{warm + span:.0f} s against the last {span:.0f} s); "
+          f"the bare engine's own for as many windows {floor:+.1f}%, beyond it {beyond:+.1f}%   "
+          f"target < {MEMORY_TARGET_PCT:.0f}% beyond the engine's")
     for name, what in (("program", "the program"), ("engine", "web engine")):
         b, e = mean(base, name), mean(last, name)
         print(f"  {what + ':':20} {mib(b):.1f} -> {mib(e):.1f} MiB ({(e / b - 1) * 100:+.1f}%, "
-              f"{(e - b) / between:+.1f} KiB per side window opened)")
-    if growth >= MEMORY_TARGET_PCT and long_run:
+              f"{(e - b) / between:+.1f} KiB per side window opened; the bare engine "
+              f"{ENGINE_FLOOR_KIB[name]:+.1f})")
+    if beyond >= MEMORY_TARGET_PCT and long_run:
         failed.append("memory growth")
     # A short run compares quarter-minutes, in which one descriptor or thread that is open most
     # of the time (a socket, a pool thread) may never be seen closed; a leak of one per round

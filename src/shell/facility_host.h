@@ -65,12 +65,12 @@ struct TestHooks {
 };
 
 // A transparent view as the shell draws it (fresh_frames.cpp): the latest fresh picture of its
-// page, and the frame held off the screen until the next one comes.
+// page, the frame held off the screen until the next one comes, and the wait for that one.
 struct FreshView {
   FreshFrames policy;
   cairo_surface_t* picture = nullptr;
-  GdkWindow* held = nullptr;  // frozen until the picture comes (or `hold_timeout` ends it)
-  guint hold_timeout = 0;
+  GdkWindow* held = nullptr;  // frozen until the picture comes, or is late
+  guint wait_timeout = 0;     // the picture asked for last is late, then given up
   bool own_redraw = false;    // the shell, not the engine, is invalidating the view
   FreshView() = default;
   FreshView(const FreshView&) = delete;

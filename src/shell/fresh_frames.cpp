@@ -16,7 +16,9 @@
 // - leaves the page alone while it loads, and pictures it once it has loaded.
 //
 // Main thread. A picture that cannot be taken, or does not come within kHoldMs, leaves the
-// engine's store shown, as without this.
+// engine's store shown, as without this: the hold ends, and the picture shown before, older
+// than the repaint, gives way to the store. One whose answer has not come within kGiveUpMs is
+// given up, so that a web process that never answers cannot keep the view from asking again.
 #include <cairo.h>
 
 #include <memory>
@@ -31,14 +33,20 @@ namespace {
 // The longest a repaint waits for its picture: a web process that is slow to answer shows the
 // engine's own frame rather than none.
 constexpr guint kHoldMs = 100;
+// The longest a picture is waited for at all; a snapshot takes a few tens of milliseconds, and
+// one not back in a second is taken for lost.
+constexpr guint kGiveUpMs = 1000;
 
-void release(FreshView& f) {
-  if (f.hold_timeout) g_source_remove(f.hold_timeout);
-  f.hold_timeout = 0;
+void thaw(FreshView& f) {
   if (GdkWindow* held = std::exchange(f.held, nullptr)) {
     gdk_window_thaw_updates(held);
     g_object_unref(held);
   }
+}
+
+void stop_waiting(FreshView& f) {
+  if (f.wait_timeout) g_source_remove(f.wait_timeout);
+  f.wait_timeout = 0;
 }
 
 FreshFrames::Size view_size(GtkWidget* view) {
@@ -64,7 +72,8 @@ constexpr const char* kViewOf = "mirvane-fresh-view";
 }  // namespace
 
 FreshView::~FreshView() {
-  release(*this);
+  stop_waiting(*this);
+  thaw(*this);
   if (picture) cairo_surface_destroy(picture);
 }
 
@@ -83,29 +92,51 @@ struct FreshDraw {
     if (!w || w->fresh->own_redraw) return;
     FreshView& f = *w->fresh;
     const auto r = f.policy.repainted(view_size(GTK_WIDGET(w->view)));
-    if (r.ask) w->shell->take_fresh_picture(w);
     if (r.hold && !f.held) {
       f.held = GDK_WINDOW(g_object_ref(gw));
       gdk_window_freeze_updates(gw);
-      struct Pending {
-        std::weak_ptr<GtkShell> shell;
-        std::string label;
-        std::uint64_t serial;
-      };
-      f.hold_timeout = g_timeout_add_full(
-          G_PRIORITY_DEFAULT, kHoldMs,
-          [](gpointer data) -> gboolean {
-            auto* p = static_cast<Pending*>(data);
-            auto shell = p->shell.lock();
-            if (WebWindow* pw = shell ? shell->find(p->label, p->serial) : nullptr; pw && pw->fresh) {
-              pw->fresh->hold_timeout = 0;
-              release(*pw->fresh);
-            }
-            return G_SOURCE_REMOVE;
-          },
-          new Pending{w->shell->weak_from_this(), w->label, w->serial},
-          [](gpointer data) { delete static_cast<Pending*>(data); });
     }
+    if (r.ask) w->shell->take_fresh_picture(w);
+  }
+
+  // The shell's own redraw: what the view shows changed, and no repaint of the engine's.
+  static void redraw(WebWindow* w) {
+    w->fresh->own_redraw = true;
+    gtk_widget_queue_draw(GTK_WIDGET(w->view));
+    w->fresh->own_redraw = false;
+  }
+
+  // Waits for the picture `ticket`: late after kHoldMs, given up after kGiveUpMs.
+  static void wait_for(WebWindow* w, FreshFrames::Ticket ticket, bool already_late) {
+    FreshView& f = *w->fresh;
+    stop_waiting(f);
+    struct Pending {
+      std::weak_ptr<GtkShell> shell;
+      std::string label;
+      std::uint64_t serial;
+      FreshFrames::Ticket ticket;
+      bool already_late;
+    };
+    f.wait_timeout = g_timeout_add_full(
+        G_PRIORITY_DEFAULT, already_late ? kGiveUpMs - kHoldMs : kHoldMs,
+        [](gpointer data) -> gboolean {
+          const auto* p = static_cast<Pending*>(data);
+          auto shell = p->shell.lock();
+          WebWindow* pw = shell ? shell->find(p->label, p->serial) : nullptr;
+          if (!pw || !pw->fresh) return G_SOURCE_REMOVE;
+          FreshView& pf = *pw->fresh;
+          pf.wait_timeout = 0;  // this source ends here
+          if (!p->already_late) {
+            thaw(pf);
+            if (pf.policy.late(p->ticket)) redraw(pw);
+            wait_for(pw, p->ticket, true);
+          } else if (pf.policy.lost(p->ticket)) {
+            shell->take_fresh_picture(pw);
+          }
+          return G_SOURCE_REMOVE;
+        },
+        new Pending{w->shell->weak_from_this(), w->label, w->serial, ticket, already_late},
+        [](gpointer data) { delete static_cast<Pending*>(data); });
   }
 
   static void on_realize(GtkWidget* view, gpointer data) {
@@ -127,7 +158,8 @@ struct FreshDraw {
     FreshView& f = *w->fresh;
     if (event == WEBKIT_LOAD_STARTED) {
       f.policy.loading(true);
-      release(f);
+      stop_waiting(f);
+      thaw(f);
     } else if (event == WEBKIT_LOAD_FINISHED && f.policy.loading(false)) {
       w->shell->take_fresh_picture(w);
     }
@@ -151,11 +183,13 @@ void GtkShell::attach_fresh_frames(WebWindow* w) {
 }
 
 void GtkShell::take_fresh_picture(WebWindow* w) {
-  w->fresh->policy.asked();
+  const FreshFrames::Ticket ticket = w->fresh->policy.asked();
+  FreshDraw::wait_for(w, ticket, false);
   struct Taking {
     std::weak_ptr<GtkShell> shell;
     std::string label;
     std::uint64_t serial;
+    FreshFrames::Ticket ticket;
   };
   webkit_web_view_get_snapshot(
       w->view, WEBKIT_SNAPSHOT_REGION_VISIBLE,
@@ -174,24 +208,24 @@ void GtkShell::take_fresh_picture(WebWindow* w) {
         }
         FreshView& f = *w->fresh;
         GtkWidget* view = GTK_WIDGET(w->view);
-        const auto taken = picture ? f.policy.taken(surface_size(picture), view_size(view)) : f.policy.failed();
+        const auto taken = picture ? f.policy.taken(t->ticket, surface_size(picture), view_size(view))
+                                   : f.policy.failed(t->ticket);
         if (taken.keep) {
           // The engine answers device pixels at a device scale of 1; the view draws in logical
           // pixels.
           const int scale = gtk_widget_get_scale_factor(view);
           cairo_surface_set_device_scale(picture, scale, scale);
           if (f.picture) cairo_surface_destroy(f.picture);
-          f.picture = picture;
-          f.own_redraw = true;
-          gtk_widget_queue_draw(view);
-          f.own_redraw = false;
-        } else if (picture) {
-          cairo_surface_destroy(picture);
+          f.picture = std::exchange(picture, nullptr);
         }
+        if (picture) cairo_surface_destroy(picture);
+        if (!taken.current) return;  // the hold and the wait are a newer picture's
+        stop_waiting(f);
+        if (taken.redraw) FreshDraw::redraw(w);
         if (taken.ask) shell->take_fresh_picture(w);
-        release(f);
+        thaw(f);
       },
-      new Taking{weak_from_this(), w->label, w->serial});
+      new Taking{weak_from_this(), w->label, w->serial, ticket});
 }
 
 }  // namespace mirvane::shell

@@ -677,7 +677,9 @@ void GtkShell::attach_window_signals(WebWindow* w) {
 }
 
 void GtkShell::attach_view_signals(WebWindow* w) {
-  // First of the view's draw handlers: it draws the view itself (the others then do not run).
+  // Before the view's other handlers, and each of its own lets them run (returns FALSE): its
+  // draw handler, connected after the engine's, paints the picture over the store the engine
+  // has just drawn, so the shell's own draw handler below sees the view as it is shown.
   if (w->record.transparent && engine_.fresh_frames) attach_fresh_frames(w);
   g_signal_connect(w->view, "load-changed", G_CALLBACK(&ShellSignals::on_load_changed), w);
   g_signal_connect(w->view, "close", G_CALLBACK(&ShellSignals::on_view_close), w);

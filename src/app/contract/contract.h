@@ -1,7 +1,7 @@
 // The contract between the native side and the front end: one JSON document that the build
 // writes (<build>/contract/contract.json, by write_contract_main.cpp) from the native side's own
-// tables, and that the front end's tests hold their copies against (ui/src/shared/testContract.ts
-// reads it). Its members:
+// tables, and that the front end's tests hold their copies against (ui/src/shared/testing/
+// contract.ts reads it). Its members:
 //   identity      the manifest's product name, version (the project's, CMakeLists.txt) and
 //                 identifier;
 //   settingsFile  the settings document's file name in the application-data folder;

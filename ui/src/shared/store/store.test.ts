@@ -225,6 +225,7 @@ describe('update check and quitting', () => {
     ['1.3.0.1', '1.3.0', false], ['2', '1.9.9', true], ['1.2.9', '1.3.0', false], ['x.4', '0.3', true],
     ['1.4-beta', '1.3.0', false], ['1.3.1-rc1', '1.3.0', false], ['2-beta', '1.9.9', false],
     ['1.3.0', '1.4-beta', true], ['1.04', '1.3.9', true], [' 2', '1.0.0', false],
+    ['1.4.0-beta', '1.3.0', true], ['1.4.0-rc.1', '1.3.0', true], ['1.4.0', '1.4.0-rc.1', false],
   ])('isVersionNewer(%s, %s) is %s', (a, b, expected) => expect(isVersionNewer(a, b)).toBe(expected));
 
   it('exitApp and closing the own window write a waiting save first (and quitting keeps the dock\'s picture)', async () => {
