@@ -233,7 +233,9 @@ class Quitting(unittest.TestCase):
     def tearDown(self):
         self.app.stop()
 
-    def test_every_window_writes_what_it_holds_before_the_program_ends(self):
+    def hold_then_end(self, end):
+        """Two windows hold documents not written yet; `end(app)` ends the program, and each
+        document is on disk once it has ended."""
         app = self.app
         for kind, x in (("notepad", 60), ("palette", 700)):
             rec = record(kind, "en")
@@ -248,14 +250,22 @@ class Quitting(unittest.TestCase):
         send(app, "notepad", {"type": "mirvane-save", "data": notes})
         send(app, "palette", {"type": "mirvane-save", "data": palettes})
         program = app.program_pids()
-        try:
-            app.run("main", "window.__MIRVANE__.invoke('exit_app', {}); return true")
-        except WebDriverError:
-            pass  # the program may end before the script's answer is back
-
+        end(app)
         poll(lambda: not any(running(p) for p in program), what="the program ended")
         self.assertEqual(read_json(app, "notes.json"), notes)
         self.assertEqual(read_json(app, "palettes.json"), palettes)
+
+    def test_every_window_writes_what_it_holds_before_the_program_ends(self):
+        def exit_app(app):
+            try:
+                app.run("main", "window.__MIRVANE__.invoke('exit_app', {}); return true")
+            except WebDriverError:
+                pass  # the program may end before the script's answer is back
+        self.hold_then_end(exit_app)
+
+    def test_the_dock_closed_by_the_window_manager_ends_the_program_as_its_exit_does(self):
+        # With no dock, nothing of the program could be reached: it quits rather than run on.
+        self.hold_then_end(lambda app: alt_f4(app.x_window("main")))
 
 
 if __name__ == "__main__":

@@ -36,6 +36,16 @@ describe('a window closed by the window manager does its own close first', () =>
     if (kind === 'configurator') expect(app.fake.emittedOf('configurator-closed')).toHaveLength(1);
   });
 
+  it('the dock: the program quits as its Exit does, its save still waiting written first', async () => {
+    const { app, file, kind } = windowOf('main');
+    app.fake.reply('exit_app', null);
+    app.store.set({ opacity: 0.5 });
+    app.store.actions.saveConfig();
+    await beforeWindowGoes(kind, app, 'outside');
+    expect(file.doc).toMatchObject({ opacity: 0.5 });
+    expect(app.fake.callsOf('exit_app')).toHaveLength(1);
+  });
+
   it.each([
     ['the drawer', 'cajon', ''],
     ['a pinned note', 'stikka-1-a', 'window=stikka&note=n1'],

@@ -14,8 +14,10 @@ type OwnClose<K extends WindowKind> = ((app: App<KindActions<K>>) => Promise<unk
 
 // Each kind's own close; none where closing stores nothing of the window's.
 export const OWN_CLOSE: { [K in WindowKind]: OwnClose<K> } = {
-  // The front end never closes the dock, and the window manager may not close the menu.
-  main: null,
+  // The dock is the program's one way in: closed by the window manager, the program quits, as its
+  // Exit does, rather than run on with no dock to reach it by.
+  main: (app) => app.store.actions.exitApp(),
+  // The window manager may not close the menu.
   contextmenu: null,
   configurator: (app) => app.store.actions.closeConfigurator(),
   companion: (app) => app.store.actions.closeCompanion(),
