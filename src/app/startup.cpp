@@ -19,6 +19,18 @@ namespace mirvane::app {
 
 namespace {
 
+// The companion, the one window that plays video, has a web process of its own. WebKitGTK 2.50's
+// media player can stall its web process for good when a video is paused or stopped while it
+// starts (its window hidden or closed, another animation chosen, in the first second or so): the
+// main thread waits for the pipeline's locks held by a streaming thread that waits for the main
+// thread (a collection of streams handed over synchronously, or the first seek of a looping
+// video made from another thread). In a process shared with the others that froze every window
+// and left each of their calls unanswered; alone, the stall holds a companion already on its way
+// out, whose close goes on after the page's bounded answer, and the engine ends the stalled
+// process once its view is gone. Can go once the engine hands those over without waiting for
+// its main thread.
+const shell::EngineOptions kEngine{.own_web_process = {"companion"}};
+
 Result<void> run_on_sized_thread(std::size_t stack_bytes, std::function<void()> job) {
   return run_on_thread({.stack_bytes = stack_bytes}, std::move(job));
 }
@@ -36,7 +48,8 @@ Result<int> run_gtk_shell(manifest::AppContext context, std::optional<shell::Ear
         return set_up;
       })
       // The dock comes back as it was left, drawn natively until its page has painted.
-      .startup_frame({kFrameWindow, kSettingsFile});
+      .startup_frame({kFrameWindow, kSettingsFile})
+      .engine(kEngine);
   return builder.run(std::move(context));
 }
 

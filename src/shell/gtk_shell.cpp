@@ -277,10 +277,14 @@ void GtkShell::attach_view(WebWindow* w) {
   g_signal_connect(ucm, "script-message-with-reply-received::mirvane",
                    G_CALLBACK(&GtkShell::on_script_message), w);
 
+  const auto alone = [this](std::string_view label) {
+    return std::find(engine_.own_web_process.begin(), engine_.own_web_process.end(), label) !=
+           engine_.own_web_process.end();
+  };
   WebKitWebView* related = nullptr;
-  if (engine_.share_web_process) {
+  if (engine_.share_web_process && !alone(w->label)) {
     for (auto& [l, other] : windows_) {
-      if (other.get() == w || !other->view) continue;
+      if (other.get() == w || !other->view || alone(l)) continue;
       related = other->view;
       break;
     }

@@ -53,13 +53,18 @@ using SetupHook = std::function<Result<void>(const AppPtr& app)>;
 // with acceleration off is the smallest (about 200 MiB PSS in all, against about 440 MiB with a
 // process per view and 550 MiB or more once accelerated compositing is on) and no slower to
 // animate; the views are all ours, so one process failing for all of them costs nothing a
-// separate process would save.
+// separate process would save, except where a page can stall its process without failing: the
+// windows named in `own_web_process` get a process each, so such a stall holds no other window.
 //
 // Without acceleration the engine blends each repaint of a transparent view over its previous
 // frame; `fresh_frames` shows such views from pictures the web process renders whole instead
 // (fresh_frames.cpp, portable/fresh_frames.h).
 struct EngineOptions {
   bool share_web_process = true;  // every view related to the first: one web process in all
+  // Labels of the windows whose views share no web process: related to no other view, and no
+  // other view related to theirs. (The engine ends such a process once its view is gone, within
+  // seconds even when the process is stalled.)
+  std::vector<std::string> own_web_process;
   bool hardware_acceleration = false;  // WebKit's policy: always on, or never
   bool fresh_frames = true;  // transparent views drawn from fresh pictures of their page
 };

@@ -15,7 +15,8 @@ import unittest
 
 from mirvane_e2e import (
     ProgramTestCase, active_window, data_folder, move_pointer, open_dock_menu, pick_menu_item, poll, press_at,
-    read_settings, real_click, release_button, stacking, window_id, window_rect, write_settings, xdotool,
+    read_settings, real_click, release_button, stacking, window_id, window_rect, window_with_role,
+    write_settings, xdotool,
 )
 from remote_standin import RemoteStandIn, host_path
 from window_records import record
@@ -526,6 +527,31 @@ class Companion(ProgramTestCase):
         # has been seen to leave the next request unanswered for over 25 s (a few runs in thirty).
         poll(lambda: not visible_windows(app, "^Pebbo$"), what="companion closed")
         poll(lambda: read_settings(app)["companionVisible"] is False, what="companion stored hidden")
+
+    def test_e_shown_and_closed_again_and_again_it_holds_no_other_window(self):
+        # A companion closed while its video starts has stalled its web process for good (the
+        # engine's media player); when that process was every window's, the dock and the settings
+        # window stopped answering and no companion came again. Each delay closes it at another
+        # point of its start.
+        app = self.app
+        if "configurator" not in app.labels():
+            open_configurator(app, "companero")
+        rec = record("companion")
+        for n in range(36):
+            got = app.invoke("main", "plugin:webview|create_webview_window", {"options": rec})
+            self.assertIn("ok", got, got)
+            if not rec.get("visible"):
+                app.invoke("main", "plugin:window|show", {"label": "companion"})
+            poll(lambda: window_with_role("companion"), interval=0.01, what=f"companion {n} mapped")
+            time.sleep((n % 6) * 0.12)
+            got = app.invoke("main", "plugin:window|close", {"label": "companion"})
+            self.assertTrue("ok" in got or "window not found" in got.get("error", ""), got)
+            poll(lambda: "companion" not in app.labels(), what=f"companion {n} gone")
+        self.assertEqual(app.run("configurator", "return document.querySelectorAll('.companion-toggle').length"), 1)
+        js_click(app, "configurator", ".companion-toggle label:first-child input")
+        poll(lambda: read_settings(app)["companionVisible"] is True, what="companion stored shown")
+        app.wait_for_window("companion")
+        self.playing()
 
 
 if __name__ == "__main__":

@@ -13,8 +13,8 @@ import unittest
 
 from mirvane_e2e import (
     Mirvane, WebDriverError, active_window, click_at, click_to_focus, client_list, clipboard_offer, poll,
-    probe_install, read_json, read_settings, real_click, settled_point, wait_mapped, window_rect, write_json,
-    xdotool,
+    probe_install, read_json, read_settings, real_click, settled_point, wait_caret, wait_mapped, window_rect,
+    write_json, xdotool,
 )
 from hostpages import PROBE_PAGES, send, type_text, wait_probe
 from window_records import record
@@ -93,12 +93,17 @@ class FromTheDock(unittest.TestCase):
         real_click(app, "notepad", ".add", in_page=True)
         title = settled_point(app, "notepad", ".title-field", in_page=True)
         body = settled_point(app, "notepad", ".body-field", in_page=True)
-        # From here on no script runs in the page until the window is gone: the keys reach the
-        # fields the clicks put the caret in, as they do for a user.
+        # The keys reach the fields the clicks put the caret in, as they do for a user, once the
+        # page has taken what came before them (see wait_caret: a click and the keys after it,
+        # or keys and the click after them, can reach the page in either order). From the last
+        # key on, no script runs in the page until the window is gone.
         click_at(*title)
         poll(lambda: active_window() == notes, what="the notes window focused")
         type_text("Shopping")
+        poll(lambda: app.run_in_page("notepad", "return document.querySelector('.title-field').value") == "Shopping",
+             what="the title typed")
         click_at(*body)
+        wait_caret(app, "notepad", ".body-field", in_page=True)
         type_text("milk eggs bread")
         click_at(*self.buttons[NOTES])
         self.gone("notepad")
@@ -113,6 +118,7 @@ class FromTheDock(unittest.TestCase):
         body = settled_point(app, "notepad", ".body-field", in_page=True)
         click_at(*body)
         poll(lambda: active_window() == notes, what="the notes window focused")
+        wait_caret(app, "notepad", ".body-field", in_page=True)
         xdotool("key", "ctrl+End")
         type_text(" butter")
         wmctrl_close(notes)

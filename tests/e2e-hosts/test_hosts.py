@@ -12,7 +12,7 @@ import unittest
 from mirvane_e2e import (
     Mirvane, ProgramTestCase, active_window, click_at, client_list, menu_shown, move_pointer, pick_menu_item,
     poll, probe_install, read_json, real_click, screen_point, settled_point, stacking, transient_for,
-    wait_mapped, window_rect, write_json, xdotool, xwininfo,
+    wait_caret, wait_mapped, window_rect, write_json, xdotool, xwininfo,
 )
 from window_records import record
 from hostpages import (
@@ -253,13 +253,12 @@ class RealPages(ProgramTestCase):
         # Typing in the pinned note, as a user does: each key is saved and comes back to the
         # note as its own echo, which leaves the caret where the user put it; the notes window
         # follows.
-        # (No script runs in the pages between the click and the keys: switching into a frame
-        # and back moves the engine's keyboard focus to the window's own document.)
         pinned = app.x_window(label)
         poll(lambda: stacking()[-1] == pinned, what="the pinned note in front of the notes window")
         x, y, w, h = geometry(app, label)
         click(x + w // 2, y + h // 2)
         poll(lambda: active_window() == pinned, what="the pinned note with the keyboard focus")
+        wait_caret(app, label, ".stik-text", in_page=True)
         keys("ctrl+End")
         type_text(" claro")
         keys("Left", "Left", "Left")

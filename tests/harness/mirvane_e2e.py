@@ -1063,6 +1063,18 @@ def click_to_focus(app, label, selector="body", in_page=False):
          what=f"the keyboard focus in {label!r}")
 
 
+def wait_caret(app, label, selector, in_page=False):
+    """Answers once the focused element of the window's page (or of the page in its frame) matches
+    `selector`: after a real click into a field, before typing into it. The engine hands a view
+    its pointer events and its keys in two queues of their own, each event once the page took the
+    one before, so on a loaded machine a key typed right after a click can reach the page before
+    the click, and land where the caret was (and a click right after typing can overtake the last
+    keys: wait for what was typed before clicking elsewhere)."""
+    script = "const a = document.activeElement; return !!a && a.matches(arguments[0])"
+    poll(lambda: (app.run_in_page if in_page else app.run)(label, script, selector),
+         what=f"the caret in {selector} of {label!r}")
+
+
 def drag_range(app, label, selector, to, step_s=0.06):
     """A real drag of the thumb of the range input `selector` in the window's page from its value
     to the fraction `to` of its range, in twelve moves `step_s` seconds apart, then let go."""

@@ -135,6 +135,31 @@ describe('the folder chooser', () => {
   });
 });
 
+describe('both choosers', () => {
+  // Seen at the first look at the window after the chooser went in, before any later task: the
+  // page's frame holds the keyboard until the chooser takes it, and the page's Escape closes the
+  // drawer.
+  it('have the keyboard focus the moment they are shown', async () => {
+    for (const [msg, shown, focused] of [
+      [{ type: 'mirvane-pick-group', cid: 'a' }, '.cajon-group', 'WIP'],
+      [{ type: 'mirvane-pick', mode: 'new' }, '.cajon-pick', '📂 Folder'],
+    ] as const) {
+      const { page } = await mountChoosers('en');
+      const atFirstSight = new Promise<string | null | undefined>((resolve) => {
+        const watch = new MutationObserver(() => {
+          if (!mounted.el.querySelector(shown)) return;
+          watch.disconnect();
+          resolve(document.activeElement?.textContent);
+        });
+        watch.observe(mounted.el, { childList: true, subtree: true });
+      });
+      page.fromPage(msg);
+      expect(await atFirstSight, shown).toBe(focused);
+      await act(async () => render(null, mounted.el));
+    }
+  });
+});
+
 describe('the drop hint', () => {
   it('shows while files are dragged over the window', async () => {
     const { app } = await mountChoosers('en');

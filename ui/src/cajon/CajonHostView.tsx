@@ -113,7 +113,9 @@ function TargetChooser({ host, view }: { host: CajonHost; view: CajonView }) {
   const { t } = useTexts();
   const first = useRef<HTMLButtonElement>(null);
   const input = useRef<HTMLInputElement>(null);
-  useEffect(() => first.current?.focus(), []);
+  // In the commit that shows the chooser, not after the next paint: the page's frame keeps the
+  // keyboard until then, and its Escape would close the drawer under a chooser already shown.
+  useLayoutEffect(() => first.current?.focus(), []);
   useEffect(() => {
     if (view.linkShown) input.current?.focus();
   }, [view.linkShown]);
@@ -160,7 +162,7 @@ function TargetChooser({ host, view }: { host: CajonHost; view: CajonView }) {
 function GroupChooser({ host, group }: { host: CajonHost; group: GroupChoice }) {
   const { t } = useTexts();
   const first = useRef<HTMLButtonElement>(null);
-  useEffect(() => first.current?.focus(), []);
+  useLayoutEffect(() => first.current?.focus(), []);  // as the target chooser's
   const firstOther = group.folders.findIndex((f) => f.id !== group.current);
   return (
     <Backdrop host={host}>
