@@ -7,7 +7,9 @@ class run in name order and each leaves the slider as the next expects it.
 
 import unittest
 
-from mirvane_e2e import ProgramTestCase, SoundServer, drag_range, poll, read_settings, write_settings
+from mirvane_e2e import (
+    ProgramTestCase, SoundServer, drag_range, poll, read_settings, window_rect, write_settings, xdotool,
+)
 
 SETTINGS = {"version": 1, "theme": "dark", "language": "en", "isFirstRun": False,
             "configured": True, "opacity": 0.85, "size": 1, "showNames": True,
@@ -62,7 +64,17 @@ class SliderOverOwnServer(ProgramTestCase):
         sink holds it and it is saved as the last volume."""
         before = self.shown()
         drag_range(self.app, "main", SLIDER, to)
-        poll(lambda: abs(self.shown() - before) > 10, what="the thumb moved")
+        try:
+            poll(lambda: abs(self.shown() - before) > 10, what="the thumb moved")
+        except TimeoutError as e:
+            # What the drag met, for a failure that has been seen only in whole runs of the suite.
+            seen = self.app.run("main", """const el = document.querySelector(arguments[0]);
+                const r = el.getBoundingClientRect();
+                return {rect: [r.x, r.y, r.width, r.height], value: el.value, focused: document.activeElement.className,
+                        atMiddle: (document.elementFromPoint(r.x + r.width / 2, r.y + r.height / 2) || {}).className}""",
+                                SLIDER)
+            raise AssertionError(f"{e}: from {before}; the dock at {window_rect(self.app.x_window('main'))}, "
+                                 f"the pointer at {xdotool('getmouselocation')}, the range {seen}") from e
         released = self.shown()
         poll(lambda: self.server.level(sink) == released,
              what=f"{sink or self.server.sink} at {released}, where the thumb was let go")

@@ -1077,7 +1077,10 @@ def wait_caret(app, label, selector, in_page=False):
 
 def drag_range(app, label, selector, to, step_s=0.06):
     """A real drag of the thumb of the range input `selector` in the window's page from its value
-    to the fraction `to` of its range, in twelve moves `step_s` seconds apart, then let go."""
+    to the fraction `to` of its range, in twelve moves `step_s` seconds apart, then let go. It
+    starts once the range and its window have stopped moving (a dock that has just started still
+    fits its bar), so that the press lands on the thumb."""
+    settled_point(app, label, selector)
     x, y, _, _ = window_rect(app.x_window(label))
     left, top, width, height, low, high, value = app.run(label, """
         const el = document.querySelector(arguments[0]), r = el.getBoundingClientRect();
