@@ -52,45 +52,79 @@ def visible_windows(app, name):
     return ids
 
 
+def program_windows(app):
+    """What the program shows now, for a failure to name: each visible window's id and title,
+    and which one is active."""
+    ids = []
+    for pid in program_pids(app):
+        ids += xdotool("search", "--all", "--onlyvisible", "--pid", pid, "--name", ".", check=False).split()
+    active = active_window()
+    shown = [f"{window_id(w)} {xdotool('getwindowname', w, check=False)!r}" + (" (active)" if window_id(w) == active else "")
+             for w in ids]
+    return ", ".join(shown) or "none"
+
+
+def poll_telling(app, check, what, interval=0.05):
+    """poll(), whose timeout also says which windows of the program were on screen."""
+    try:
+        return poll(check, interval=interval, what=what)
+    except TimeoutError as e:
+        raise TimeoutError(f"{e}; the program's visible windows: {program_windows(app)}") from None
+
+
 def wait_dialog(app, name, exclude=()):
     """A visible window of the program named `name` (a regular expression), not one of
     `exclude`, once the window manager has given it the focus."""
-    wid = poll(lambda: next((w for w in visible_windows(app, name) if w not in exclude), None),
-               what=f"dialog {name!r}")
+    wid = poll_telling(app, lambda: next((w for w in visible_windows(app, name) if w not in exclude), None),
+                       f"dialog {name!r}")
     xdotool("windowactivate", "--sync", wid)
     return wid
 
 
+# Seconds between presses of Return at a chooser that is still open. GTK's chooser ignores a
+# Return that follows the typed location too closely (its entry is still completing what was
+# typed), so the first press often does nothing; pressing again is safe only after a pause long
+# enough that an accepted answer has closed the chooser by then even on a loaded machine.
+RETURN_AGAIN_AFTER_S = 3.0
+# Returns that were not taken before the location is typed anew (its keys may have gone
+# nowhere: the chooser was not yet taking keys).
+RETURNS_BEFORE_RETYPING = 3
+
+
 def answer_file_dialog(app, name, path, replace_name=False):
-    """Types `path` into a GTK file chooser and accepts it. The chooser takes keys only once its
-    own entry has the focus, a moment after it is mapped; an answer that left it open and
-    active for a few seconds (its keys went nowhere) is typed again. Answering again sooner could
-    send the keys to the message box that follows a slow but accepted answer."""
+    """Types `path` into a GTK file chooser and accepts it with Return, pressed again every few
+    seconds while the chooser stays open and active. Only a chooser that took none of those
+    Returns gets the location typed again: a retype of the open chooser's location toggles its
+    location entry away (ctrl+L), and the keys then go to its file list, whose Return opens
+    whichever recent file is selected."""
     wid = wait_dialog(app, name)
-    retry_after = 3.0
-    typed_at = [None]
+    state = {"typed": False, "pressed_at": None, "returns": 0}
+    active = lambda: active_window() == window_id(wid)  # noqa: E731
 
     def attempt():
         if wid not in visible_windows(app, name):
             return True
-        due = typed_at[0] is None or time.monotonic() - typed_at[0] >= retry_after
-        active = lambda: active_window() == window_id(wid)  # noqa: E731
-        if due and active():
+        if not active():
+            return False
+        if not state["typed"]:
             # The save dialog's name field holds the proposed name, selected; the open dialog
-            # takes a typed location after ctrl+L. Each step goes only to the dialog: on a slow
-            # machine a retry can meet an answer that was accepted and is still closing, and a
-            # stray Return would press the message box that follows, or the settings window's
-            # own button behind it.
-            typed_at[0] = time.monotonic()
+            # takes a typed location after ctrl+L. Each step goes only to the dialog.
             xdotool("key", "--clearmodifiers", "ctrl+a" if replace_name else "ctrl+l")
             if active():
                 xdotool("type", "--delay", 4, path)
-            if active():
-                xdotool("key", "--clearmodifiers", "Return")
-            typed_at[0] = time.monotonic()
+            state.update(typed=True, pressed_at=time.monotonic(), returns=0)
+            return False
+        if time.monotonic() - state["pressed_at"] < (RETURN_AGAIN_AFTER_S if state["returns"] else 1.0):
+            return False
+        if state["returns"] >= RETURNS_BEFORE_RETYPING:
+            state["typed"] = False
+            return False
+        xdotool("key", "--clearmodifiers", "Return")
+        state["pressed_at"] = time.monotonic()
+        state["returns"] += 1
         return False
 
-    poll(attempt, interval=0.2, what=f"{name!r} answered with {path}")
+    poll_telling(app, attempt, f"{name!r} answered with {path}", interval=0.2)
 
 
 def close_message(app, owner_title, owner_wid):
@@ -108,7 +142,7 @@ def close_message(app, owner_title, owner_wid):
             pressed_at[0] = time.monotonic()
         return False
 
-    poll(attempt, interval=0.2, what="message box closed")
+    poll_telling(app, attempt, "message box closed", interval=0.2)
 
 
 def js_click(app, label, selector):
