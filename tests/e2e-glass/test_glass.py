@@ -198,11 +198,11 @@ class DockGlass(GlassCase):
                         xdotool("mousemove", x + w // 2, y + h // 2)
                         poll(lambda: app.run("main", "return document.querySelectorAll("
                                                      "'.button-wrapper:hover').length") == 1,
-                             5, what="the button under the pointer to hover")
+                             what="the button under the pointer to hover")
                         xdotool("mousemove", *off)
                         poll(lambda: app.run("main", "return document.querySelectorAll("
                                                      "'.button-wrapper:hover').length") == 0,
-                             5, what="the hover to end")
+                             what="the hover to end")
                 after = self.settled_picture(rect, clock)
                 self.assert_same(before, after, clock, f"{theme} dock after 40 hover rounds")
                 app.stop()
@@ -255,7 +255,7 @@ class DockGlass(GlassCase):
         self.main = app.x_window("main")
         self.assertEqual(self.dock_shown(app), (x, y, w, h))
         poll(lambda: app.run("main", "return document.querySelectorAll('.button-wrapper:hover').length") == 0,
-             5, what="no button hovered by the pointer the dock left")
+             what="no button hovered by the pointer the dock left")
 
 
 class PulsingGlass(GlassCase):
@@ -381,7 +381,7 @@ class MenuGlass(GlassCase):
                         xdotool("mousemove", *screen_point(app, "contextmenu", ".menu-item", index=i))
                         poll(lambda: app.run("contextmenu", "return document.querySelectorAll("
                                                             "'.menu-item:hover').length") == 1,
-                             5, what="the item under the pointer to hover")
+                             what="the item under the pointer to hover")
                 # Closed and opened again on the same button, five times: each opening fades in.
                 for _ in range(5):
                     xdotool("key", "Escape")
