@@ -63,7 +63,8 @@ Result<json::Value> load_notes(shell::AppHandle& app) {
   auto file = notes_file_path(app);
   if (!file) return make_error(file.error());
   // The notes are set aside without a word to the windows, and a file that cannot be moved is
-  // answered as none all the same: it is tried again at the next load.
+  // answered as none all the same; it stays, since the save refuses to replace it, and is tried
+  // again at the next load.
   return load_document(app, *file, Announce::no, Unmoved::none);
 }
 
@@ -71,6 +72,8 @@ Result<void> save_notes(shell::AppHandle& app, const json::Value& data) {
   auto file = notes_file_path(app);
   if (!file) return make_error(file.error());
   if (auto made = create_folder(file->parent_path()); !made) return made;
+  auto kept = keep_before_replacing(app, *file, &json::parse, Announce::no);
+  if (!kept) return kept;
   fs::path tmp = *file;
   tmp.replace_extension("json.tmp");
   if (auto w = fsutil::write_file(tmp, json::write_indented(data), /*sync=*/true); !w) return w;

@@ -253,12 +253,17 @@ TEST_F(Storage, ADamagedFileThatCannotBeSetAsideStaysAndIsNotReplaced) {
   spit(data / "config.json", "{}");
   spit(data / "palettes.json", "[1,");
   spit(data / "notes.json", "[1,");
-  fsutil::set_before_rename_hook_for_tests([](const fs::path&, const fs::path&) { return EACCES; });
+  // Only the set-aside fails: a save's own replacement of the file would go through.
+  fsutil::set_before_rename_hook_for_tests([](const fs::path& from, const fs::path&) {
+    return from.extension() == ".json" ? EACCES : 0;
+  });
   testing::internal::CaptureStderr();
   auto config = load_config(app);
   auto palettes = load_palettes(app);
   auto notes = load_notes(app);
   auto saved = save_config(sample_config(), app);
+  auto palettes_saved = save_palettes(app, json::Value("new"));
+  auto notes_saved = save_notes(app, json::Value("new"));
   const std::string log = testing::internal::GetCapturedStderr();
   fsutil::set_before_rename_hook_for_tests(nullptr);
 
@@ -268,8 +273,13 @@ TEST_F(Storage, ADamagedFileThatCannotBeSetAsideStaysAndIsNotReplaced) {
   EXPECT_EQ(palettes.error(), json::parse("[1,").error());
   ASSERT_TRUE(notes.ok());
   EXPECT_TRUE(notes->is_null());
+  // Nor does a save: the notes page that started from none would have written over the notes.
   EXPECT_EQ(saved.error(), "Permission denied (os error 13)");
+  EXPECT_EQ(palettes_saved.error(), "Permission denied (os error 13)");
+  EXPECT_EQ(notes_saved.error(), "Permission denied (os error 13)");
   EXPECT_EQ(slurp(data / "config.json"), "{}");
+  EXPECT_EQ(slurp(data / "palettes.json"), "[1,");
+  EXPECT_EQ(slurp(data / "notes.json"), "[1,");
   EXPECT_EQ(std::distance(fs::directory_iterator(data), {}), 3);
   EXPECT_TRUE(app.take_events().empty());
   EXPECT_NE(log.find("config.json: cannot be read (missing field `version` at line 1 column 2) and could not be "
