@@ -344,7 +344,8 @@ class ContextMenuAfterACrash(DockSession):
 
         def right_click_shows_it():
             click_at(*at, button=3)
-            return poll(lambda: xwininfo(menu_id).get("Map State") == "IsViewable", timeout=1,
+            # Long enough for a loaded machine to map it before the next right click.
+            return poll(lambda: xwininfo(menu_id).get("Map State") == "IsViewable", timeout=3,
                         what="the menu mapped")
         poll(lambda: self._quietly(right_click_shows_it), what="the menu after a right click")
         self.assertEqual(window_rect(menu_id)[2], 250, "the menu fitted to its panel")

@@ -99,6 +99,7 @@ class FromTheDock(unittest.TestCase):
         # key on, no script runs in the page until the window is gone.
         click_at(*title)
         poll(lambda: active_window() == notes, what="the notes window focused")
+        wait_caret(app, "notepad", ".title-field", in_page=True)
         type_text("Shopping")
         poll(lambda: app.run_in_page("notepad", "return document.querySelector('.title-field').value") == "Shopping",
              what="the title typed")

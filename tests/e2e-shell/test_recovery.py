@@ -85,7 +85,9 @@ class CrashCase(ProgramTestCase):
         def attempt():
             click_at(*at, button=3)
             try:
-                return poll(lambda: window_with_role("contextmenu"), timeout=1, what="the menu")
+                # Long enough for a loaded machine to show it, so that the next right click does
+                # not meet a menu on its way.
+                return poll(lambda: window_with_role("contextmenu"), timeout=3, what="the menu")
             except TimeoutError:
                 return None
         return poll(attempt, interval=0.2, what="a right click on the dock answered with its menu")
@@ -164,7 +166,8 @@ class CrashesInARow(CrashCase):
         xdotool("key", "Escape")
         poll(lambda: not window_with_role("contextmenu"), what="the menu hidden on Escape")
         kill_web_process(self.program(), not_before=(first,))
-        self.assertLess(time.monotonic() - started, 10, "the second crash came late")
+        # Well within the 30 s after which an ending starts a run of its own.
+        self.assertLess(time.monotonic() - started, 25, "the second crash came late")
         self.right_click_shows_the_menu(at)
         self.assertIn("ended 2 times in a row", self.log())
         self.assertEqual(len(web_processes(self.program())), 1, "one web process for every page")

@@ -15,8 +15,8 @@ import threading
 import unittest
 
 from mirvane_e2e import (
-    ProgramTestCase, active_window, client_list, data_folder, poll, real_click, stacking,
-    transient_for, window_id, write_settings, xprop,
+    DEFAULT_TIMEOUT, ProgramTestCase, active_window, client_list, data_folder, poll, real_click,
+    stacking, transient_for, window_id, write_settings, xprop,
 )
 
 STAMP = re.compile(r"^\[\d+\.\d{3}\] ")
@@ -73,7 +73,7 @@ class WatchdogLog:
             self.assertRegex(line, STAMP)
         return [STAMP.sub("", line) for line in raw]
 
-    def wait_line(self, after, match, timeout=5):
+    def wait_line(self, after, match, timeout=DEFAULT_TIMEOUT):
         """The first line past index `after` for which match(line) holds, and its index."""
         def find():
             for i, line in enumerate(self.lines()[after:], after):
@@ -111,35 +111,35 @@ class WatchdogInTheProgram(WatchdogLog, ProgramTestCase):
             if "«Blocker»" in line:
                 return i, line
             self.wait_line(i, lambda l: l.startswith("main: recuperada"))
-            poll(lambda: has_above(self.main), 5, what="main back on top")
+            poll(lambda: has_above(self.main), what="main back on top")
         self.fail("the watchdog never saw main under the blocker")
 
     def test_the_start_line_comes_first(self):
-        poll(self.lines, 5, what="the log")
+        poll(self.lines, what="the log")
         self.assertRegex(self.lines()[0],
                          r"^=== watchdog v2 iniciado \(pid \d+, 500ms, detección por z-order real\) ===$")
 
     def test_a_covered_main_is_put_back_on_top(self):
-        poll(lambda: has_above(self.main), 5, what="main on top at start")
+        poll(lambda: has_above(self.main), what="main on top at start")
         i, line = self.sink_main_under_the_blocker()
         self.assertEqual(line, f"main: hundida (bit_topmost=false, tapada por [pid {self.blocker.pid}"
                                " «Blocker»]) → TOPMOST → ok")
-        self.wait_line(i, lambda l: l == "main: recuperada tras 1 intento(s)", timeout=3)
-        poll(lambda: has_above(self.main), 3, what="main ABOVE again")
+        self.wait_line(i, lambda l: l == "main: recuperada tras 1 intento(s)")
+        poll(lambda: has_above(self.main), what="main ABOVE again")
 
     def test_a_window_with_its_dialog_open_is_left_alone(self):
         self.assertEqual(self.app.create_window("main", {
             "label": "palette", "url": "index.html?window=palette", "width": 200, "height": 150,
             "alwaysOnTop": True, "decorations": False}), {"ok": None})
         palette = self.app.x_window("palette")
-        poll(lambda: has_above(palette), 5, what="palette on top")
+        poll(lambda: has_above(palette), what="palette on top")
 
         answer = {}
         call = threading.Thread(target=lambda: answer.update(self.app.invoke(
             "palette", "save_palette_png", {"dataUrl": TINY_PNG, "name": "swatch"})))
         call.start()
-        poll(lambda: not has_above(palette), 10, what="palette lowered for its dialog")
-        dialog = poll(self.dialog_window, 10, what="the save dialog")
+        poll(lambda: not has_above(palette), what="palette lowered for its dialog")
+        dialog = poll(self.dialog_window, what="the save dialog")
         suspended_from = len(self.lines())
 
         self.cover(palette)
@@ -152,7 +152,7 @@ class WatchdogInTheProgram(WatchdogLog, ProgramTestCase):
         wmctrl("-i", "-c", dialog)
         call.join(30)
         self.assertEqual(answer, {"ok": False})
-        poll(lambda: has_above(palette), 5, what="palette on top once its dialog closed")
+        poll(lambda: has_above(palette), what="palette on top once its dialog closed")
 
     @staticmethod
     def dialog_window():
@@ -200,22 +200,22 @@ class TheDockOverAFullscreenCanvas(WatchdogLog, ProgramTestCase):
         canvas = self.canvas.wid
         seen = len(self.lines())
         wmctrl("-i", "-r", canvas, "-b", "add,fullscreen")
-        poll(lambda: "_NET_WM_STATE_FULLSCREEN" in xprop(canvas, "_NET_WM_STATE"), 5,
+        poll(lambda: "_NET_WM_STATE_FULLSCREEN" in xprop(canvas, "_NET_WM_STATE"),
              what="the canvas fullscreen")
-        poll(lambda: active_window() == canvas, 5, what="the canvas focused")
+        poll(lambda: active_window() == canvas, what="the canvas focused")
         # The window manager puts the focused fullscreen canvas over the dock; the watchdog's
         # next tick brings the dock back over it, and says so only once it is.
         _, line = self.wait_line(seen, lambda l: l.startswith("main: hundida"))
         self.assertEqual(line, f"main: hundida (bit_topmost=true, tapada por [pid {self.canvas.pid}"
                                " «Canvas»]) → TRANSIENT_FOR (pantalla completa) → ok")
-        poll(lambda: self.above(self.main, canvas), 2, what="the dock over the canvas")
+        poll(lambda: self.above(self.main, canvas), what="the dock over the canvas")
         self.assertEqual(active_window(), canvas, "the canvas lost the focus")
         self.assertTrue(has_above(self.main))
 
         real_click(self.app, "main", ".dock-btn.keyboard")
         poll(lambda: any(l.startswith("key release b ") for l in self.canvas.reports()),
              what="b typed into the canvas")
-        poll(lambda: active_window() == canvas, 5, what="the focus back on the canvas")
+        poll(lambda: active_window() == canvas, what="the focus back on the canvas")
         self.assertFalse([l for l in self.canvas.reports() if l.startswith("button")],
                          "the click landed on the canvas, not on the dock")
         self.assertTrue(self.above(self.main, canvas))
@@ -223,7 +223,7 @@ class TheDockOverAFullscreenCanvas(WatchdogLog, ProgramTestCase):
 
         # Out of fullscreen, the dock is an ordinary always-on-top window again.
         wmctrl("-i", "-r", canvas, "-b", "remove,fullscreen")
-        poll(lambda: transient_for(self.main) is None, 5, what="the dock let go of the canvas")
+        poll(lambda: transient_for(self.main) is None, what="the dock let go of the canvas")
         self.assertTrue(self.above(self.main, canvas))
 
 

@@ -538,7 +538,7 @@ def window_with_role(role):
     return next((w for w in client_list() if f'"{role}"' in xprop(w, "WM_WINDOW_ROLE")), None)
 
 
-def wait_mapped(label, since, known=(), timeout=10):
+def wait_mapped(label, since, known=(), timeout=DEFAULT_TIMEOUT):
     """Waits for the window whose role is `label` to be managed (on screen), not one of `known`;
     answers the seconds from `since` (a time.monotonic() reading) to the first poll that saw it,
     and its X id."""
