@@ -20,7 +20,8 @@
 //   "quit"     the program ends: every window leaves the screen at once, every page writes what
 //              it holds, and the process ends once all have answered.
 //
-// Main thread. A window that is already on its way out ignores a second request.
+// Main thread. A window that is already on its way out ignores a second close (quitting still
+// asks its page again).
 #pragma once
 
 #include <functional>

@@ -238,9 +238,12 @@ void TopmostWatchdog::check(const shell::WindowInfo& w) {
     }
     if (error == 0) error = model_.set_topmost(w, true);
   }
+  // The wait for the window system is only for the line: a window that keeps sinking is logged
+  // now and then, and waiting at every tick for each such window would hold up the others.
+  if (count >= 4 && count % 20 != 0) return;
   std::optional<Sight> still;
   if (error == 0) still = settle(w, Sight{*bit, blocker});
-  if (count < 4 || count % 20 == 0) log_(sunk_line(w.label, *bit, blocker, remedy, error, still));
+  log_(sunk_line(w.label, *bit, blocker, remedy, error, still));
 }
 
 std::optional<Sight> TopmostWatchdog::settle(const shell::WindowInfo& w, const Sight& before) {

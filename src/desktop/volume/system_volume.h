@@ -1,8 +1,9 @@
 // The four volume commands as the command table calls them: one process-wide VolumeService over
 // the PulseAudio endpoint, falling back on volume keys sent through the X11 input executor.
 //
-// Thread: one call at a time, off the main thread (the service's contract; each may wait for the
-// sound server up to twice its bound). Failures: kNoOutputText from `init_volume` and
+// Thread: one call at a time, off the main thread (the service's contract; each may wait for a
+// few round trips to the sound server, each within its bound: a read and a set, and both again
+// after a reconnect). Failures: kNoOutputText from `init_volume` and
 // `set_volume` while the server has no output. Link: mirvane_volume.
 #pragma once
 
