@@ -53,4 +53,11 @@ std::uint64_t siphash24(const SipKey& key, std::span<const std::uint8_t> data) {
   return siphash<2, 4>(key, data);
 }
 
+std::string hash_hex(std::uint64_t hash) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out(16, '0');
+  for (int i = 15; i >= 0; --i, hash >>= 4) out[static_cast<std::size_t>(i)] = kDigits[hash & 15];
+  return out;
+}
+
 }  // namespace mirvane::codec

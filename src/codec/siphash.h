@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 
 namespace mirvane::codec {
 
@@ -15,5 +16,9 @@ using SipKey = std::array<std::uint8_t, 16>;
 
 std::uint64_t siphash13(const SipKey& key, std::span<const std::uint8_t> data);
 std::uint64_t siphash24(const SipKey& key, std::span<const std::uint8_t> data);
+
+// A hash as the sixteen lower-case hex digits, most significant first, that names and headers
+// carry it by.
+std::string hash_hex(std::uint64_t hash);
 
 }  // namespace mirvane::codec

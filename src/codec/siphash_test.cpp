@@ -38,5 +38,13 @@ TEST(SipHash, OneThreeVariantWithZeroKeyAcrossBlockBoundaries) {
   for (const auto& c : cases) EXPECT_EQ(siphash13(zero, counting(c.n)), c.want) << c.n;
 }
 
+// Names on disk and frame headers keep their length: the leading zeros are written.
+TEST(SipHash, AHashIsWrittenAsSixteenLowerCaseHexDigits) {
+  EXPECT_EQ(hash_hex(0), "0000000000000000");
+  EXPECT_EQ(hash_hex(0x726fdb47dd0e0e31ULL), "726fdb47dd0e0e31");
+  EXPECT_EQ(hash_hex(0xABULL), "00000000000000ab");
+  EXPECT_EQ(hash_hex(~0ULL), "ffffffffffffffff");
+}
+
 }  // namespace
 }  // namespace mirvane::codec

@@ -13,13 +13,6 @@ void put_le(std::vector<std::uint8_t>& out, std::uint64_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
 }
 
-std::string hex16(std::uint64_t v) {
-  static constexpr char digits[] = "0123456789abcdef";
-  std::string s(16, '0');
-  for (int i = 15; i >= 0; --i, v >>= 4) s[i] = digits[v & 15];
-  return s;
-}
-
 std::vector<std::uint8_t> start(std::string_view key_text) {
   std::vector<std::uint8_t> b(key_text.begin(), key_text.end());
   b.push_back(0xff);
@@ -43,13 +36,13 @@ std::string thumbnail_key(std::string_view key_text, std::uint64_t mtime_ns,
   put_le(b, mtime_ns, 8);
   put_le(b, file_size, 8);
   put_le(b, size, 4);
-  return hex16(codec::siphash13({}, b));
+  return codec::hash_hex(codec::siphash13({}, b));
 }
 
 std::string preview_cache_key(std::string_view key_text, std::uint32_t size) {
   auto b = start(key_text);
   put_le(b, size, 4);
-  return "last_" + hex16(codec::siphash13({}, b));
+  return "last_" + codec::hash_hex(codec::siphash13({}, b));
 }
 
 }  // namespace mirvane::commands::previews

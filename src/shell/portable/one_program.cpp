@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "codec/siphash.h"
+#include "fsutil/fsutil.h"
 #include "shell/portable/folders.h"
 
 namespace mirvane::shell {
@@ -29,13 +30,6 @@ constexpr std::string_view kShown = "shown ";
 // taken but with nobody listening after this many tries is not a program of ours.
 constexpr int kClaimAttempts = 20;
 constexpr std::chrono::milliseconds kClaimPause{25};
-
-std::string hex16(std::uint64_t v) {
-  static const char* digits = "0123456789abcdef";
-  std::string out(16, '0');
-  for (int i = 15; i >= 0; --i, v >>= 4) out[static_cast<std::size_t>(i)] = digits[v & 15];
-  return out;
-}
 
 // The socket address of an abstract name, and its length (the name is not NUL-terminated).
 socklen_t abstract_address(const std::string& name, sockaddr_un& addr) {
@@ -52,8 +46,6 @@ std::optional<ucred> peer_of(int fd) {
   if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return std::nullopt;
   return cred;
 }
-
-std::string errno_text(int e) { return std::error_code(e, std::generic_category()).message(); }
 
 class Fd {
  public:
@@ -82,7 +74,7 @@ std::string instance_address(const fs::path& data_folder, unsigned uid) {
   while (text.size() > 1 && text.back() == '/') text.pop_back();
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
   return std::string(kAppIdentifier) + "/" + std::to_string(uid) + "/" +
-         hex16(codec::siphash24(kAddressKey, {bytes, text.size()}));
+         codec::hash_hex(codec::siphash24(kAddressKey, {bytes, text.size()}));
 }
 
 std::string display_of(std::string_view name) {
@@ -94,15 +86,15 @@ std::string display_of(std::string_view name) {
 
 Claim claim_instance(const std::string& address) {
   Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-  if (fd.get() < 0) return Claim{Claim::State::Unavailable, -1, errno_text(errno)};
+  if (fd.get() < 0) return Claim{Claim::State::Unavailable, -1, fsutil::os_error_text(errno)};
   sockaddr_un addr;
   const socklen_t len = abstract_address(address, addr);
   if (::bind(fd.get(), reinterpret_cast<sockaddr*>(&addr), len) != 0) {
     const int e = errno;
     if (e == EADDRINUSE) return Claim{Claim::State::Taken, -1, {}};
-    return Claim{Claim::State::Unavailable, -1, errno_text(e)};
+    return Claim{Claim::State::Unavailable, -1, fsutil::os_error_text(e)};
   }
-  if (::listen(fd.get(), 16) != 0) return Claim{Claim::State::Unavailable, -1, errno_text(errno)};
+  if (::listen(fd.get(), 16) != 0) return Claim{Claim::State::Unavailable, -1, fsutil::os_error_text(errno)};
   return Claim{Claim::State::Claimed, fd.release(), {}};
 }
 

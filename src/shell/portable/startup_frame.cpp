@@ -63,11 +63,7 @@ std::optional<int> to_int(std::string_view s) {
 std::string settings_digest(const std::optional<std::string>& document) {
   if (!document) return "none";
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(document->data());
-  std::uint64_t h = codec::siphash24(kDigestKey, {bytes, document->size()});
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out(16, '0');
-  for (int i = 15; i >= 0; i--, h >>= 4) out[i] = kHex[h & 0xf];
-  return out;
+  return codec::hash_hex(codec::siphash24(kDigestKey, {bytes, document->size()}));
 }
 
 std::string format_frame_header(const FrameHeader& h) {
