@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <limits>
 
+#include "common/url_scheme.h"
+
 namespace mirvane::commands::windows {
 
 namespace {
@@ -78,16 +80,8 @@ std::string_view trim_unicode(std::string_view s) {
 std::string_view donation_page_url() { return MIRVANE_DONATION_URL; }
 
 bool url_scheme_allowed(std::string_view url) {
-  auto colon = url.find(':');
-  if (colon == std::string_view::npos || colon == 0) return false;
-  std::string scheme;
-  for (char c : url.substr(0, colon)) {
-    bool alpha = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    bool other = (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
-    if (!alpha && !(other && !scheme.empty())) return false;
-    scheme += static_cast<char>(alpha ? (c | 0x20) : c);
-  }
-  return scheme == "http" || scheme == "https" || scheme == "mailto" || scheme == "tel";
+  const auto scheme = url_scheme(url);
+  return scheme && (*scheme == "http" || *scheme == "https" || *scheme == "mailto" || *scheme == "tel");
 }
 
 void open_url(shell::AppHandle& app, std::string_view url) {
@@ -104,15 +98,9 @@ void open_paypal(shell::AppHandle& app) {
 }
 
 bool is_web_target(std::string_view target) {
-  auto begins = [&](std::string_view scheme) {
-    if (target.size() < scheme.size()) return false;
-    for (std::size_t i = 0; i < scheme.size(); ++i) {
-      const char c = target[i];
-      if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c | 0x20) : c) != scheme[i]) return false;
-    }
-    return true;
-  };
-  return begins("http://") || begins("https://");
+  const auto scheme = url_scheme(target);
+  return scheme && (*scheme == "http" || *scheme == "https") &&
+         target.substr(scheme->size()).starts_with("://");
 }
 
 void open_shortcut(shell::AppHandle& app, std::string_view target) {

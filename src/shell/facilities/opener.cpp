@@ -4,6 +4,7 @@
 
 #include <system_error>
 
+#include "common/url_scheme.h"
 #include "manifest/permissions.h"
 
 namespace mirvane::shell {
@@ -24,20 +25,11 @@ Opener::Opener(UriLauncher launcher) : launcher_(std::move(launcher)) {}
 
 namespace {
 
-// The URL with its scheme (the letters, digits, "+", "-" and "." before the first ":", a letter
-// first) in lower case: GIO looks the handler up by the scheme exactly as it is spelt.
+// The URL with its scheme in lower case: GIO looks the handler up by the scheme as spelt.
 std::string with_lower_case_scheme(std::string_view url) {
-  std::string out(url);
-  const auto colon = out.find(':');
-  if (colon == std::string::npos || colon == 0) return out;
-  for (std::size_t i = 0; i < colon; ++i) {
-    const char c = out[i];
-    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    const bool other = (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
-    if (!letter && !(other && i > 0)) return std::string(url);
-    if (c >= 'A' && c <= 'Z') out[i] = static_cast<char>(c | 0x20);
-  }
-  return out;
+  const auto scheme = url_scheme(url);
+  if (!scheme) return std::string(url);
+  return *scheme + std::string(url.substr(scheme->size()));
 }
 
 }  // namespace
