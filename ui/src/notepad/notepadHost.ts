@@ -5,9 +5,11 @@
 // windows with their cascade, and moves, sizes and animates a pinned note (`stik_tween_step`).
 //
 // Threads: the window's script thread. Failures are caught and logged with the "[Notepad]"
-// texts; a failed window operation is left for the next message to try again. Before the window
-// goes, however it goes, the page is asked for what it holds and the document that still waits
-// is written; also when the host closes its own window and when its page goes away.
+// texts; a failed window operation is left for the next message to try again. A notes file that
+// cannot be read leaves the page with a document not built on it: no save is written over the
+// file until a read succeeds, and a read that finds the notes gives them to the page. Before the
+// window goes, however it goes, the page is asked for what it holds and the document that still
+// waits is written; also when the host closes its own window and when its page goes away.
 
 import type { Client } from '../shared/client';
 import type { ActionsOf } from '../shared/store/store';
@@ -18,7 +20,7 @@ import { pinnedNoteLabel, pinnedNoteRecord, pinnedNoteTitle } from '../shared/wi
 import { isNoPosition } from '../shared/store/state';
 import {
   FrameState, LANG, LOAD, PageHost, SaveQueue, THEME, currentLook, dispatch, idField, numberField, pageAddress,
-  pageLanguage, readSave, runMagnifier, syncThemeAndLanguage, type FromPage, type PageHandlers, type PageLook,
+  pageLanguage, readSave, runMagnifier, syncThemeAndLanguage, UnreadGuard, type FromPage, type PageHandlers, type PageLook,
 } from '../shared/pagehost';
 import {
   HEIGHT_ANIMATION_MS, HEIGHT_STEP_MS, TWEEN_STEP_MS, anchorOf, clampIntoMonitor, fitHeight, heightStep,
@@ -41,6 +43,7 @@ export class NotepadHost {
   readonly frame = new FrameState();
   readonly page: PageHost<NotesToPage, NotesToHost>;
   private readonly saves: SaveQueue;
+  private readonly file: UnreadGuard<unknown>;
   private readonly client: Client;
   private readonly label: string;
   // The theme and language the page was last given (or the address carries).
@@ -73,9 +76,12 @@ export class NotepadHost {
   ) {
     this.client = app.client;
     this.label = app.client.label() ?? '';
-    this.saves = new SaveQueue((doc) =>
-      this.client.commands.save_notes({ data: doc }).catch((e) => this.log.warn('[Notepad] save_notes error:', e)),
-    );
+    this.saves = new SaveQueue((doc) => this.store(doc));
+    this.file = new UnreadGuard<unknown>({
+      read: async () => (await this.client.commands.load_notes()) ?? null,
+      give: (doc) => this.page.post({ type: LOAD, data: doc }),
+      skipped: (e) => this.log.warn('[Notepad] save_notes skipped, the notes cannot be read:', e),
+    });
     this.page = new PageHost({
       window: messageWindow,
       onReady: () => void this.answerReady(),
@@ -163,7 +169,7 @@ export class NotepadHost {
   // Every ready (a page loaded again too) gets the theme and language the settings hold now.
   private async answerReady(): Promise<void> {
     const [notes, settings] = await Promise.all([
-      this.client.commands.load_notes().catch(() => null),
+      this.file.load((e) => this.log.warn('[Notepad] load_notes error:', e)),
       this.client.commands.load_config().catch(() => null),
     ]);
     this.look = currentLook(settings, this.look);
@@ -171,6 +177,11 @@ export class NotepadHost {
     this.pageLoaded = true;
     this.page.post({ type: THEME, theme: this.look.theme });
     this.page.post({ type: LANG, lang: this.look.language });
+  }
+
+  private async store(doc: unknown): Promise<void> {
+    if (!(await this.file.mayWrite())) return;
+    await this.client.commands.save_notes({ data: doc }).catch((e) => this.log.warn('[Notepad] save_notes error:', e));
   }
 
   private async syncTheme(): Promise<void> {
