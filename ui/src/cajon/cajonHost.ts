@@ -31,7 +31,7 @@ import {
   PageHost,
   SaveQueue,
   THEME,
-  UnreadGuard,
+  UnreadGuard, PageClosing,
   dispatch,
   idField,
   namesOf,
@@ -133,7 +133,7 @@ export class CajonHost {
   private closing = false;
   private showTimer: ReturnType<typeof setTimeout> | undefined;
   private stops: Promise<() => void>[] = [];
-  private stopClosing: (() => void) | undefined;
+  private readonly closeStep: PageClosing;
   private lastAtmax: boolean;
   private pageSize: { h: number; width: number | undefined } = { h: 0, width: undefined };
   private chooserHeight = 0;
@@ -149,6 +149,7 @@ export class CajonHost {
     this.store = app.store;
     this.view = { mode, pick: null, linkShown: false, linkText: '', group: null, dropHint: false };
     this.page = new PageHost({ window, onReady: () => void this.answerReady(), onMessage: (m) => this.handle(m) });
+    this.closeStep = new PageClosing(this.page, () => this.flush());
     this.writes = new WriteQueue(() => void this.resendIfOwed());
     this.saves = new SaveQueue((doc) => this.queueSave(doc));
     this.file = new UnreadGuard<ConfigDocument>({
@@ -189,7 +190,7 @@ export class CajonHost {
   // ---- life -----------------------------------------------------------------------------------
   async start(): Promise<void> {
     const { events } = this.client;
-    this.stopClosing = this.client.onClosing(() => this.beforeClose());
+    this.closeStep.register(this.client);
     this.stops.push(
       events.listen('cajon-mode', (p) => {
         if (p?.mode === 'apagado' || p?.mode === 'accesos') void this.setMode(p.mode);
@@ -231,15 +232,9 @@ export class CajonHost {
     await this.writes.idle();
   }
 
-  // The window goes, however it goes: the page sends what it holds, then what waits is written.
-  async beforeClose(): Promise<void> {
-    await this.page.flushPage();
-    await this.flush();
-  }
-
   dispose(): void {
     this.disposed = true;
-    this.stopClosing?.();
+    this.closeStep.dispose();
     this.page.dispose();
     this.saves.dispose();
     this.previews.dispose();

@@ -20,7 +20,7 @@ import { pinnedNoteLabel, pinnedNoteRecord, pinnedNoteTitle } from '../shared/wi
 import { isNoPosition } from '../shared/store/state';
 import {
   FrameState, LANG, LOAD, PageHost, SaveQueue, THEME, currentLook, dispatch, idField, numberField, pageAddress,
-  pageLanguage, readSave, runMagnifier, syncThemeAndLanguage, UnreadGuard, type FromPage, type PageHandlers, type PageLook,
+  pageLanguage, readSave, runMagnifier, syncThemeAndLanguage, UnreadGuard, PageClosing, type FromPage, type PageHandlers, type PageLook,
 } from '../shared/pagehost';
 import {
   HEIGHT_ANIMATION_MS, HEIGHT_STEP_MS, TWEEN_STEP_MS, anchorOf, clampIntoMonitor, fitHeight, heightStep,
@@ -64,7 +64,7 @@ export class NotepadHost {
   private tween: Tween | undefined;
   private lastAnchor = '';
   private readonly stops: Promise<() => void>[] = [];
-  private stopClosing: (() => void) | undefined;
+  private readonly closeStep: PageClosing;
   private disposed = false;
 
   constructor(
@@ -87,6 +87,7 @@ export class NotepadHost {
       onReady: () => void this.answerReady(),
       onMessage: (msg) => void dispatch(this.fromPage, msg),
     });
+    this.closeStep = new PageClosing(this.page, () => this.flush());
   }
 
   get pinned(): boolean {
@@ -95,7 +96,7 @@ export class NotepadHost {
 
   async start(): Promise<void> {
     const events = this.client.events;
-    this.stopClosing = this.client.onClosing(() => this.beforeClose());
+    this.closeStep.register(this.client);
     this.stops.push(
       events.listen('config-updated', () => void this.syncTheme()),
       events.listen('mirvane-edit-note', (p) => {
@@ -148,15 +149,9 @@ export class NotepadHost {
     return this.saves.flush();
   }
 
-  // The window goes: the page sends what it holds, then what waits is written.
-  async beforeClose(): Promise<void> {
-    await this.page.flushPage();
-    await this.flush();
-  }
-
   dispose(): void {
     this.disposed = true;
-    this.stopClosing?.();
+    this.closeStep.dispose();
     this.page.dispose();
     this.saves.dispose();
     if (this.showTimer !== undefined) clearTimeout(this.showTimer);

@@ -27,7 +27,7 @@ import { isNoPosition } from '../shared/store/state';
 import { textFor } from '../shared/texts/lookup';
 import {
   FrameState, LANG, LOAD, PageHost, SaveQueue, THEME, currentLook, dispatch, numberField, pageAddress, pageLanguage,
-  readSave, reloadAddress, runMagnifier, UnreadGuard, stringField, syncThemeAndLanguage, type FromPage, type PageHandlers,
+  readSave, reloadAddress, runMagnifier, UnreadGuard, PageClosing, stringField, syncThemeAndLanguage, type FromPage, type PageHandlers,
   type PageLook,
 } from '../shared/pagehost';
 import { PALETTE_MODES, type PaletteMode } from './modes';
@@ -75,7 +75,7 @@ export class PaletteHost {
   private noticeText: string | null = null;
   private readonly noticeSubscribers = new Set<() => void>();
   private readonly stops: Promise<() => void>[] = [];
-  private stopClosing: (() => void) | undefined;
+  private readonly closeStep: PageClosing;
   private disposed = false;
 
   constructor(
@@ -103,6 +103,7 @@ export class PaletteHost {
       onReady: (msg) => void this.answerReady(msg),
       onMessage: (msg) => void dispatch(this.fromPage, msg),
     });
+    this.closeStep = new PageClosing(this.page, () => this.flush());
   }
 
   get modeInfo() {
@@ -121,7 +122,7 @@ export class PaletteHost {
 
   async start(): Promise<void> {
     const events = this.client.events;
-    this.stopClosing = this.client.onClosing(() => this.beforeClose());
+    this.closeStep.register(this.client);
     this.stops.push(
       events.listen('config-updated', () => void this.syncTheme()),
       events.listen('palettes-updated', (doc) => this.sync(doc)),
@@ -166,12 +167,6 @@ export class PaletteHost {
     return this.saves.flush();
   }
 
-  // The window goes: the page sends what it holds, then what waits is written.
-  async beforeClose(): Promise<void> {
-    await this.page.flushPage();
-    await this.flush();
-  }
-
   // The move handle: the same drag as "mirvane-dragwin".
   drag(): Promise<void> {
     return this.dragAndSave();
@@ -179,7 +174,7 @@ export class PaletteHost {
 
   dispose(): void {
     this.disposed = true;
-    this.stopClosing?.();
+    this.closeStep.dispose();
     this.page.dispose();
     this.saves.dispose();
     for (const t of [this.showTimer, this.sizeTimer, this.noticeTimer]) if (t !== undefined) clearTimeout(t);
