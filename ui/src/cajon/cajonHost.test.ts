@@ -75,6 +75,25 @@ describe('the drawer page', () => {
     expect(d.app.log.lines).toContainEqual({ level: 'warn', text: '[Cajon] load_config error:', error: 'parse error' });
   });
 
+  it('after unreadable settings no page save goes over the drawer: it reads again, gives the page the drawer, and skips that save', async () => {
+    const d = await drawer();
+    d.app.fake.fail('load_config', 'parse error');
+    await d.ready();
+    const pageDefaults = { folders: [{ id: 'f-general', name: 'General', color: '' }], shortcuts: [], view: 'grid', fabCorner: 'br', lastFolder: '' };
+    const save = async (data: object) => {
+      d.fromPage({ type: 'mirvane-save', data, immediate: true });
+      await d.settle();
+    };
+    await save(pageDefaults);
+    d.app.fake.reply('load_config', () => structuredClone(d.state.disk));
+    await save(pageDefaults);
+    expect(saves(d)).toEqual([]);
+    expect(d.of('mirvane-load').at(-1)).toEqual({ type: 'mirvane-load', data: { folders, shortcuts: [entry('a')], view: 'rows', fabCorner: 'tr', lastFolder: 'f1' } });
+    await save({ folders, shortcuts: [entry('a'), entry('b')], view: 'rows', fabCorner: 'tr', lastFolder: 'f1' });
+    expect(saves(d).map((c) => c.shortcuts)).toEqual([[entry('a'), entry('b')]]);
+    expect(d.app.log.lines).toContainEqual({ level: 'warn', text: '[Cajon] save skipped, the settings cannot be read:', error: 'parse error' });
+  });
+
   it('a missing page shows the fallback and logs the cause', async () => {
     const app = testApp({ label: 'cajon' });
     app.fake.fail('get_cajon_asset', 'Cajon asset not found');

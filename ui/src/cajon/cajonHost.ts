@@ -11,7 +11,9 @@
 // queue first. After "config-updated" the disk document is sent back to the page only when it
 // differs from the one the page holds, and never while a document waits or a write is queued:
 // the disk is older than the page then, and sending it would revert the page's edit. The check
-// runs again once the queue is idle.
+// runs again once the queue is idle. Settings that cannot be read leave the page with a drawer
+// not built on the file: no page save is written until a read succeeds, and a read that finds the
+// settings gives the page their drawer.
 //
 // Modes. The teaser shows no document: its host handles only its size, open, close and the
 // Support request, and ignores everything else it might send (save, promote, return...).
@@ -29,6 +31,7 @@ import {
   PageHost,
   SaveQueue,
   THEME,
+  UnreadGuard, PageClosing,
   dispatch,
   idField,
   namesOf,
@@ -130,13 +133,14 @@ export class CajonHost {
   private closing = false;
   private showTimer: ReturnType<typeof setTimeout> | undefined;
   private stops: Promise<() => void>[] = [];
-  private stopClosing: (() => void) | undefined;
+  private readonly closeStep: PageClosing;
   private lastAtmax: boolean;
   private pageSize: { h: number; width: number | undefined } = { h: 0, width: undefined };
   private chooserHeight = 0;
   private unsubscribeStore: (() => void) | undefined;
   readonly writes: WriteQueue;
   readonly saves: SaveQueue;
+  private readonly file: UnreadGuard<ConfigDocument>;
   readonly previews: PreviewQueue;
   private readonly drops: DropTaker;
 
@@ -145,8 +149,21 @@ export class CajonHost {
     this.store = app.store;
     this.view = { mode, pick: null, linkShown: false, linkText: '', group: null, dropHint: false };
     this.page = new PageHost({ window, onReady: () => void this.answerReady(), onMessage: (m) => this.handle(m) });
+    this.closeStep = new PageClosing(this.page, () => this.flush());
     this.writes = new WriteQueue(() => void this.resendIfOwed());
     this.saves = new SaveQueue((doc) => this.queueSave(doc));
+    this.file = new UnreadGuard<ConfigDocument>({
+      // A missing settings file reads as version 0: no drawer of the user's is there.
+      read: async () => {
+        const config = await this.client.commands.load_config();
+        return config.version ? config : null;
+      },
+      give: (config) => {
+        this.takeSettings(config);
+        this.giveDocument(drawerDocument(config));
+      },
+      skipped: (e) => this.log.warn('[Cajon] save skipped, the settings cannot be read:', e),
+    });
     this.previews = new PreviewQueue({
       getPreview: (path, px) => this.client.commands.get_preview({ path, px }),
       answer: (r) => this.post({ type: 'mirvane-preview-result', ...r }),
@@ -173,7 +190,7 @@ export class CajonHost {
   // ---- life -----------------------------------------------------------------------------------
   async start(): Promise<void> {
     const { events } = this.client;
-    this.stopClosing = this.client.onClosing(() => this.beforeClose());
+    this.closeStep.register(this.client);
     this.stops.push(
       events.listen('cajon-mode', (p) => {
         if (p?.mode === 'apagado' || p?.mode === 'accesos') void this.setMode(p.mode);
@@ -215,15 +232,9 @@ export class CajonHost {
     await this.writes.idle();
   }
 
-  // The window goes, however it goes: the page sends what it holds, then what waits is written.
-  async beforeClose(): Promise<void> {
-    await this.page.flushPage();
-    await this.flush();
-  }
-
   dispose(): void {
     this.disposed = true;
-    this.stopClosing?.();
+    this.closeStep.dispose();
     this.page.dispose();
     this.saves.dispose();
     this.previews.dispose();
@@ -279,21 +290,26 @@ export class CajonHost {
   private async answerReady(): Promise<void> {
     try {
       const config = await this.client.commands.load_config();
+      this.file.taken();
       this.takeSettings(config);
-      const doc = drawerDocument(config);
-      this.post({ type: LOAD, data: doc });
-      this.pageDoc = doc;
+      this.giveDocument(drawerDocument(config));
       this.loaded = true;
       this.post({ type: THEME, light: config.theme === 'light' });
       this.post({ type: LANG, lang: pageLanguage(config.language) });
     } catch (e) {
       this.log.warn('[Cajon] load_config error:', e);
+      this.file.missed();
       this.post({ type: LOAD, data: null });
       this.pageDoc = null;
       this.loaded = true;
       this.post({ type: THEME, light: false });
       this.post({ type: LANG, lang: 'es' });
     }
+  }
+
+  private giveDocument(doc: DrawerDocument): void {
+    this.post({ type: LOAD, data: doc });
+    this.pageDoc = doc;
   }
 
   private async onConfigUpdated(): Promise<void> {
@@ -321,8 +337,8 @@ export class CajonHost {
     }
     this.resendOwed = false;
     if (sameDrawerDocument(doc, this.pageDoc)) return;
-    this.post({ type: LOAD, data: doc });
-    this.pageDoc = doc;
+    this.giveDocument(doc);
+    this.file.taken();
   }
 
   // A re-send skipped for a waiting document or a queued write, done once both are gone (the
@@ -396,7 +412,9 @@ export class CajonHost {
   // ---- settings writes --------------------------------------------------------------------------
   private queueSave(doc: unknown): Promise<void> {
     // The store takes what was written (store.ts).
-    return this.writes.run(() => this.store.actions.saveCajonConfig(drawerSave(doc))).then(() => undefined);
+    return this.writes.run(async () => {
+      if (await this.file.mayWrite()) await this.store.actions.saveCajonConfig(drawerSave(doc));
+    }).then(() => undefined);
   }
 
   // The page's latest edit goes into the queue before what follows it.

@@ -143,6 +143,29 @@ describe('saving and the other notes windows', () => {
     expect(app.log.lines).toEqual([{ level: 'warn', text: '[Notepad] save_notes error:', error: 'disk full' }]);
   });
 
+  it('after a failed read no save goes over the notes: it reads again, gives the page what it finds, and skips that save', async () => {
+    const { app, page } = await host();
+    app.fake.fail('load_notes', 'Input/output error (os error 5)');
+    page.fromPage({ type: 'mirvane-ready' });
+    await settle();
+    expect(page.messages('mirvane-load')).toEqual([{ type: 'mirvane-load', data: null }]);
+    const save = async (notes: unknown[]) => {
+      page.fromPage({ type: 'mirvane-save', data: { notes }, immediate: true });
+      await settle();
+    };
+    await save([{ id: 'new' }]);
+    app.fake.reply('load_notes', NOTES);
+    await save([{ id: 'new' }, { id: 'newer' }]);
+    expect(app.fake.callsOf('save_notes')).toEqual([]);
+    expect(page.messages('mirvane-load').at(-1)).toEqual({ type: 'mirvane-load', data: NOTES });
+    await save([...NOTES.notes, { id: 'd' }]);
+    expect(app.fake.callsOf('save_notes')).toEqual([{ data: { notes: [...NOTES.notes, { id: 'd' }] } }]);
+    expect(app.log.lines).toEqual([
+      { level: 'warn', text: '[Notepad] load_notes error:', error: 'Input/output error (os error 5)' },
+      { level: 'warn', text: '[Notepad] save_notes skipped, the notes cannot be read:', error: 'Input/output error (os error 5)' },
+    ]);
+  });
+
   it('a pinned note gets its own echo; the notes window only the others\'', async () => {
     const pinned = await host({ mode: 'stikka' });
     pinned.page.fromPage({ type: 'mirvane-save', data: { notes: ['mine'] } });

@@ -5,9 +5,11 @@
 // windows with their cascade, and moves, sizes and animates a pinned note (`stik_tween_step`).
 //
 // Threads: the window's script thread. Failures are caught and logged with the "[Notepad]"
-// texts; a failed window operation is left for the next message to try again. Before the window
-// goes, however it goes, the page is asked for what it holds and the document that still waits
-// is written; also when the host closes its own window and when its page goes away.
+// texts; a failed window operation is left for the next message to try again. A notes file that
+// cannot be read leaves the page with a document not built on it: no save is written over the
+// file until a read succeeds, and a read that finds the notes gives them to the page. Before the
+// window goes, however it goes, the page is asked for what it holds and the document that still
+// waits is written; also when the host closes its own window and when its page goes away.
 
 import type { Client } from '../shared/client';
 import type { ActionsOf } from '../shared/store/store';
@@ -18,7 +20,7 @@ import { pinnedNoteLabel, pinnedNoteRecord, pinnedNoteTitle } from '../shared/wi
 import { isNoPosition } from '../shared/store/state';
 import {
   FrameState, LANG, LOAD, PageHost, SaveQueue, THEME, currentLook, dispatch, idField, numberField, pageAddress,
-  pageLanguage, readSave, runMagnifier, syncThemeAndLanguage, type FromPage, type PageHandlers, type PageLook,
+  pageLanguage, readSave, runMagnifier, syncThemeAndLanguage, UnreadGuard, PageClosing, type FromPage, type PageHandlers, type PageLook,
 } from '../shared/pagehost';
 import {
   HEIGHT_ANIMATION_MS, HEIGHT_STEP_MS, TWEEN_STEP_MS, anchorOf, clampIntoMonitor, fitHeight, heightStep,
@@ -41,6 +43,7 @@ export class NotepadHost {
   readonly frame = new FrameState();
   readonly page: PageHost<NotesToPage, NotesToHost>;
   private readonly saves: SaveQueue;
+  private readonly file: UnreadGuard<unknown>;
   private readonly client: Client;
   private readonly label: string;
   // The theme and language the page was last given (or the address carries).
@@ -61,7 +64,7 @@ export class NotepadHost {
   private tween: Tween | undefined;
   private lastAnchor = '';
   private readonly stops: Promise<() => void>[] = [];
-  private stopClosing: (() => void) | undefined;
+  private readonly closeStep: PageClosing;
   private disposed = false;
 
   constructor(
@@ -73,14 +76,18 @@ export class NotepadHost {
   ) {
     this.client = app.client;
     this.label = app.client.label() ?? '';
-    this.saves = new SaveQueue((doc) =>
-      this.client.commands.save_notes({ data: doc }).catch((e) => this.log.warn('[Notepad] save_notes error:', e)),
-    );
+    this.saves = new SaveQueue((doc) => this.store(doc));
+    this.file = new UnreadGuard<unknown>({
+      read: async () => (await this.client.commands.load_notes()) ?? null,
+      give: (doc) => this.page.post({ type: LOAD, data: doc }),
+      skipped: (e) => this.log.warn('[Notepad] save_notes skipped, the notes cannot be read:', e),
+    });
     this.page = new PageHost({
       window: messageWindow,
       onReady: () => void this.answerReady(),
       onMessage: (msg) => void dispatch(this.fromPage, msg),
     });
+    this.closeStep = new PageClosing(this.page, () => this.flush());
   }
 
   get pinned(): boolean {
@@ -89,7 +96,7 @@ export class NotepadHost {
 
   async start(): Promise<void> {
     const events = this.client.events;
-    this.stopClosing = this.client.onClosing(() => this.beforeClose());
+    this.closeStep.register(this.client);
     this.stops.push(
       events.listen('config-updated', () => void this.syncTheme()),
       events.listen('mirvane-edit-note', (p) => {
@@ -142,15 +149,9 @@ export class NotepadHost {
     return this.saves.flush();
   }
 
-  // The window goes: the page sends what it holds, then what waits is written.
-  async beforeClose(): Promise<void> {
-    await this.page.flushPage();
-    await this.flush();
-  }
-
   dispose(): void {
     this.disposed = true;
-    this.stopClosing?.();
+    this.closeStep.dispose();
     this.page.dispose();
     this.saves.dispose();
     if (this.showTimer !== undefined) clearTimeout(this.showTimer);
@@ -163,7 +164,7 @@ export class NotepadHost {
   // Every ready (a page loaded again too) gets the theme and language the settings hold now.
   private async answerReady(): Promise<void> {
     const [notes, settings] = await Promise.all([
-      this.client.commands.load_notes().catch(() => null),
+      this.file.load((e) => this.log.warn('[Notepad] load_notes error:', e)),
       this.client.commands.load_config().catch(() => null),
     ]);
     this.look = currentLook(settings, this.look);
@@ -171,6 +172,11 @@ export class NotepadHost {
     this.pageLoaded = true;
     this.page.post({ type: THEME, theme: this.look.theme });
     this.page.post({ type: LANG, lang: this.look.language });
+  }
+
+  private async store(doc: unknown): Promise<void> {
+    if (!(await this.file.mayWrite())) return;
+    await this.client.commands.save_notes({ data: doc }).catch((e) => this.log.warn('[Notepad] save_notes error:', e));
   }
 
   private async syncTheme(): Promise<void> {

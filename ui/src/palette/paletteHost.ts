@@ -27,7 +27,7 @@ import { isNoPosition } from '../shared/store/state';
 import { textFor } from '../shared/texts/lookup';
 import {
   FrameState, LANG, LOAD, PageHost, SaveQueue, THEME, currentLook, dispatch, numberField, pageAddress, pageLanguage,
-  readSave, reloadAddress, runMagnifier, stringField, syncThemeAndLanguage, type FromPage, type PageHandlers,
+  readSave, reloadAddress, runMagnifier, UnreadGuard, PageClosing, stringField, syncThemeAndLanguage, type FromPage, type PageHandlers,
   type PageLook,
 } from '../shared/pagehost';
 import { PALETTE_MODES, type PaletteMode } from './modes';
@@ -67,8 +67,7 @@ export class PaletteHost {
   private waitingSize: { w: number; h: number } | undefined;
   private sizeTimer: ReturnType<typeof setTimeout> | undefined;
   private highest = 0;
-  // The last read of the palettes failed: the page's document is not built on the file.
-  private unread = false;
+  private readonly file: UnreadGuard<unknown>;
   private readonly startedAt = Date.now();
   private reloaded = false;
   private noticeTimer: ReturnType<typeof setTimeout> | undefined;
@@ -76,7 +75,7 @@ export class PaletteHost {
   private noticeText: string | null = null;
   private readonly noticeSubscribers = new Set<() => void>();
   private readonly stops: Promise<() => void>[] = [];
-  private stopClosing: (() => void) | undefined;
+  private readonly closeStep: PageClosing;
   private disposed = false;
 
   constructor(
@@ -90,12 +89,21 @@ export class PaletteHost {
     this.tag = `[Palette:${this.label}]`;
     this.info = (log.info ?? log.debug).bind(log);
     this.saves = new SaveQueue((doc) => this.store(doc));
+    this.file = new UnreadGuard<unknown>({
+      read: async () => (await this.client.commands.load_palettes()) ?? null,
+      give: (doc) => {
+        this.highest = Math.max(this.highest, revisionOf(doc));
+        this.page.post({ type: LOAD, data: doc });
+      },
+      skipped: (e) => this.log.warn(`${this.tag} save_palettes skipped, the palettes cannot be read:`, e),
+    });
     this.page = new PageHost({
       window: messageWindow,
       activation: () => ({ type: 'mirvane-activate', mode: this.mode }),
       onReady: (msg) => void this.answerReady(msg),
       onMessage: (msg) => void dispatch(this.fromPage, msg),
     });
+    this.closeStep = new PageClosing(this.page, () => this.flush());
   }
 
   get modeInfo() {
@@ -114,12 +122,12 @@ export class PaletteHost {
 
   async start(): Promise<void> {
     const events = this.client.events;
-    this.stopClosing = this.client.onClosing(() => this.beforeClose());
+    this.closeStep.register(this.client);
     this.stops.push(
       events.listen('config-updated', () => void this.syncTheme()),
       events.listen('palettes-updated', (doc) => this.sync(doc)),
       events.listen('window-focus', (p) => {
-        if (p?.focused === true) void this.client.commands.load_palettes().then((d) => (this.unread ? this.takeFile(d) : this.sync(d)), () => {});
+        if (p?.focused === true) void this.client.commands.load_palettes().then((d) => (this.file.unread ? this.file.found(d ?? null) : this.sync(d)), () => {});
         else if (p?.focused === false) this.page.post({ type: 'mirvane-blur' });
       }),
     );
@@ -159,12 +167,6 @@ export class PaletteHost {
     return this.saves.flush();
   }
 
-  // The window goes: the page sends what it holds, then what waits is written.
-  async beforeClose(): Promise<void> {
-    await this.page.flushPage();
-    await this.flush();
-  }
-
   // The move handle: the same drag as "mirvane-dragwin".
   drag(): Promise<void> {
     return this.dragAndSave();
@@ -172,7 +174,7 @@ export class PaletteHost {
 
   dispose(): void {
     this.disposed = true;
-    this.stopClosing?.();
+    this.closeStep.dispose();
     this.page.dispose();
     this.saves.dispose();
     for (const t of [this.showTimer, this.sizeTimer, this.noticeTimer]) if (t !== undefined) clearTimeout(t);
@@ -196,17 +198,7 @@ export class PaletteHost {
     // Every ready (the reload after a wrong mode too) gets the theme and language the settings
     // hold now.
     const [doc, settings] = await Promise.all([
-      this.client.commands.load_palettes().then(
-        (d) => {
-          this.unread = false;
-          return d;
-        },
-        (e) => {
-          this.unread = true;
-          this.log.warn(`${this.tag} load_palettes error:`, e);
-          return null;
-        },
-      ),
+      this.file.load((e) => this.log.warn(`${this.tag} load_palettes error:`, e)),
       this.client.commands.load_config().catch(() => null),
     ]);
     this.look = currentLook(settings, this.look);
@@ -229,27 +221,8 @@ export class PaletteHost {
     this.page.post({ type: 'mirvane-sync', data: doc });
   }
 
-  // A read that succeeded after a failed one: a document there replaces the page's, which was
-  // built without it. Answers whether the page's document may be written (no file there).
-  private takeFile(doc: unknown): boolean {
-    this.unread = false;
-    if (doc === null || doc === undefined) return true;
-    this.highest = Math.max(this.highest, revisionOf(doc));
-    this.page.post({ type: LOAD, data: doc });
-    return false;
-  }
-
   private async store(doc: unknown): Promise<void> {
-    if (this.unread) {
-      let found: unknown;
-      try {
-        found = await this.client.commands.load_palettes();
-      } catch (e) {
-        this.log.warn(`${this.tag} save_palettes skipped, the palettes cannot be read:`, e);
-        return;
-      }
-      if (!this.takeFile(found)) return;
-    }
+    if (!(await this.file.mayWrite())) return;
     this.highest = Math.max(this.highest, revisionOf(doc));
     await this.client.commands.save_palettes({ data: doc }).catch((e) => this.log.warn(`${this.tag} save_palettes error:`, e));
   }

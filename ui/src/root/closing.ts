@@ -2,7 +2,7 @@
 // the window manager (Alt+F4, a script's close request), it first does what its own close does,
 // the same action its close button, the dock's button or its switch runs; however it goes, a
 // save of its store still waiting is written. (A host's page writes what it holds in a step of
-// the host's own.)
+// the host's own, which the client runs before this one.)
 //
 // Failures are the actions' own, logged with their texts; the window goes all the same.
 

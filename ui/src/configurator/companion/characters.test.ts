@@ -50,6 +50,34 @@ describe('the companion from its tab', () => {
     expect(app.log.lines).toEqual([{ level: 'warn', text: 'Error toggling companion:', error: 'read-only' }]);
   });
 
+  it('a take-back after a running save wrote the flag writes it back, and no window opens', async () => {
+    const app = testApp({ label: 'configurator' });
+    const file = new SettingsFile({ version: 1, theme: 'dark', language: 'en' });
+    file.join(app.fake);
+    let release = () => {};
+    const held = new Promise<void>((r) => (release = r));
+    let reads = 0;
+    // The debounced save's read answers late; the toggle's own read fails.
+    app.fake.reply('load_config', async () => {
+      reads++;
+      if (reads === 2) throw 'disk gone';
+      const doc = structuredClone(file.doc);
+      if (reads === 1) await held;
+      return doc;
+    });
+    app.store.actions.setSize(1.3);
+    await vi.advanceTimersByTimeAsync(300);
+    const toggled = app.store.actions.toggleCompanionWindow();
+    release();
+    await toggled;
+    await app.store.flushSave();
+    await vi.advanceTimersByTimeAsync(300);
+    await app.store.flushSave();
+    expect(app.store.get().companionVisible).toBe(false);
+    expect(file.doc).toMatchObject({ companionVisible: false, size: 1.3 });
+    expect(app.fake.windows.has('companion')).toBe(false);
+  });
+
   it('import reports success only when something was stored; deleting the base drops it from the list', async () => {
     const app = withDisk({ version: 1, companionCharacters: ['cat.gif', 'dog.webm'] });
     const a = app.store.actions;

@@ -16,7 +16,8 @@ const DEFAULT_COMPANION_SIZE: CompanionSize = { width: 300, height: 300 };
 
 // The show box. The flag is written first, with the companion's stored geometry, then the window
 // is made or shown; hiding saves where the window is, then closes it. A failed write touches no
-// window and takes the flag back: the box shows what is stored, and no later write carries it.
+// window and takes the flag back: the box shows what is stored. Should a save of this window
+// that ran meanwhile have written the flag, the take-back writes the value from before again.
 export async function toggleCompanionWindow(core: StoreCore): Promise<void> {
   const { windows, log } = core.deps;
   const visible = !core.get().companionVisible;

@@ -3,8 +3,8 @@
 // check, start with login, and the companion's flip and characters.
 //
 // Theme, language and the companion's two are written at once with the read-modify-write; the
-// rest by the debounced save. Failures are logged with each action's text, and the field stays
-// set.
+// rest by the debounced save. A failed write is logged with the action's text, and the field
+// stays set; a refusal of start with login takes its flag back.
 
 import type { StoreCore } from '../store/store';
 import type { StoreState } from '../store/state';
@@ -39,7 +39,9 @@ export const setCheckUpdates = (core: StoreCore, value: boolean) => setAndSave(c
 export const setPaletteHuntKey = (core: StoreCore, value: string) => setAndSave(core, 'paletteHuntKey', value);
 
 // The facility first, then the debounced save. A refusal is logged and takes the flag back: the
-// box shows what the system does, and nothing writes a start at login that does not exist.
+// box shows what the system does. A debounced save of other changes may fire while the facility
+// is asked and write the flag; the take-back then writes the value from before again, so the
+// file keeps no start at login that does not exist.
 export async function setAutoStart(core: StoreCore, on: boolean): Promise<void> {
   const { client, log } = core.deps;
   const takeBack = core.set({ autoStart: on });

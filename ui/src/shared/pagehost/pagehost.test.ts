@@ -5,6 +5,8 @@ import { testPage, type TestPage } from '../testing/testPage';
 import { asPageMessage, type PageMessage } from './messages';
 import { SaveQueue, readSave } from './save';
 import { themeAndLanguage } from './themeSync';
+import { PageClosing } from './closing';
+import { testApp } from '../testing/testApp';
 
 const ORIGIN = 'asset://localhost';
 const ADDRESS = `${ORIGIN}/opt/mirvane/resources/notepad/index.html?mirvane=1&_t=1`;
@@ -154,6 +156,33 @@ describe('before the window goes', () => {
     // The page's edit came first; its answer is the host's own.
     expect(other).toEqual(readyFirst && page === 'answers' ? [{ type: 'mirvane-save', data: 'newest', final: true }] : []);
     expect(ready).toHaveLength(readyFirst ? 1 : 0);
+  });
+});
+
+describe('the host\'s step before the window goes', () => {
+  it('runs ahead of the window\'s own close that registered first, and is registered once', async () => {
+    const app = testApp();
+    const order: string[] = [];
+    const stopWindow = app.client.onClosing(async (reason) => {
+      order.push(`window ${reason}`);
+      throw 'position unreadable';
+    });
+    const d = desk();
+    const { host, other } = hostOn(d);
+    d.fromPage({ type: 'mirvane-ready' });
+    const step = new PageClosing(host, async () => void order.push(`writes ${other.map((m) => m.data).join()}`));
+    step.register(app.client);
+    step.register(app.client);
+    const gone = app.fake.closing('outside');
+    await vi.advanceTimersByTimeAsync(0);
+    d.fromPage({ type: 'mirvane-save', data: 'typed', final: true });
+    d.fromPage({ type: 'mirvane-flushed' });
+    await gone;
+    expect(order).toEqual(['writes typed', 'window outside']);
+    expect(app.fake.closingStepCount).toBe(1);
+    step.dispose();
+    stopWindow();
+    expect(app.fake.closingStepCount).toBe(0);
   });
 });
 

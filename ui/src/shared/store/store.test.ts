@@ -190,6 +190,44 @@ describe('setters', () => {
     expect(app.log.lines).toContainEqual({ level: 'warn', text: 'Error toggling autostart:', error: 'no autostart folder' });
   });
 
+  // A debounced save that fires while the facility is asked carries the flag; the refusal
+  // comes after that save has written it, or while it is writing, or after it failed.
+  it.each([
+    ['has written it', 'before', false, false],
+    ['is writing it', 'during', false, false],
+    ['failed to write it', 'before', true, undefined],
+  ] as const)('setAutoStart refused after a save that %s leaves the file without the flag', async (_, refusal, saveFails, stored) => {
+    const app = testApp();
+    const file = new SettingsFile(onDisk());
+    file.join(app.fake);
+    let refuse = () => {};
+    app.fake.reply('plugin:autostart|enable', () => new Promise((_ok, no) => (refuse = () => no('no autostart folder'))));
+    // The first save is answered only when `saved` is called.
+    let saved = () => {};
+    if (refusal === 'during') {
+      let first = true;
+      app.fake.reply('save_config', (a: { config: Record<string, unknown> }) => {
+        const write = () => void (file.doc = structuredClone(a.config));
+        if (!first) return write(), null;
+        first = false;
+        return new Promise<null>((ok) => (saved = () => (write(), ok(null))));
+      });
+    }
+    if (saveFails) file.failNext(app.fake, 'save_config', 'read-only');
+    app.store.actions.setSize(1.3);
+    const toggled = app.store.actions.setAutoStart(true);
+    await vi.advanceTimersByTimeAsync(300);
+    if (refusal === 'before') expect(file.doc!.autoStart).toBe(saveFails ? undefined : true);
+    refuse();
+    await toggled;
+    saved();
+    await vi.advanceTimersByTimeAsync(300);
+    await app.store.flushSave();
+    expect(app.store.get().autoStart).toBe(false);
+    expect(file.doc!.autoStart).toBe(stored);
+    expect(file.doc!.size).toBe(saveFails ? undefined : 1.3);
+  });
+
   it('hydrate sets the root class from the document and ignores nothing', () => {
     const app = testApp();
     app.store.actions.hydrate({ version: 2, theme: 'light' });

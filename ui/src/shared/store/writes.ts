@@ -16,7 +16,11 @@
 //   - a write that fails, at its read or at its save, drops the changes it was to carry (logged
 //     with the action's text); none is left for a later write to carry;
 //   - a change the system refused is taken back (the `Undo` that `set` answers): the field shows
-//     its value from before again and nothing writes it;
+//     its value from before again. One no write has taken yet is simply dropped; one a write has
+//     already taken (a debounced save that fired meanwhile) is in the file, or about to be, so
+//     the take-back is itself a change of this window, written by the debounced save. Should
+//     the write that took the refused value fail, the file never held it and the take-back is
+//     dropped with it;
 //   - a write whose read of the file fails writes nothing. A missing file is no failed read: a
 //     first run writes what the store holds.
 // One window's writes run one after another, each reading the file once the one before it has
@@ -80,6 +84,10 @@ export function settingsWrites(deps: WritesDeps) {
   const { client, log } = deps;
   const cmd = client.commands;
   const changes = new Map<SavedKey, Change>();
+  // Edits a write has put in a document it is saving or has saved.
+  const sent = new WeakSet<Edit>();
+  // A sent edit that was taken back, and the edit that puts the value from before back.
+  const backOf = new WeakMap<Edit, [SavedKey, Edit]>();
   let saveTimer: ReturnType<typeof setTimeout> | undefined;
   let queue: Promise<unknown> = Promise.resolve();
 
@@ -94,17 +102,44 @@ export function settingsWrites(deps: WritesDeps) {
 
   function undo(made: [SavedKey, Edit][], before: Partial<Record<SavedKey, unknown>>): void {
     const back: Record<string, unknown> = {};
+    let writeBack = false;
     for (const [key, edit] of made) {
       const change = changes.get(key);
-      if (!change) {
-        back[key] = before[key];
+      if (change) change.edits = change.edits.filter((e) => e !== edit);
+      if (change && change.edits.length === 0) changes.delete(key);
+      if (changes.has(key)) {
+        // Later changes of the key stand, and are written over whatever the file holds.
+        back[key] = madeOn(change!.edits, change!.base);
         continue;
       }
-      change.edits = change.edits.filter((e) => e !== edit);
-      back[key] = madeOn(change.edits, change.base);
-      if (change.edits.length === 0) changes.delete(key);
+      back[key] = before[key];
+      if (!sent.has(edit)) continue;
+      const value = before[key];
+      const restore: Edit = { made: () => value };
+      record(key, restore);
+      backOf.set(edit, [key, restore]);
+      writeBack = true;
     }
     deps.show(back as Partial<StoreState>);
+    if (writeBack) saveConfig();
+  }
+
+  // The write that carried these edits saved nothing: a take-back of one of them has nothing
+  // to put back.
+  function unsent(carried: Carried): void {
+    for (const edits of carried.values()) {
+      for (const edit of edits) {
+        sent.delete(edit);
+        const restore = backOf.get(edit);
+        if (!restore) continue;
+        backOf.delete(edit);
+        const [key, r] = restore;
+        const change = changes.get(key);
+        if (!change) continue;
+        change.edits = change.edits.filter((e) => e !== r);
+        if (change.edits.length === 0) changes.delete(key);
+      }
+    }
   }
 
   // Sets fields; those of the settings document count as changes of this window.
@@ -222,6 +257,7 @@ export function settingsWrites(deps: WritesDeps) {
         const keys = typeof w.keys === 'function' ? w.keys(disk) : (w.keys ?? {});
         if (keys === null) return true;
         carried = carriedBy(w, keys);
+        for (const edits of carried.values()) for (const e of edits) sent.add(e);
         // With no file yet there is nothing another window could have written: what this store
         // saves, its changes already made in it.
         const base = disk ?? buildConfigDocument(deps.get());
@@ -240,6 +276,7 @@ export function settingsWrites(deps: WritesDeps) {
         if (w.announce) await client.events.emit('config-updated');
         return true;
       } catch (e) {
+        unsent(carried);
         drop(carried);
         log.warn(w.warnText, e);
         return false;
