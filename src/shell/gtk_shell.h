@@ -144,7 +144,9 @@ class GtkShell final : public AppHandle,
   // The pages after their web process ended unasked (page_recovery.cpp).
   void attach_page_recovery(WebWindow* w);
   void page_process_ended(WebWindow* w, WebKitWebProcessTerminationReason reason);
-  void reload_ended_pages();
+  std::string process_group(std::string_view label) const;
+  void reload_ended_pages(const std::string& group);
+  void give_up_window(WebWindow* w, int in_a_row);
   void lose_pages(int in_a_row);
   // Ends the event loop; the program exits with `code`. Once.
   void quit(int code);
@@ -187,10 +189,7 @@ class GtkShell final : public AppHandle,
   std::map<std::string, std::unique_ptr<WebWindow>, std::less<>> windows_;
   std::uint64_t next_serial_ = 1;
 
-  ReloadBackoff backoff_;
-  guint reload_timer_ = 0;      // the reload of the ended pages, while it waits
-  std::uint64_t endings_ = 0;   // endings of the web process so far
-  gint64 ending_at_us_ = 0;     // g_get_monotonic_time() of the last one
+  ProcessEndings endings_;      // of each web-process group, and their reloads on their way
   bool pages_lost_ = false;     // the program stops (lose_pages)
   bool quitting_ = false;
   int exit_code_ = 0;
