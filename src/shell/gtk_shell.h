@@ -150,6 +150,12 @@ class GtkShell final : public AppHandle,
   void lose_pages(int in_a_row);
   // Ends the event loop; the program exits with `code`. Once.
   void quit(int code);
+  // The program's own Exit: every page writes what it holds (quit_when_written, a second at
+  // most), then the process ends. Once; a later call does nothing.
+  void quit_writing_pages();
+  // SIGTERM, SIGHUP and SIGINT start quit_writing_pages; one more while it waits ends at once.
+  void watch_end_signals();
+  void end_signalled(int signo);
 
   // Transparent views drawn from fresh pictures of their page (fresh_frames.cpp).
   void attach_fresh_frames(WebWindow* w);
@@ -192,6 +198,8 @@ class GtkShell final : public AppHandle,
   ProcessEndings endings_;      // of each web-process group, and their reloads on their way
   bool pages_lost_ = false;     // the program stops (lose_pages)
   bool quitting_ = false;
+  bool ending_ = false;  // quit_writing_pages has begun
+  std::vector<guint> end_signal_watches_;
   int exit_code_ = 0;
 
   mutable std::mutex snapshot_mu_;
