@@ -51,7 +51,7 @@ struct FileDragState {
 // (page_recovery.cpp).
 struct GuardState {
   bool page_ended = false;         // a reload of its page is on its way
-  std::uint64_t ended_in = 0;      // the ending of the web process it last took part in
+  std::uint64_t ended_in = 0;      // the ending of its group's web process it last took part in
 };
 
 // Test builds: scripts waiting for the page to load, and the start-up figures already traced.

@@ -66,6 +66,7 @@ GtkShell::~GtkShell() {
     g_signal_handler_disconnect(screen_, monitors_watch_);
     g_signal_handler_disconnect(screen_, size_watch_);
   }
+  for (guint watch : end_signal_watches_) g_source_remove(watch);
   if (settings_) g_object_unref(settings_);
   if (web_context_) g_object_unref(web_context_);
 }
@@ -119,6 +120,7 @@ Result<void> GtkShell::start() {
   setup_schemes();
   setup_automation();
   watch_monitors();
+  watch_end_signals();
   return {};
 }
 

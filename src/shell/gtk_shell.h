@@ -144,10 +144,18 @@ class GtkShell final : public AppHandle,
   // The pages after their web process ended unasked (page_recovery.cpp).
   void attach_page_recovery(WebWindow* w);
   void page_process_ended(WebWindow* w, WebKitWebProcessTerminationReason reason);
-  void reload_ended_pages();
+  std::string process_group(std::string_view label) const;
+  void reload_ended_pages(const std::string& group);
+  void give_up_window(WebWindow* w, int in_a_row);
   void lose_pages(int in_a_row);
   // Ends the event loop; the program exits with `code`. Once.
   void quit(int code);
+  // The program's own Exit: every page writes what it holds (quit_when_written, a second at
+  // most), then the process ends. Once; a later call does nothing.
+  void quit_writing_pages();
+  // SIGTERM, SIGHUP and SIGINT start quit_writing_pages; one more while it waits ends at once.
+  void watch_end_signals();
+  void end_signalled(int signo);
 
   // Transparent views drawn from fresh pictures of their page (fresh_frames.cpp).
   void attach_fresh_frames(WebWindow* w);
@@ -187,12 +195,11 @@ class GtkShell final : public AppHandle,
   std::map<std::string, std::unique_ptr<WebWindow>, std::less<>> windows_;
   std::uint64_t next_serial_ = 1;
 
-  ReloadBackoff backoff_;
-  guint reload_timer_ = 0;      // the reload of the ended pages, while it waits
-  std::uint64_t endings_ = 0;   // endings of the web process so far
-  gint64 ending_at_us_ = 0;     // g_get_monotonic_time() of the last one
+  ProcessEndings endings_;      // of each web-process group, and their reloads on their way
   bool pages_lost_ = false;     // the program stops (lose_pages)
   bool quitting_ = false;
+  bool ending_ = false;  // quit_writing_pages has begun
+  std::vector<guint> end_signal_watches_;
   int exit_code_ = 0;
 
   mutable std::mutex snapshot_mu_;

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <csignal>
 #include <cstring>
 #include <future>
 
@@ -12,6 +13,8 @@
 #include "shell/invoke_key.h"
 #include "shell/window_closing.h"
 #include "shell/window_rules.h"
+
+#include <glib-unix.h>
 
 // Last: Xlib's macros (Always, None, ...) clash with names in the headers above.
 #include <gdk/gdkx.h>
@@ -177,7 +180,43 @@ Result<void> GtkShell::request_close(std::string_view label) {
 }
 
 void GtkShell::quit() {
-  queue_.post([self = shared_from_this()] { quit_when_written(*self, [] { end_process(0); }); });
+  queue_.post([self = shared_from_this()] { self->quit_writing_pages(); });
+}
+
+void GtkShell::quit_writing_pages() {
+  if (ending_) return;
+  ending_ = true;
+  quit_when_written(*this, [code = pages_lost_ ? kPagesLostExit : 0] { end_process(code); });
+}
+
+// Ended from outside (`kill`, the session's end, Ctrl+C in a terminal): without a handler the
+// signal ends the process where it stands and the pages never write what they hold. The same
+// bounded quitting as the program's own Exit instead; a second signal while the pages write is
+// someone who does not want to wait, and ends the process at once.
+void GtkShell::watch_end_signals() {
+  struct Watch {
+    GtkShell* shell;
+    int signo;
+  };
+  for (int signo : {SIGTERM, SIGHUP, SIGINT}) {
+    end_signal_watches_.push_back(g_unix_signal_add_full(
+        G_PRIORITY_HIGH, signo,
+        [](gpointer data) -> gboolean {
+          auto* watch = static_cast<Watch*>(data);
+          watch->shell->end_signalled(watch->signo);
+          return G_SOURCE_CONTINUE;
+        },
+        new Watch{this, signo}, [](gpointer data) { delete static_cast<Watch*>(data); }));
+  }
+}
+
+void GtkShell::end_signalled(int signo) {
+  if (ending_) {
+    std::fprintf(stderr, "%s while the pages write what they hold: Mirvane ends now\n", strsignal(signo));
+    end_process(128 + signo);
+  }
+  std::fprintf(stderr, "%s: the pages write what they hold, then Mirvane ends\n", strsignal(signo));
+  quit_writing_pages();
 }
 
 Result<void> GtkShell::move_resize_physical(std::string_view label, int x, int y, int w, int h) {

@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <future>
 #include <thread>
+
+#include <unistd.h>
 
 #include <brotli/encode.h>
 
@@ -81,6 +86,26 @@ TEST(GtkShell, TaskThreadsUseTheHandleAndTheLoopEndsWithTheLastWindow) {
   EXPECT_TRUE(focus_ok);
   EXPECT_TRUE(ghost_refused);
   EXPECT_TRUE(order_kept);
+}
+
+// `kill` or the session's end: the program quits as its own Exit does (the pages asked to write,
+// then the process ends with 0), not where the signal found it.
+TEST(GtkShell, AnEndSignalQuitsAsTheProgramsOwnExit) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (int signo : {SIGTERM, SIGHUP, SIGINT}) {
+    EXPECT_EXIT(
+        {
+          ShellBuilder builder;
+          builder.setup_hook([signo](const AppPtr&) -> Result<void> {
+            kill(getpid(), signo);
+            return {};
+          });
+          (void)builder.run(test_context());
+          std::_Exit(3);  // the loop ended some other way
+        },
+        testing::ExitedWithCode(0), "the pages write what they hold, then Mirvane ends")
+        << strsignal(signo);
+  }
 }
 
 }  // namespace

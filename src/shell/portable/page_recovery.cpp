@@ -21,6 +21,40 @@ ReloadBackoff::Step ReloadBackoff::ended(Clock::time_point now) {
   return step;
 }
 
+std::string web_process_group(std::string_view label, const std::vector<std::string>& own) {
+  for (const auto& l : own)
+    if (l == label) return std::string(label);
+  return {};
+}
+
+ProcessEndings::Report ProcessEndings::ended(const std::string& group, std::uint64_t ended_in,
+                                             Clock::time_point now) {
+  Group& g = groups_[group];
+  Report r;
+  const bool late = g.endings > 0 && ended_in < g.endings && now - g.ending_at < kSameEnding;
+  if (g.reload_pending) {
+    r.what = Report::Do::join;
+  } else if (late) {
+    // Its reload is done; this view missed it and comes back on its own, at once.
+    g.reload_pending = true;
+  } else {
+    ++g.endings;
+    g.ending_at = now;
+    const auto step = g.backoff.ended(now);
+    r.counted = true;
+    r.in_a_row = step.in_a_row;
+    r.wait = step.wait;
+    if (step.give_up) r.what = Report::Do::give_up;
+    else g.reload_pending = true;
+  }
+  r.ending = g.endings;
+  return r;
+}
+
+void ProcessEndings::reloaded(const std::string& group) {
+  if (auto it = groups_.find(group); it != groups_.end()) it->second.reload_pending = false;
+}
+
 std::string pages_lost_text(std::string_view settings) {
   std::string language;
   if (auto doc = json::parse(settings)) {

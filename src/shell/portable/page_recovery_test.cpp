@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace mirvane::shell {
 namespace {
@@ -48,6 +51,64 @@ TEST(ReloadBackoff, TheSteadyTimeCountsFromTheReload) {
     const auto reloaded = t + 1s + backoff.ended(t + 1s).wait;  // the second waits 250 ms
     EXPECT_EQ(backoff.ended(reloaded + after).wait, next) << after.count();
   }
+}
+
+// Every view of the group that ended reports it; a group's endings never reach another group.
+TEST(ProcessEndings, EachGroupCountsWaitsAndGivesUpAlone) {
+  using Do = ProcessEndings::Report::Do;
+  struct Case {
+    const char* group;
+    double at_s;
+    bool late_view;  // a view that has not taken part in the group's last ending yet
+    bool reloaded_before;  // the group's reload ran just before this report
+    Do what;
+    std::chrono::milliseconds wait;
+    bool counted;
+  };
+  const Case cases[] = {
+      {"", 0.0, false, false, Do::reload, 0ms, true},  // the shared process ends
+      {"", 0.0, false, false, Do::join, 0ms, false},   //   a second view goes with that reload
+      // The companion's process ends five times, each soon after its reload: its own run.
+      {"companion", 0.5, false, true, Do::reload, 0ms, true},
+      {"companion", 1.0, false, true, Do::reload, 250ms, true},
+      {"companion", 2.0, false, true, Do::reload, 500ms, true},
+      // The shared process ends again 0.1 s after a companion ending: not late, its own step.
+      {"", 2.1, false, true, Do::reload, 250ms, true},
+      {"companion", 3.0, false, true, Do::reload, 1000ms, true},
+      {"companion", 5.0, false, true, Do::reload, 2000ms, true},
+      // A view of the shared group that missed its reload, within a second of it: no new ending.
+      {"", 2.5, true, true, Do::reload, 0ms, false},
+      {"companion", 8.0, false, true, Do::give_up, 0ms, true},  // sixth of its run
+      {"", 8.1, false, true, Do::reload, 500ms, true},           // the shared group goes on
+  };
+  ProcessEndings endings;
+  std::map<std::string, std::uint64_t> last;  // the ending one view of each group took part in
+  const ProcessEndings::Clock::time_point start{};
+  for (const Case& c : cases) {
+    if (c.reloaded_before) endings.reloaded(c.group);
+    const auto now = start + std::chrono::duration_cast<ProcessEndings::Clock::duration>(
+                                 std::chrono::duration<double>(c.at_s));
+    const auto r = endings.ended(c.group, c.late_view ? 0 : last[c.group], now);
+    EXPECT_EQ(r.what, c.what) << c.group << " " << c.at_s;
+    EXPECT_EQ(r.wait, c.wait) << c.group << " " << c.at_s;
+    EXPECT_EQ(r.counted, c.counted) << c.group << " " << c.at_s;
+    if (!c.late_view) last[c.group] = r.ending;
+  }
+}
+
+TEST(ProcessEndings, AGroupGivenUpStartsAfresh) {
+  ProcessEndings endings;
+  ProcessEndings::Clock::time_point t{};
+  for (int i = 0; i < kGiveUpAt - 1; ++i) {
+    endings.ended("companion", 0, t);
+    endings.reloaded("companion");
+    t += 1s;
+  }
+  EXPECT_EQ(endings.ended("companion", 0, t).what, ProcessEndings::Report::Do::give_up);
+  endings.forget("companion");
+  const auto r = endings.ended("companion", 0, t + 1s);
+  EXPECT_EQ(r.what, ProcessEndings::Report::Do::reload);
+  EXPECT_EQ(r.in_a_row, 1);
 }
 
 TEST(PagesLost, SaidInTheSettingsLanguage) {
