@@ -102,21 +102,7 @@ class Desk {
     auto u = std::find(s.begin(), s.end(), upper), l = std::find(s.begin(), s.end(), lower);
     return u != s.end() && l != s.end() && u > l;
   }
-  bool has_above(Window w) {
-    Atom type;
-    int format;
-    unsigned long n, after;
-    unsigned char* data = nullptr;
-    bool found = false;
-    if (XGetWindowProperty(dpy_, w, atom("_NET_WM_STATE"), 0, 64, False, XA_ATOM, &type, &format,
-                           &n, &after, &data) == Success &&
-        data) {
-      auto* v = reinterpret_cast<unsigned long*>(data);
-      found = std::find(v, v + n, atom("_NET_WM_STATE_ABOVE")) != v + n;
-    }
-    if (data) XFree(data);
-    return found;
-  }
+  bool has_above(Window w) { return has_state(w, "_NET_WM_STATE_ABOVE"); }
   // What `wmctrl -b remove,above` does.
   void drop_above(Window w) {
     XEvent ev{};
