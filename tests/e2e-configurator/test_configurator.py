@@ -16,7 +16,7 @@ import unittest
 from mirvane_e2e import (
     ProgramTestCase, active_window, data_folder, move_pointer, open_dock_menu, pick_menu_item, poll, press_at,
     read_settings, real_click, release_button, stacking, window_id, window_rect, window_with_role,
-    write_settings, xdotool,
+    write_settings, xdotool, xwininfo,
 )
 from remote_standin import RemoteStandIn, host_path
 from window_records import record
@@ -50,6 +50,13 @@ def visible_windows(app, name):
         # --all: both the process and the name (xdotool's default takes either).
         ids += xdotool("search", "--all", "--onlyvisible", "--pid", pid, "--name", name, check=False).split()
     return ids
+
+
+def shown(wid):
+    """Whether the window `wid` is on screen, asked of the window itself: a search of the
+    program's windows can miss one while another window of the program comes or goes, and a
+    chooser taken for gone that way was left open, unanswered."""
+    return xwininfo(str(wid)).get("Map State") == "IsViewable"
 
 
 def program_windows(app):
@@ -102,7 +109,7 @@ def answer_file_dialog(app, name, path, replace_name=False):
     active = lambda: active_window() == window_id(wid)  # noqa: E731
 
     def attempt():
-        if wid not in visible_windows(app, name):
+        if not shown(wid):
             return True
         if not active():
             return False
@@ -135,7 +142,7 @@ def close_message(app, owner_title, owner_wid):
     pressed_at = [None]
 
     def attempt():
-        if wid not in visible_windows(app, owner_title):
+        if not shown(wid):
             return True
         if (pressed_at[0] is None or time.monotonic() - pressed_at[0] >= 3.0) and active_window() == window_id(wid):
             xdotool("key", "--clearmodifiers", "Return")
