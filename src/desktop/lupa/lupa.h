@@ -18,7 +18,8 @@ namespace mirvane::desktop::lupa {
 
 // Opens a magnifier session over the whole screen except the caller's window (x, y, w, h in
 // screen pixels), closing the one that is open. `once`: close after the first pick. `target`:
-// the window label that gets "lupa-state" and "lupa-capture" (absent or empty: "recolector").
+// the window label that gets "lupa-state" and "lupa-capture" (absent or empty: "recolector");
+// the caller's own label, whose window the left-out part then follows while the session runs.
 // Returns before the windows exist. Error: "lupa: no se pudo crear el hilo: " and the cause.
 Result<void> lupa_start(shell::AppPtr app, std::int32_t x, std::int32_t y, std::int32_t w,
                         std::int32_t h, bool once, std::optional<std::string> target);

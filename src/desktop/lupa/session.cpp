@@ -29,6 +29,17 @@ bool lupa_pick_color(LupaSession& session, std::optional<std::uint32_t> rgb,
   return session.lupa_once;
 }
 
+bool lupa_follow_caller(LupaSession& session, std::optional<Rect> seen) {
+  const Rect now = seen && !seen->empty() ? *seen : Rect{};
+  if (now == session.lupa_exclusion_rect) return false;
+  session.lupa_exclusion_rect = now;
+  return true;
+}
+
+bool lupa_press_is_callers(const LupaSession& session, Point p) {
+  return session.lupa_caller_window != 0 && session.lupa_exclusion_rect.contains(p);
+}
+
 RenderPlan plan_render_step(LupaSession& session, Point cursor, std::uint64_t now_ms,
                             std::int32_t zoom, const ScreenArea& screen,
                             std::span<const Rect> monitors) {
@@ -85,6 +96,7 @@ Result<void> LupaShared::lupa_start(shell::AppPtr app, std::int32_t x, std::int3
   request.exclusion = {x, y, saturate(std::int64_t{x} + w), saturate(std::int64_t{y} + h)};
   request.once = once;
   request.generation = generation;
+  request.caller_label = target.value_or(std::string());
 
   ++running_;
   Result<void> launched = launcher_([this, request = std::move(request)]() mutable {
@@ -126,6 +138,12 @@ void LupaShared::lupa_thread_main(LupaRequest request) {
   session.lupa_once = request.once;
   session.generation = request.generation;
   session.lupa_deadline_ms = clock_() + kSessionLifetimeMs;
+  // A caller that left nothing out (an empty rectangle) asked for no hole to follow.
+  if (!request.exclusion.empty() && !request.caller_label.empty() && session.lupa_app_handle) {
+    for (const shell::WindowInfo& w : session.lupa_app_handle->windows()) {
+      if (w.label == request.caller_label) session.lupa_caller_window = w.native_id;
+    }
+  }
 
   std::unique_ptr<LupaBackend> backend = backends_ ? backends_() : nullptr;
   std::shared_ptr<LupaOverlay> overlay = backend ? backend->open(session) : nullptr;

@@ -46,6 +46,9 @@ struct LupaRequest {
   Rect exclusion;  // the caller's window: (x, y, x + w, y + h)
   bool once = false;
   std::uint32_t generation = 0;
+  // The label the caller named as its own (`target`), whose window the hole follows; empty:
+  // none was named, and the rectangle stays as given.
+  std::string caller_label;
 };
 
 class LupaShared;
@@ -62,9 +65,22 @@ struct LupaSession {
   PointerSample lupa_pointer_sample;
   std::optional<Point> lupa_last_cursor;
   std::optional<Point> lupa_last_point;
+  // The caller's X window, whose place on the screen the exclusion follows while the session
+  // runs (its page grows and shrinks it, its handle moves it); 0: the rectangle stays as given.
+  std::uint64_t lupa_caller_window = 0;
 
   bool flashing(std::uint64_t now_ms) const { return now_ms < lupa_flash_until_ms; }
 };
+
+// The caller's window as the executor sees it now (none: it is not on the screen) becomes the
+// exclusion, so that every visible part of it takes its own clicks and the lens hides near it.
+// True when the exclusion changed and the overlay's region must be cut again.
+bool lupa_follow_caller(LupaSession& session, std::optional<Rect> seen);
+
+// Whether a press on the overlay at `p` belongs to the caller's window rather than to the
+// desktop: the window lies there by now (it grew or moved under the overlay before its region
+// was cut again), so the press must reach it and never become a pick of the window itself.
+bool lupa_press_is_callers(const LupaSession& session, Point p);
 
 // A pick of the colour `rgb` at time `now` (none: nothing could be read, and nothing happens):
 // starts the flash and sends "lupa-capture" to the target. Returns true when the session must now

@@ -38,6 +38,7 @@ class Stage {
     bool ended = false;
     std::deque<std::pair<Act, std::optional<std::uint32_t>>> acts;
     std::uint64_t deadline_ms = 0;
+    std::uint64_t caller_window = 0;  // the window the session's hole follows
   };
 
   // A copy of a slot, taken under the lock, for checks from the test's thread.
@@ -100,6 +101,7 @@ class FakeBackend : public LupaBackend {
     std::unique_lock lock(stage_.mu);
     Stage::Slot& s = stage_.slot(index_);
     s.deadline_ms = session.lupa_deadline_ms;
+    s.caller_window = session.lupa_caller_window;
     stage_.cv.notify_all();
     stage_.cv.wait(lock, [&] { return !s.hold_open || s.released; });
     if (s.fail_open) return nullptr;
@@ -318,6 +320,64 @@ TEST(LupaStart, ThreadThatCannotStartAnswersTheSystemText) {
   shared.lupa_stop();
   EXPECT_EQ(shared.generation(), 1u);
   EXPECT_TRUE(app->events().empty());
+}
+
+TEST_F(Sessions, TheHoleFollowsTheWindowOfTheLabelTheCallerNamedAsItsOwn) {
+  app->add_window("palette");
+  app->add_window("notepad");  // never realized: no X window to follow
+  app->set_native_id("palette", 0x1a00007);
+  struct Case {
+    const char* what;
+    std::int32_t w, h;
+    std::optional<std::string> target;
+    std::uint64_t followed;
+  };
+  const Case cases[] = {
+      {"its own window", 300, 200, "palette", 0x1a00007},
+      {"nothing left out", 0, 0, "palette", 0},
+      {"no label named", 300, 200, std::nullopt, 0},
+      {"a label without a window", 300, 200, "orlet", 0},
+      {"a window not realized", 300, 200, "notepad", 0},
+  };
+  for (const Case& c : cases) {
+    const std::size_t i = stage.count();
+    ASSERT_TRUE(shared.lupa_start(app, 100, 50, c.w, c.h, false, c.target).ok());
+    ASSERT_TRUE(opened(i));
+    EXPECT_EQ(stage.get(i).caller_window, c.followed) << c.what;
+  }
+}
+
+TEST(LupaFollow, TheExclusionBecomesTheWindowAsSeenAndPressesThereAreItsOwn) {
+  LupaSession session;
+  session.lupa_exclusion_rect = {100, 50, 400, 250};
+  session.lupa_caller_window = 0x1a00007;
+  struct Step {
+    const char* what;
+    std::optional<Rect> seen;
+    bool changed;
+    Rect exclusion;
+  };
+  const Step steps[] = {
+      {"as it was", Rect{100, 50, 400, 250}, false, {100, 50, 400, 250}},
+      {"grown a row", Rect{100, 50, 400, 300}, true, {100, 50, 400, 300}},
+      {"moved by its handle", Rect{700, 20, 1000, 270}, true, {700, 20, 1000, 270}},
+      {"hidden", std::nullopt, true, {}},
+      {"hidden still", std::nullopt, false, {}},
+      {"an empty frame", Rect{5, 5, 5, 90}, false, {}},
+      {"shown again", Rect{100, 50, 400, 250}, true, {100, 50, 400, 250}},
+  };
+  for (const Step& s : steps) {
+    EXPECT_EQ(lupa_follow_caller(session, s.seen), s.changed) << s.what;
+    EXPECT_EQ(session.lupa_exclusion_rect, s.exclusion) << s.what;
+  }
+
+  // Right and bottom edges are outside; a session that follows no window owns no press.
+  EXPECT_TRUE(lupa_press_is_callers(session, {100, 50}));
+  EXPECT_TRUE(lupa_press_is_callers(session, {399, 249}));
+  EXPECT_FALSE(lupa_press_is_callers(session, {400, 100}));
+  EXPECT_FALSE(lupa_press_is_callers(session, {200, 250}));
+  session.lupa_caller_window = 0;
+  EXPECT_FALSE(lupa_press_is_callers(session, {200, 100}));
 }
 
 TEST(RenderPlan, HidesNearTheCallerAndPlacesBesideThePoint) {

@@ -44,6 +44,12 @@ void FakeApp::add_window(std::string label) {
   w.geometry = Geometry{0, 0, 200, 100};
 }
 
+void FakeApp::set_native_id(std::string_view label, std::uint64_t id) {
+  std::lock_guard l(m_);
+  auto it = windows_.find(std::string(label));
+  if (it != windows_.end()) it->second.info.native_id = id;
+}
+
 void FakeApp::on_open_dialog(OpenScript s) {
   std::lock_guard l(m_);
   open_ = std::move(s);

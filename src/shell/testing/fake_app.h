@@ -6,9 +6,10 @@
 //   (set_folders_from_environment: XDG_DATA_HOME, XDG_CACHE_HOME, HOME, the program's folder);
 //   unset ones answer kUnknownPath.
 // - Windows are labels added by the test: visible, 200 by 100 at (0, 0), never realized
-//   (native id 0). Every window operation writes one line to the journal ("show main",
-//   "on_top_off palette", ...) and answers window_not_found(label) for a label that was never
-//   added, or the error given to `fail_call` for that exact line. `has_window` answers without a
+//   (native id 0, unless set_native_id names a real X window of a desktop test). Every window
+//   operation writes one line to the journal ("show main", "on_top_off palette", ...) and
+//   answers window_not_found(label) for a label that was never added, or the error given to
+//   `fail_call` for that exact line. `has_window` answers without a
 //   line unless `journal_window_queries` asks for one. A close is carried out through the main
 //   loop, like the shell's; closing a missing window is not an error.
 // - Moves keep the geometry. Like X11 they refuse a size outside 1..32767 or a position outside
@@ -86,6 +87,8 @@ class FakeApp : public AppHandle {
   void set_folder(Folder f, std::filesystem::path p);
   void set_folders_from_environment();
   void add_window(std::string label);
+  // The X window id `windows()` reports for the window.
+  void set_native_id(std::string_view label, std::uint64_t id);
   void on_open_dialog(OpenScript s);
   void on_save_dialog(SaveScript s);
   void on_hide(std::function<void()> hook);

@@ -13,6 +13,7 @@
 #include <bit>
 #include <cerrno>
 #include <charconv>
+#include <limits>
 #include <string>
 
 #include "desktop/x11/error_trap.h"
@@ -100,20 +101,7 @@ std::shared_ptr<LupaOverlay> X11Lupa::open(LupaSession& session) {
                            std::max(area_.height, 1), 0, 0, InputOnly, CopyFromParent,
                            CWOverrideRedirect | CWEventMask | CWCursor, &attrs);
   set_names(dpy_, overlay_, "caza", "mv_overlay_v2");
-  if (have_shape_) {
-    std::vector<XRectangle> rects;
-    for (const Rect& r : overlay_input_region(session.lupa_exclusion_rect, area_)) {
-      rects.push_back({static_cast<short>(r.left), static_cast<short>(r.top),
-                       static_cast<unsigned short>(r.right - r.left),
-                       static_cast<unsigned short>(r.bottom - r.top)});
-    }
-    // The input region decides where the overlay catches clicks; the bounding one is set too
-    // because servers before SHAPE 1.1 know no input region.
-    XShapeCombineRectangles(dpy_, overlay_, ShapeBounding, 0, 0, rects.data(),
-                            static_cast<int>(rects.size()), ShapeSet, YXBanded);
-    XShapeCombineRectangles(dpy_, overlay_, ShapeInput, 0, 0, rects.data(),
-                            static_cast<int>(rects.size()), ShapeSet, YXBanded);
-  }
+  cut_overlay(session.lupa_exclusion_rect);
   XMapRaised(dpy_, overlay_);
   if (lens_) {
     XWindowChanges below{};
@@ -126,7 +114,81 @@ std::shared_ptr<LupaOverlay> X11Lupa::open(LupaSession& session) {
     close();
     return nullptr;
   }
+  if (session.lupa_caller_window != 0) {
+    caller_ = static_cast<Window>(session.lupa_caller_window);
+    // Watched before it is read, so that no change between the read and the watch goes unseen;
+    // the rectangle the caller sent may be older than the window already (its page grew it
+    // while the call was on its way).
+    XSelectInput(dpy_, caller_, StructureNotifyMask);
+    // A sync grab: the pointer stays frozen at each press until the press is judged, so a press
+    // that belongs to the caller can still be replayed to it.
+    XGrabButton(dpy_, AnyButton, AnyModifier, overlay_, False, ButtonPressMask, GrabModeSync,
+                GrabModeAsync, None, None);
+    grabbed_ = true;
+    follow_caller(session);
+  }
   return overlay_handle_;
+}
+
+void X11Lupa::cut_overlay(const Rect& exclusion) {
+  if (!have_shape_ || !overlay_) return;
+  std::vector<XRectangle> rects;
+  for (const Rect& r : overlay_input_region(exclusion, area_)) {
+    rects.push_back({static_cast<short>(r.left), static_cast<short>(r.top),
+                     static_cast<unsigned short>(r.right - r.left),
+                     static_cast<unsigned short>(r.bottom - r.top)});
+  }
+  // The input region decides where the overlay catches clicks; the bounding one is set too
+  // because servers before SHAPE 1.1 know no input region.
+  XShapeCombineRectangles(dpy_, overlay_, ShapeBounding, 0, 0, rects.data(),
+                          static_cast<int>(rects.size()), ShapeSet, YXBanded);
+  XShapeCombineRectangles(dpy_, overlay_, ShapeInput, 0, 0, rects.data(),
+                          static_cast<int>(rects.size()), ShapeSet, YXBanded);
+}
+
+std::optional<Rect> X11Lupa::read_caller() {
+  if (!caller_) return std::nullopt;
+  const std::uint64_t errors_before = trapped_error_count(dpy_);
+  XWindowAttributes attrs{};
+  if (!XGetWindowAttributes(dpy_, caller_, &attrs) ||
+      trapped_error_count(dpy_) != errors_before) {
+    caller_ = 0;  // gone for good
+    caller_frame_ = 0;
+    return std::nullopt;
+  }
+  if (attrs.map_state != IsViewable) return std::nullopt;
+  // The frame is what the user sees of the window and what its outer rectangle measures.
+  Window top = caller_;
+  for (;;) {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(dpy_, top, &root, &parent, &children, &count)) return std::nullopt;
+    if (children) XFree(children);
+    if (parent == 0 || parent == root_) break;
+    top = parent;
+  }
+  if (top != caller_frame_) {
+    // A new frame (the window was mapped again) is watched before its place is read.
+    if (top != caller_) XSelectInput(dpy_, top, StructureNotifyMask);
+    caller_frame_ = top;
+  }
+  Window root = 0;
+  int x = 0, y = 0;
+  unsigned w = 0, h = 0, border = 0, depth = 0;
+  if (!XGetGeometry(dpy_, top, &root, &x, &y, &w, &h, &border, &depth)) return std::nullopt;
+  auto edge = [border](int from, unsigned size) {
+    const std::int64_t v = std::int64_t{from} + size + 2 * std::int64_t{border};
+    return static_cast<std::int32_t>(
+        std::min<std::int64_t>(v, std::numeric_limits<std::int32_t>::max()));
+  };
+  return Rect{x, y, edge(x, w), edge(y, h)};
+}
+
+void X11Lupa::follow_caller(LupaSession& session) {
+  if (!caller_) return;
+  const std::optional<Rect> seen = read_caller();
+  if (!caller_) session.lupa_caller_window = 0;
+  if (lupa_follow_caller(session, seen)) cut_overlay(session.lupa_exclusion_rect);
 }
 
 bool X11Lupa::create_lens() {
@@ -214,6 +276,10 @@ void X11Lupa::close() {
     XFreeCursor(dpy_, cursor_);
     cursor_ = 0;
   }
+  // The server forgets the watches on the caller and its frame with the connection.
+  caller_ = 0;
+  caller_frame_ = 0;
+  grabbed_ = false;
   XSync(dpy_, False);
   untrap_errors(dpy_);
   XCloseDisplay(dpy_);
@@ -361,6 +427,19 @@ void X11Lupa::handle_event(LupaSession& session, XEvent& event, bool& quit) {
   switch (event.type) {
     case ButtonPress: {
       if (event.xbutton.window != overlay_) break;
+      if (grabbed_) {
+        // Judged against the caller's window as it lies now, not as the region was last cut.
+        follow_caller(session);
+        if (lupa_press_is_callers(session, {event.xbutton.x_root, event.xbutton.y_root})) {
+          // The region is cut again by now (requests run in order), so the replayed press
+          // reaches the caller's window under it; the keyboard stays where it was.
+          XAllowEvents(dpy_, ReplayPointer, event.xbutton.time);
+          XFlush(dpy_);
+          break;
+        }
+        XAllowEvents(dpy_, AsyncPointer, event.xbutton.time);
+        XFlush(dpy_);
+      }
       // The click makes the overlay the keyboard's window, so Escape reaches it.
       XSetInputFocus(dpy_, overlay_, RevertToPointerRoot, event.xbutton.time);
       const unsigned button = event.xbutton.button;
@@ -379,6 +458,14 @@ void X11Lupa::handle_event(LupaSession& session, XEvent& event, bool& quit) {
       if (event.xkey.window == overlay_ && XLookupKeysym(&event.xkey, 0) == XK_Escape) {
         quit = true;
       }
+      break;
+    case ConfigureNotify:
+    case MapNotify:
+    case UnmapNotify:
+    case ReparentNotify:
+    case DestroyNotify:
+      // Only the caller's window and its frame are watched for these.
+      caller_changed_ = true;
       break;
     case Expose:
       if (event.xexpose.window == lens_ && lens_mapped_ && event.xexpose.count == 0) {
@@ -405,6 +492,11 @@ void X11Lupa::run(LupaSession& session) {
       handle_event(session, event, quit);
     }
     if (quit) break;
+    if (caller_changed_) {
+      // Once for all the events read: a drag brings a stream of them.
+      caller_changed_ = false;
+      follow_caller(session);
+    }
     auto now = Clock::now();
     if (now >= next_check) {
       next_check = now + kDeadlinePeriod;

@@ -4,7 +4,12 @@
 // Implements:
 // - the overlay: an override-redirect InputOnly window over the whole root window (WM_NAME "caza",
 //   class "mv_overlay_v2", arrow cursor) whose XShape input region leaves the caller's rectangle
-//   out, so clicks there reach the caller's window;
+//   out, so clicks there reach the caller's window; the region follows the caller's window
+//   (its frame, as the window manager placed it) whenever it grows, shrinks, moves, hides or
+//   goes, told by the server's structure events on the window and its frame;
+// - a press on the overlay where the caller's window lies by now (it grew or moved before the
+//   region was cut again) is no pick: the overlay's button grab freezes the pointer at the
+//   press, the region is cut again, and the press is replayed to the window now under it;
 // - the lens: an override-redirect 32-bit ARGB window (WM_NAME "lupa", class "mv_lens_v2") that
 //   takes no input, created hidden at (-1000, -1000); without a compositor (no owner of
 //   _NET_WM_CM_Sn) or without a 32-bit visual its bounding shape is the opaque disc;
@@ -70,6 +75,9 @@ class X11Lupa : public LupaBackend {
   bool capture(const Rect& area, std::vector<std::uint32_t>& out);
   std::uint32_t to_rgb(unsigned long pixel) const;
   void handle_event(LupaSession& session, XEvent& event, bool& quit);
+  void cut_overlay(const Rect& exclusion);
+  std::optional<Rect> read_caller();
+  void follow_caller(LupaSession& session);
   void keep_on_top();
 
   WallClock clock_;
@@ -84,6 +92,13 @@ class X11Lupa : public LupaBackend {
 
   Window overlay_ = 0;
   Cursor cursor_ = 0;
+
+  // The caller's window and the window manager's frame around it (the root's child that holds
+  // it; the window itself when unmanaged), both watched for structure events; 0: none.
+  Window caller_ = 0;
+  Window caller_frame_ = 0;
+  bool caller_changed_ = false;  // a structure event came since the region was last cut
+  bool grabbed_ = false;         // the overlay's sync button grab is set
 
   Window lens_ = 0;
   Colormap colormap_ = 0;

@@ -1,12 +1,13 @@
 // The magnifier on a real X server (the desktop harness): picks from a painted window, clicks
-// that pass through the caller's rectangle, Escape, a silent stop, the deadline and starts at the
-// screen edge.
+// that pass through the caller's rectangle, a hole that follows the caller's window, Escape, a
+// silent stop, the deadline and starts at the screen edge.
 // gtest first: Xlib's macros (None, Bool) would break its headers.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/shape.h>
 #include <X11/keysym.h>
 
 #include <dirent.h>
@@ -143,6 +144,21 @@ class MagnifierOnX : public ::testing::Test {
     });
   }
 
+  // Whether the overlay catches input at the screen point (the overlay lies at the root's origin).
+  bool overlay_catches(int x, int y) {
+    auto overlay = find("mv_overlay_v2");
+    if (!overlay) return false;
+    int count = 0, ordering = 0;
+    XRectangle* rects = XShapeGetRectangles(dpy_, *overlay, ShapeInput, &count, &ordering);
+    bool inside = false;
+    for (int i = 0; i < count && !inside; ++i) {
+      inside = x >= rects[i].x && x < rects[i].x + rects[i].width && y >= rects[i].y &&
+               y < rects[i].y + rects[i].height;
+    }
+    if (rects) XFree(rects);
+    return inside;
+  }
+
   void start(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, bool once) {
     ASSERT_TRUE(lupa_start(app_, x, y, w, h, once, "palette").ok());
     ASSERT_TRUE(app_->wait_for_count(1));
@@ -213,6 +229,59 @@ TEST_F(MagnifierOnX, CallersRectangleStaysClickableAndEscapeEnds) {
   ASSERT_TRUE(app_->wait_for_count(5));
   EXPECT_EQ(app_->events().back(), kOff);
   EXPECT_TRUE(eventually([] { return lupa_shared().running_sessions() == 0; }));
+}
+
+TEST_F(MagnifierOnX, TheHoleFollowsTheCallersWindowAndAPressWhereItLiesNowIsItsOwn) {
+  paint(60, 60, 900, 500, 0x336699);  // the desktop around the caller
+  const Window caller = paint(100, 100, 300, 200, 0x141419, ButtonPressMask);
+  app_->add_window("palette");
+  app_->set_native_id("palette", caller);
+  start(100, 100, 300, 200, false);
+  XEvent ev;
+  auto caller_pressed = [&] {
+    return eventually([&] { return XCheckWindowEvent(dpy_, caller, ButtonPressMask, &ev) != 0; });
+  };
+
+  // Grown under the overlay and pressed there while the server serves this client alone, so the
+  // magnifier cannot have cut its region again before the press: the press still reaches the
+  // window, and its own colour is not picked.
+  XGrabServer(dpy_);
+  XResizeWindow(dpy_, caller, 300, 250);
+  XTestFakeMotionEvent(dpy_, -1, 250, 320, CurrentTime);
+  XTestFakeButtonEvent(dpy_, 1, True, CurrentTime);
+  XSync(dpy_, False);
+  XUngrabServer(dpy_);
+  XTestFakeButtonEvent(dpy_, 1, False, CurrentTime);
+  XSync(dpy_, False);
+  EXPECT_TRUE(caller_pressed());
+  EXPECT_EQ(ev.xbutton.x, 150);
+  EXPECT_EQ(ev.xbutton.y, 220);
+
+  // Moved: the hole goes with it, so its old place picks the desktop and its new one is its own.
+  XMoveWindow(dpy_, caller, 500, 100);
+  XSync(dpy_, False);
+  ASSERT_TRUE(eventually([&] { return overlay_catches(250, 200) && !overlay_catches(650, 320); }));
+  move_to(250, 200);
+  click();
+  move_to(650, 320);
+  click();
+  EXPECT_TRUE(caller_pressed());
+
+  // Shrunk, then hidden: the part it left picks, then the whole place.
+  XResizeWindow(dpy_, caller, 300, 120);
+  XSync(dpy_, False);
+  ASSERT_TRUE(eventually([&] { return overlay_catches(650, 320) && !overlay_catches(650, 200); }));
+  XUnmapWindow(dpy_, caller);
+  XSync(dpy_, False);
+  ASSERT_TRUE(eventually([&] { return overlay_catches(650, 200); }));
+  move_to(650, 200);
+  click();
+
+  const SentEvent desktop{"palette", "lupa-capture", "{\"hex\":\"#336699\"}"};
+  ASSERT_TRUE(app_->wait_for_count(3));
+  EXPECT_FALSE(app_->wait_for_count(4, 300ms));
+  EXPECT_EQ(app_->events(), (std::vector<SentEvent>{kOn, desktop, desktop}));
+  EXPECT_EQ(desktop::x11::trapped_error_total(), errors_before_);
 }
 
 TEST_F(MagnifierOnX, StopEndsSilentlyAndANewStartReplacesTheOld) {
