@@ -1,8 +1,8 @@
 """The always-on-top watchdog of the real program, against a window that covers the dock.
 
 Runs inside tests/harness/session.sh (openbox). A plain X client titled "Blocker"
-($MIRVANE_OBSERVER) is raised over a window of ours that lost its ABOVE state, as a user with
-wmctrl would do it; the watchdog must log the cover with the blocker's pid and title, put the
+($MIRVANE_OBSERVER) is moved onto a window of ours that lost its ABOVE state and raised over it,
+as a user with wmctrl would do it; the watchdog must log the cover with the blocker's pid and title, put the
 window back on top and log its recovery. Another one, titled "Canvas", goes fullscreen in front
 of the dock as a drawing application does: the dock must come back over it and take real clicks
 while the canvas keeps the focus.
@@ -16,7 +16,7 @@ import unittest
 
 from mirvane_e2e import (
     DEFAULT_TIMEOUT, ProgramTestCase, active_window, client_list, data_folder, poll, real_click,
-    stacking, transient_for, window_id, write_settings, xprop,
+    stacking, transient_for, window_id, window_rect, write_settings, xdotool, xprop,
 )
 
 STAMP = re.compile(r"^\[\d+\.\d{3}\] ")
@@ -97,8 +97,11 @@ class WatchdogInTheProgram(WatchdogLog, ProgramTestCase):
         super().tearDownClass()
 
     def cover(self, wid):
-        """Drops ABOVE from `wid` and raises the blocker over it."""
+        """Drops ABOVE from `wid`, moves the blocker onto it and raises the blocker over it: a
+        window above that covers none of ours is no blocker."""
         wmctrl("-i", "-r", wid, "-b", "remove,above")
+        x, y, _, _ = window_rect(wid)
+        xdotool("windowmove", "--sync", self.blocker.wid, x, y)
         wmctrl("-i", "-a", self.blocker.wid)
 
     def sink_main_under_the_blocker(self):

@@ -46,19 +46,25 @@ ChordPresses chord_presses(std::span<const std::string> keys, KeyboardLayout& la
   const bool has_letter = chord_has_letter(lowered);
 
   ChordPresses out;
+  auto refuse = [&out](const std::string& key) {
+    out.presses.clear();
+    out.unpressable = key;
+    return out;
+  };
   for (std::size_t i = 0; i < lowered.size(); ++i) {
     auto key = parse_key_name(lowered[i], layout);
-    if (!key) continue;
+    if (!key) {
+      // A character is no unknown name: the layout refused it. Lower-casing can make two code
+      // points of one ("İ"), so the key as given counts too.
+      if (is_one_character(lowered[i]) || is_one_character(keys[i])) return refuse(keys[i]);
+      continue;
+    }
     if (key->vk == vk::kNumlock || key->vk == vk::kScroll) continue;
     if (key->vk == vk::kCapital) {
       if (!has_letter) continue;
       key = ParsedKey{vk::kShift, {}};
     }
-    if (!can_press(*key, layout)) {
-      out.presses.clear();
-      out.unpressable = keys[i];
-      return out;
-    }
+    if (!can_press(*key, layout)) return refuse(keys[i]);
     append_presses(*key, out.presses);
   }
   return out;

@@ -24,17 +24,20 @@ bool chord_has_letter(std::span<const std::string> lowered_keys);
 
 struct ChordPresses {
   std::vector<KeyStroke> presses;
-  // The first key, as given, that the vocabulary knows but the keyboard has no key to press for
-  // (KeyboardLayout::has_key); the chord must then not be sent at all: its other keys alone
-  // would be another shortcut.
+  // The first key, as given, that the keyboard cannot press: a name the vocabulary knows whose
+  // key (or one of its modifiers) the keyboard lacks (KeyboardLayout::has_key), or a single
+  // character that no key of the current layout types ("[" under a Russian group, a "`" that is
+  // only a dead key). The chord must then not be sent at all: its other keys alone would be
+  // another shortcut (Ctrl alone, or a bare Alt tap that opens a menu bar).
   std::optional<std::string> unpressable;
 };
 
-// The press list of a chord, keys in order, each key's modifiers before it. Keys the vocabulary
-// refuses are dropped, so are Num Lock and Scroll Lock (toggling them would change what later
-// keys type); Caps Lock stands for Shift at its place when the chord has a letter (the user means
-// an upper-case letter, not a toggled lock) and is dropped otherwise. Duplicates stay.
-// `presses` is empty when nothing usable is left.
+// The press list of a chord, keys in order, each key's modifiers before it. Names outside the
+// vocabulary that are not one character ("arrowup") are dropped, so are Num Lock and Scroll
+// Lock (toggling them would change what later keys type); Caps Lock stands for Shift at its
+// place when the chord has a letter (the user means an upper-case letter, not a toggled lock) and
+// is dropped otherwise. Duplicates stay. `presses` is empty when nothing usable is left, and
+// always empty when `unpressable` is set.
 ChordPresses chord_presses(std::span<const std::string> keys, KeyboardLayout& layout);
 
 // Whether the keyboard has a key for every press of `key`.

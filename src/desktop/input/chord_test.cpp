@@ -52,12 +52,39 @@ TEST(Chord, BuildsThePressListByTheChordRules) {
       {{"ctrl", "arrowup"}, "A2"},
       {{"shift", "shift"}, "A0 A0"},          // duplicates stay
       {{"ctrl", "@"}, "A2 A2t A4t 51"},
-      {{"ctrl", "\xf0\x9f\x98\x80"}, "A2"},   // beyond the BMP: refused, so dropped
+      {{"ctrl", "ab"}, "A2"},                 // not a name, not one character: dropped
       {{}, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.keys));
-    EXPECT_EQ(describe(chord_presses(c.keys, layout).presses), c.presses);
+    const ChordPresses chord = chord_presses(c.keys, layout);
+    EXPECT_EQ(describe(chord.presses), c.presses);
+    EXPECT_EQ(chord.unpressable, std::nullopt);
+  }
+}
+
+TEST(Chord, ACharacterTheLayoutDoesNotTypeRefusesTheWholeChord) {
+  testing::FakeLayout layout;  // types "!" only: no "[", no "`", no Cyrillic
+  layout.keys[u'!'] = {0x31, kShiftStateShift};
+  struct Case {
+    std::vector<std::string> keys;
+    const char* unpressable;  // as given
+  };
+  const Case cases[] = {
+      {{"ctrl", "["}, "["},
+      {{"ctrl", "]"}, "]"},
+      {{"alt", "`"}, "`"},                                     // a bare Alt would open a menu
+      {{"ctrl", "shift", "\xd0\x96"}, "\xd0\x96"},              // Ж, lowered to ж first
+      {{"capslock", "\xd0\xb6"}, "\xd0\xb6"},                   // ж: a letter, but no key
+      {{"ctrl", "\xf0\x9f\x98\x80"}, "\xf0\x9f\x98\x80"},      // beyond the BMP
+      {{"ctrl", "\xc4\xb0"}, "\xc4\xb0"},                       // İ lowers to two code points
+      {{"ctrl", "arrowup", "[", "]"}, "["},                    // unknown names still drop
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.keys));
+    const ChordPresses chord = chord_presses(c.keys, layout);
+    EXPECT_EQ(chord.unpressable, std::optional<std::string>(c.unpressable));
+    EXPECT_TRUE(chord.presses.empty());
   }
 }
 

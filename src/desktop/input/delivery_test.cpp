@@ -152,6 +152,9 @@ TEST(KeyCommands, AKeyTheKeyboardCannotPressIsAnsweredAndNothingIsSent) {
       {{"ctrl", "Pause", "x"}, "unsupported key: Pause"},
       {{"ctrl", "f13", "Pause"}, "unsupported key: f13"},  // the first one, as given
       {{"CapsLock", "a"}, "unsupported key: CapsLock"},      // it stands for Shift here
+      {{"["}, "unsupported key: ["},             // no key of the layout types it
+      {{"ctrl", "["}, "unsupported key: ["},     // not Ctrl alone
+      {{"alt", "arrowup", "`"}, "unsupported key: `"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.keys));

@@ -120,6 +120,8 @@ std::optional<ParsedKey> parse_key_name(std::string_view name, KeyboardLayout& l
   return key;
 }
 
+bool is_one_character(std::string_view name) { return single_code_point(name).has_value(); }
+
 void append_presses(const ParsedKey& key, std::vector<KeyStroke>& presses) {
   for (std::uint16_t m : key.modifiers) presses.push_back(KeyStroke{m, true});
   presses.push_back(KeyStroke{key.vk, false});

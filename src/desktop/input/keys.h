@@ -50,6 +50,11 @@ class KeyboardLayout {
 // character outside the Basic Multilingual Plane (no single code unit can name it).
 std::optional<ParsedKey> parse_key_name(std::string_view name, KeyboardLayout& layout);
 
+// Whether `name` is exactly one character (one well-formed UTF-8 sequence). No name of the
+// vocabulary is, so parse_key_name refuses such a name only because the keyboard cannot type
+// it: the layout has no key for it, or it lies beyond the BMP.
+bool is_one_character(std::string_view name);
+
 // One keyboard event as the executor injects it.
 inline constexpr std::uint32_t kKeyEventExtended = 1;  // only media keys carry it
 inline constexpr std::uint32_t kKeyEventUp = 2;

@@ -62,6 +62,18 @@ TEST(KeyNames, RefusesWhatIsNeitherANameNorOneKnownCharacter) {
   }
 }
 
+TEST(KeyNames, OneCharacterIsOneWellFormedUtf8Sequence) {
+  for (const char* name : {"a", "[", "`", "\xc3\xb1", "\xe3\x82\xa6", "\xf0\x9f\x98\x80"}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(is_one_character(name));
+  }
+  for (const char* name : {"", "ab", "up", "\xc3", "\xff", "\xc0\xaf" /* overlong "/" */,
+                           "\xed\xa0\x80" /* a surrogate */, "i\xcc\x87"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(is_one_character(name));
+  }
+}
+
 TEST(KeyNames, OtherCharactersTakeTheLayoutKeyWithModifiersInFixedOrder) {
   FakeLayout layout;
   layout.keys[u'!'] = {0x31, kShiftStateShift};

@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <string>
-#include <thread>
 
 #include "common/thread.h"
 #include "desktop/topmost/suspension.h"
@@ -23,7 +22,7 @@ void topmost_watchdog_main(shell::AppPtr app) {
   x11::X11Stacking model(app);
   TopmostWatchdog watchdog(model, [&app](std::string_view line) { append_watchdog_log(*app, line); });
   for (;;) {
-    std::this_thread::sleep_for(kTopmostCheckInterval);
+    model.rest(kTopmostCheckInterval);
     const std::vector<std::string> exempt = topmost_exempt_labels();
     watchdog.tick(exempt, app->windows());
   }

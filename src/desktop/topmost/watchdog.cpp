@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
+#include <thread>
+
 #include "common/utf8.h"
 
 namespace mirvane::desktop {
@@ -83,9 +85,25 @@ std::string cut_title(std::string_view utf8) {
   return out;
 }
 
+bool overlaps(const ScreenRect& a, const ScreenRect& b) {
+  if (a.width <= 0 || a.height <= 0 || b.width <= 0 || b.height <= 0) return false;
+  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height &&
+         b.y < a.y + a.height;
+}
+
+void StackingModel::rest(std::chrono::milliseconds period) { std::this_thread::sleep_for(period); }
+
 std::optional<Blocker> find_blocker(StackingModel& model, const shell::WindowInfo& w) {
+  // Frames are read only for windows that could block: most windows above ours are our own
+  // topmost ones, and a quiet desktop should cost no geometry requests.
+  std::optional<std::optional<ScreenRect>> ours;
   for (StackWindow above : model.windows_above(w)) {
     if (model.is_topmost(above) || !model.is_visible(above)) continue;
+    if (!ours) ours = model.frame(w.native_id);
+    if (*ours) {
+      const std::optional<ScreenRect> theirs = model.frame(above);
+      if (!theirs || !overlaps(**ours, *theirs)) continue;
+    }
     return Blocker{model.pid(above), cut_title(model.title(above)), above,
                    model.is_fullscreen(above)};
   }

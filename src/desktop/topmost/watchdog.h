@@ -2,15 +2,19 @@
 //
 // Every webview window of the application is meant to float above ordinary windows. Each tick
 // the watchdog checks every window that is not exempt: it is healthy when it still carries the
-// topmost bit and no visible ordinary window lies above it; otherwise it is "sunk" and is put
-// back on top (one topmost request the first time, a remove-then-add pair from the second
+// topmost bit and no visible ordinary window above it covers it; otherwise it is "sunk" and is
+// put back on top (one topmost request the first time, a remove-then-add pair from the second
 // consecutive time on, which also lifts it over the other topmost windows). A fullscreen window
-// above it is a case of its own: window managers stack a focused fullscreen window over every
+// over it is a case of its own: window managers stack a focused fullscreen window over every
 // window that asks to stay on top, so asking again cannot win; the window is instead kept over
-// that fullscreen window for as long as it stays one (`keep_over`). Requests are only requests:
-// the check then waits, a bounded while, for the window system to show the window back on top,
+// that fullscreen window for as long as it stays one over it (`keep_over`). Requests are only
+// requests: the check then waits, a bounded while, for the window system to show it back on top,
 // and the log says "ok" only once it does, otherwise what the check saw. What it does is
 // written, throttled, to "topmost-watchdog.log" in the application-data folder.
+//
+// A window above counts only where it covers some of ours on screen (their frames overlap): a
+// stacking order is global, and a window on another monitor, fullscreen or not, hides nothing of
+// ours however high it stands.
 //
 // The stacking order is read through `StackingModel`; the X11 model lives in x11/, a scripted
 // one stands in for it in tests. `TopmostWatchdog` is used by the watchdog thread alone and
@@ -45,6 +49,19 @@ inline constexpr std::chrono::milliseconds kTopmostSettleTime{250};
 // A window of any client, as the stacking model names it (an X window id for X11).
 using StackWindow = std::uint64_t;
 
+// A window's frame on screen, in the root window's pixels: what the window manager draws of it,
+// decorations included.
+struct ScreenRect {
+  std::int64_t x = 0;
+  std::int64_t y = 0;
+  std::int64_t width = 0;
+  std::int64_t height = 0;
+  bool operator==(const ScreenRect&) const = default;
+};
+
+// Whether the two share at least one pixel; an empty rectangle shares none.
+bool overlaps(const ScreenRect& a, const ScreenRect& b);
+
 // The window system's stacking order, as far as the watchdog needs it. Called from the watchdog
 // thread only. The model may cache what it reads between `begin_tick` calls.
 class StackingModel {
@@ -68,21 +85,30 @@ class StackingModel {
   virtual std::string title(StackWindow window) = 0;
   // Whether a window above is in the fullscreen state.
   virtual bool is_fullscreen(StackWindow window) = 0;
+  // The frame of any window, ours (its `native_id`) or one above; nullopt when it cannot be
+  // read (the window is gone).
+  virtual std::optional<ScreenRect> frame(StackWindow window) = 0;
 
   // Asks for `w` to enter (`on`) or leave the topmost layer, without moving, sizing, showing or
   // activating it. Returns 0 on success, otherwise the (non-zero) error number.
   virtual std::uint32_t set_topmost(const shell::WindowInfo& w, bool on) = 0;
   // Asks for `w` to be kept above the fullscreen window `over` for as long as that one stays a
-  // visible fullscreen window, without moving, sizing, showing, raising or activating either;
-  // the model lets go by itself afterwards. Returns 0 on success, otherwise the error number.
+  // visible fullscreen window over `w`, without moving, sizing, showing, raising or activating
+  // either; the model lets go by itself afterwards. Returns 0 on success, otherwise the error
+  // number.
   virtual std::uint32_t keep_over(const shell::WindowInfo& w, StackWindow over) = 0;
 
   // Waits until the window system reports a change of the stacking order or of a window's
   // state, at most `within`. True when one came: what was read before is read again.
   virtual bool await_change(std::chrono::milliseconds within) = 0;
+
+  // The pause between two ticks, `period` long. A model that keeps windows over fullscreen ones
+  // lets go of them during it the moment they no longer hold (what the window manager does to a
+  // fullscreen window it does to the windows kept over it); by default it only sleeps.
+  virtual void rest(std::chrono::milliseconds period);
 };
 
-// The first visible window above one of ours that is not itself topmost.
+// The first visible window above one of ours that is not itself topmost and covers some of it.
 struct Blocker {
   std::uint32_t pid = 0;
   std::string title;  // already cut by `cut_title`
@@ -105,7 +131,8 @@ struct Sight {
   bool operator==(const Sight&) const = default;
 };
 
-// Walks `windows_above(w)` nearest first and answers the blocker, if any.
+// Walks `windows_above(w)` nearest first and answers the blocker, if any. When the frame of `w`
+// cannot be read, every visible ordinary window above counts, as the stacking order alone says.
 std::optional<Blocker> find_blocker(StackingModel& model, const shell::WindowInfo& w);
 
 // The first `kBlockerTitleUnits` UTF-16 units of `utf8`, back in UTF-8. Invalid input bytes and

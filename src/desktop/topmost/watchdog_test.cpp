@@ -19,9 +19,14 @@ namespace {
 using Lines = std::vector<std::string>;
 
 // A scripted z-order: each of our windows (by label) has a topmost bit (none: cannot be
-// examined) and a list of foreign windows above it, nearest first. A successful request puts
+// examined) and a list of foreign windows above it, nearest first. Every frame is kOneScreen
+// unless `frames` says otherwise (none: it cannot be read), so all of them overlap. A successful request puts
 // the window back on top until the next tick (the script then holds again), after
 // `notices_before_effect` change notices, unless the window system ignores its label.
+constexpr ScreenRect kOneScreen{0, 0, 1600, 1000};
+constexpr ScreenRect kOtherScreen{1600, 0, 1600, 1000};
+constexpr StackWindow kOurs = 100;  // every window of ours in the fake
+
 class FakeStacking : public StackingModel {
  public:
   struct Foreign {
@@ -35,12 +40,14 @@ class FakeStacking : public StackingModel {
   std::map<std::string, std::optional<bool>> bit;
   std::map<std::string, std::vector<StackWindow>> above;
   std::map<StackWindow, Foreign> foreign;
+  std::map<StackWindow, std::optional<ScreenRect>> frames;
   std::deque<std::uint32_t> errors;  // the results of the next requests (default 0)
   std::set<std::string> ignored;     // labels whose requests never show
   int notices_before_effect = 0;
   Lines requests;
   int ticks = 0;
   int awaited = 0;  // await_change calls
+  int frame_reads = 0;
 
   void begin_tick() override {
     ++ticks;
@@ -61,6 +68,11 @@ class FakeStacking : public StackingModel {
   std::uint32_t pid(StackWindow x) override { return foreign.at(x).pid; }
   std::string title(StackWindow x) override { return foreign.at(x).title; }
   bool is_fullscreen(StackWindow x) override { return foreign.at(x).fullscreen; }
+  std::optional<ScreenRect> frame(StackWindow x) override {
+    ++frame_reads;
+    auto it = frames.find(x);
+    return it == frames.end() ? std::optional<ScreenRect>(kOneScreen) : it->second;
+  }
   std::uint32_t set_topmost(const shell::WindowInfo& w, bool on) override {
     requests.push_back((on ? "TOPMOST " : "NOTOPMOST ") + w.label);
     return answer(w.label, on);
@@ -101,7 +113,7 @@ class FakeStacking : public StackingModel {
   int notices_left_ = 0;
 };
 
-shell::WindowInfo window(std::string label) { return {std::move(label), 1, true, true}; }
+shell::WindowInfo window(std::string label) { return {std::move(label), kOurs, true, true}; }
 
 struct Rig {
   FakeStacking model;
@@ -199,6 +211,7 @@ TEST(TopmostWatchdog, NamesTheFirstVisibleOrdinaryWindowAbove) {
   healthy.tick();
   EXPECT_TRUE(healthy.log.empty());
   EXPECT_TRUE(healthy.model.requests.empty()) << "a healthy window is left alone";
+  EXPECT_EQ(healthy.model.frame_reads, 0) << "no frame is read where nothing could cover ours";
 }
 
 TEST(TopmostWatchdog, AWindowUnderAFullscreenWindowIsKeptOverItInsteadOfAskedAgain) {
@@ -226,6 +239,74 @@ TEST(TopmostWatchdog, AWindowUnderAFullscreenWindowIsKeptOverItInsteadOfAskedAga
     rig.tick();
     EXPECT_EQ(rig.model.requests, c.requests) << "never the remove-then-add pair";
     EXPECT_EQ(rig.log, (Lines{c.line, c.line}));
+  }
+}
+
+TEST(ScreenRects, OverlapWhenTheyShareAPixel) {
+  const ScreenRect dock{300, 200, 400, 80};
+  const struct {
+    ScreenRect other;
+    bool overlaps;
+  } cases[] = {
+      {kOneScreen, true},
+      {kOtherScreen, false},
+      {{699, 279, 10, 10}, true},   // the dock's last pixel
+      {{700, 200, 10, 80}, false},  // touches its right edge
+      {{300, 280, 400, 10}, false}, // touches its bottom edge
+      {{-50, -50, 351, 251}, true}, // from off the screen's corner into its first pixel
+      {{-50, -50, 350, 250}, false},
+      {{400, 220, 10, 10}, true},   // inside it
+      {{300, 200, 0, 80}, false},   // empty
+      {{300, 200, 400, -1}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.other.x << "," << c.other.y << " " << c.other.width
+                                      << "x" << c.other.height);
+    EXPECT_EQ(overlaps(dock, c.other), c.overlaps);
+    EXPECT_EQ(overlaps(c.other, dock), c.overlaps);
+  }
+}
+
+TEST(TopmostWatchdog, AWindowAboveThatCoversNothingOfOursIsPassedOver) {
+  const FakeStacking::Foreign canvas{false, true, 4242, "Canvas", true};
+  const FakeStacking::Foreign editor{false, true, 77, "Editor"};
+  const std::string pre = "main: hundida (bit_topmost=";
+  struct Case {
+    const char* name;
+    bool bit;
+    std::vector<FakeStacking::Foreign> above;
+    std::vector<std::optional<ScreenRect>> frames;  // of the windows above, in order
+    std::optional<ScreenRect> ours;
+    Lines requests;
+    Lines log;
+  };
+  const Case cases[] = {
+      {"a fullscreen window on the other monitor", true, {canvas}, {kOtherScreen}, kOneScreen,
+       {}, {}},
+      {"the same without our bit", false, {canvas}, {kOtherScreen}, kOneScreen,
+       {"TOPMOST main"}, {pre + "false, tapada por [" + kNoBit + "]) → TOPMOST → ok"}},
+      {"an ordinary window beyond it covers ours", true, {canvas, editor},
+       {kOtherScreen, kOneScreen}, kOneScreen, {"TOPMOST main"},
+       {pre + "true, tapada por [pid 77 «Editor»]) → TOPMOST → ok"}},
+      {"a window above whose frame is gone", true, {canvas}, {std::nullopt}, kOneScreen, {}, {}},
+      {"our frame unread: the stacking order alone", true, {canvas}, {kOtherScreen},
+       std::nullopt, {"KEEP_OVER main 1"},
+       {pre + "true, tapada por [pid 4242 «Canvas»]) → TRANSIENT_FOR (pantalla completa) → ok"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    rig.windows = {window("main")};
+    rig.model.bit = {{"main", c.bit}};
+    rig.model.frames[kOurs] = c.ours;
+    for (std::size_t i = 0; i < c.above.size(); ++i) {
+      rig.model.foreign[i + 1] = c.above[i];
+      rig.model.frames[i + 1] = c.frames[i];
+      rig.model.above["main"].push_back(i + 1);
+    }
+    rig.tick();
+    EXPECT_EQ(rig.model.requests, c.requests);
+    EXPECT_EQ(rig.log, c.log);
   }
 }
 

@@ -2,6 +2,7 @@
 // tests/harness/session.sh): another process's window (mirvane_observer) records what reaches it.
 #include <gtest/gtest.h>
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -220,13 +221,26 @@ bool bring_to_front(x11::X11Input& x, WindowId w) {
   });
 }
 
+// Locks the keyboard on a layout group (0: the first layout), as a layout switcher does.
+void lock_group(unsigned group) {
+  Display* dpy = XOpenDisplay(nullptr);
+  if (!dpy) return;
+  XkbLockGroup(dpy, XkbUseCoreKbd, group);
+  XSync(dpy, False);
+  XCloseDisplay(dpy);
+}
+
 class X11InputTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(run("setxkbmap us")) << "setxkbmap failed";
+    lock_group(0);
     ASSERT_TRUE(x.ok()) << "no X display: run under tests/harness/session.sh";
   }
-  void TearDown() override { (void)run("setxkbmap us"); }
+  void TearDown() override {
+    lock_group(0);
+    (void)run("setxkbmap us");
+  }
   x11::X11Input& x = x11::shared_input();
   testing::Journal journal;
 };
@@ -337,6 +351,49 @@ TEST_F(LayoutKeysTest, SymbolsArriveAsTheMainKeyboardsKeysAndLettersAsTheirKeys)
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.layout) + " " + ::testing::PrintToString(c.keys));
     EXPECT_EQ(last_press(c.layout, c.keys), c.press);
+  }
+}
+
+TEST_F(LayoutKeysTest, AChordWithACharacterTheLayoutLacksSendsNothingAndSaysWhich) {
+  start_foreground_tracker();
+  struct Case {
+    const char* layout;
+    unsigned group;                 // the active one
+    std::vector<std::string> keys;  // one key: the key command
+    const char* press;  // Ctrl+Z's Z as it arrives afterwards: a chord the layout has is sent
+  };
+  const Case cases[] = {
+      {"ru", 0, {"ctrl", "["}, "key press Cyrillic_ya state=0x4 keycode=52"},
+      {"ru", 0, {"alt", "]"}, "key press Cyrillic_ya state=0x4 keycode=52"},
+      {"ru", 0, {"["}, "key press Cyrillic_ya state=0x4 keycode=52"},
+      // Xlib reads Ctrl with a key of the second group as the first group's (its control
+      // fallback), so the observer sees a z here
+      {"us,ru", 1, {"ctrl", "["}, "key press z state=0x2004 keycode=52"},
+      {"us,ru", 1, {"ctrl", "]"}, "key press z state=0x2004 keycode=52"},
+      {"de", 0, {"ctrl", "`"}, "key press z state=0x4 keycode=29"},  // "`" is only a dead key
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.layout) + " " + ::testing::PrintToString(c.keys));
+    ASSERT_TRUE(run(std::string("setxkbmap ") + c.layout));
+    lock_group(c.group);
+    const std::string missing = c.keys.back();
+    ASSERT_TRUE(eventually([&] { return !parse_key_name(missing, x).has_value(); }))
+        << "the layout still types " << missing;
+    Observer observer({"--focus"});
+    ASSERT_TRUE(eventually([&] { return last_foreign_foreground_window.load() == observer.window(); }));
+    ASSERT_TRUE(observer.wait_focus());
+    shell::testing::FakeApp app(journal);
+
+    const std::string reply = c.keys.size() == 1 ? do_simulate_key(app, c.keys[0])
+                                                 : do_simulate_keys(app, c.keys, std::nullopt);
+    EXPECT_EQ(reply, "unsupported key: " + missing);
+    EXPECT_EQ(do_simulate_keys(app, {"ctrl", "z"}, std::nullopt), "ok");
+    // Keys arrive in order: a lone Ctrl or Alt from the refused chord would come first.
+    const auto keys = observer.wait_lines("key ", 4);
+    ASSERT_EQ(keys.size(), 4u);
+    EXPECT_EQ(keys[0].rfind("key press Control_L ", 0), 0u) << keys[0];
+    EXPECT_EQ(keys[1], c.press);
+    lock_group(0);
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <thread>
 
 #include "desktop/x11/error_trap.h"
 
@@ -25,6 +26,7 @@ enum AtomIndex {
   kWmName,
   kUtf8String,
   kWmDesktop,
+  kFrameExtents,
   kAtomCount
 };
 
@@ -32,7 +34,7 @@ constexpr const char* kAtomNames[kAtomCount] = {
     "_NET_CLIENT_LIST_STACKING", "_NET_WM_STATE",        "_NET_WM_STATE_ABOVE",
     "_NET_WM_STATE_HIDDEN",      "_NET_WM_STATE_FULLSCREEN", "_NET_WM_WINDOW_TYPE",
     "_NET_WM_WINDOW_TYPE_DOCK",  "_NET_WM_PID",          "_NET_WM_NAME",
-    "UTF8_STRING",               "_NET_WM_DESKTOP"};
+    "UTF8_STRING",               "_NET_WM_DESKTOP",      "_NET_FRAME_EXTENTS"};
 
 // _NET_WM_STATE actions.
 constexpr long kStateRemove = 0;
@@ -148,6 +150,8 @@ bool X11Stacking::take_changes() {
       states_.erase(ev.xproperty.window);
       changed = true;
     }
+    // Nothing of it is kept, but a window sent to another desktop takes what is kept over it.
+    if (ev.xproperty.atom == atoms_[kWmDesktop]) changed = true;
   }
   // Windows mapped, unmapped or destroyed change the stacking list; what is known about them
   // is read again.
@@ -241,6 +245,34 @@ bool X11Stacking::is_fullscreen(StackWindow window) {
   return st && holds(*st, atoms_[kStateFullscreen]);
 }
 
+std::optional<ScreenRect> X11Stacking::frame(StackWindow window) {
+  if (!dpy_ || window == 0) return std::nullopt;
+  const auto w = static_cast<Window>(window);
+  Window root = 0, child = 0;
+  int x = 0, y = 0, root_x = 0, root_y = 0;
+  unsigned width = 0, height = 0, border = 0, depth = 0;
+  const Status got = XGetGeometry(dpy_, w, &root, &x, &y, &width, &height, &border, &depth);
+  (void)take_trapped_error(dpy_);
+  ++round_trips_;
+  if (!got) return std::nullopt;
+  // The window's own origin, through the frame the window manager put it in.
+  const Bool translated = XTranslateCoordinates(dpy_, w, root, 0, 0, &root_x, &root_y, &child);
+  const int error = take_trapped_error(dpy_);
+  ++round_trips_;
+  if (!translated || error != 0) return std::nullopt;
+  Property p;
+  read_property(dpy_, w, atoms_[kFrameExtents], XA_CARDINAL, 4, p);
+  ++round_trips_;
+  const auto e = longs(p);  // left, right, top, bottom: the decorations around it
+  const std::int64_t left = e.size() == 4 ? static_cast<std::int64_t>(e[0]) : 0;
+  const std::int64_t right = e.size() == 4 ? static_cast<std::int64_t>(e[1]) : 0;
+  const std::int64_t top = e.size() == 4 ? static_cast<std::int64_t>(e[2]) : 0;
+  const std::int64_t bottom = e.size() == 4 ? static_cast<std::int64_t>(e[3]) : 0;
+  const std::int64_t b = border;
+  return ScreenRect{root_x - b - left, root_y - b - top, width + 2 * b + left + right,
+                    height + 2 * b + top + bottom};
+}
+
 bool X11Stacking::is_visible(StackWindow window) {
   const auto& st = state(window);
   if (!st || holds(*st, atoms_[kStateHidden])) return false;
@@ -308,6 +340,8 @@ std::uint32_t X11Stacking::set_topmost(const shell::WindowInfo& w, bool on) {
 std::uint32_t X11Stacking::keep_over(const shell::WindowInfo& w, StackWindow over) {
   if (!dpy_ || w.native_id == 0 || over == 0) return BadWindow;
   const auto ours = static_cast<Window>(w.native_id);
+  // A link let go of moments ago keeps what our window was before it: what the window manager
+  // did to it along with the fullscreen window may not be undone yet.
   if (links_.find(w.native_id) == links_.end()) {
     Link link;
     link.desktop = desktop_of(ours);
@@ -315,7 +349,10 @@ std::uint32_t X11Stacking::keep_over(const shell::WindowInfo& w, StackWindow ove
     link.was_hidden = st && holds(*st, atoms_[kStateHidden]);
     links_[w.native_id] = link;
   }
-  links_[w.native_id].over = over;
+  Link& link = links_[w.native_id];
+  link.over = over;
+  link.over_desktop = desktop_of(over);
+  link.released_at.reset();
   XSetTransientForHint(dpy_, ours, static_cast<Window>(over));
   states_.erase(w.native_id);
   const int error = sync_and_take_error(dpy_);
@@ -333,36 +370,86 @@ std::optional<long> X11Stacking::desktop_of(StackWindow window) {
   return static_cast<long>(v[0]);
 }
 
+bool X11Stacking::link_holds(StackWindow ours, const Link& link) {
+  if (!is_fullscreen(link.over) || !is_visible(link.over)) return false;
+  // Sent to another desktop: what the window manager shows there is none of ours.
+  if (desktop_of(link.over) != link.over_desktop) return false;
+  const auto our_frame = frame(ours);
+  const auto its_frame = frame(link.over);
+  return our_frame && its_frame && overlaps(*our_frame, *its_frame);
+}
+
 void X11Stacking::release_finished_links() {
+  const auto now = std::chrono::steady_clock::now();
   for (auto it = links_.begin(); it != links_.end();) {
     const StackWindow ours = it->first;
-    const Link& link = it->second;
-    const auto& our_state = state(ours);
+    Link& link = it->second;
+    const auto our_state = state(ours);  // a copy: reading other windows may drop the cache
     if (!our_state) {  // our window is gone
       it = links_.erase(it);
       continue;
     }
-    if (is_fullscreen(link.over) && is_visible(link.over)) {
-      ++it;
-      continue;
-    }
     const auto window = static_cast<Window>(ours);
-    XDeleteProperty(dpy_, window, XA_WM_TRANSIENT_FOR);
+    bool asked = false;
+    if (!link.released_at) {
+      if (link_holds(ours, link)) {
+        ++it;
+        continue;
+      }
+      XDeleteProperty(dpy_, window, XA_WM_TRANSIENT_FOR);
+      link.released_at = now;
+      asked = true;
+    }
     // Window managers hide and move a transient window with the one it belongs to: what the
     // fullscreen window went through (minimized, sent to another desktop) our window went
-    // through with it, and is undone.
+    // through with it, and is undone. The window manager may show that to us only after the
+    // fullscreen window's own change, so this is looked at again at every change for a while.
     if (!link.was_hidden && holds(*our_state, atoms_[kStateHidden])) {
       (void)send_wm_message(dpy_, window, atoms_[kWmState], kStateRemove,
                             static_cast<long>(atoms_[kStateHidden]), 0, kSourceApplication);
+      asked = true;
     }
     if (link.desktop && desktop_of(ours) != link.desktop) {
       (void)send_wm_message(dpy_, window, atoms_[kWmDesktop], *link.desktop, kSourceApplication,
                             0, 0);
+      asked = true;
     }
-    states_.erase(ours);
-    (void)sync_and_take_error(dpy_);
-    ++round_trips_;
-    it = links_.erase(it);
+    if (asked) {
+      states_.erase(ours);
+      (void)sync_and_take_error(dpy_);
+      ++round_trips_;
+    }
+    if (now - *link.released_at >= kTopmostCheckInterval) {
+      it = links_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void X11Stacking::rest(std::chrono::milliseconds period) {
+  const auto deadline = std::chrono::steady_clock::now() + period;
+  if (!dpy_ || links_.empty()) {
+    std::this_thread::sleep_until(deadline);
+    return;
+  }
+  // Only a window kept over a fullscreen one needs watching between ticks: the moment that one
+  // is minimized or sent away, ours went with it and is brought back, not half a second later.
+  XFlush(dpy_);
+  for (;;) {
+    if (take_changes()) {
+      release_finished_links();
+      if (links_.empty()) {
+        std::this_thread::sleep_until(deadline);
+        return;
+      }
+      continue;  // the round trips just made may have brought more
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return;
+    pollfd fd{ConnectionNumber(dpy_), POLLIN, 0};
+    (void)::poll(&fd, 1, static_cast<int>(left.count()) + 1);
   }
 }
 

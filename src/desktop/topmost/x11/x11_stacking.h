@@ -8,6 +8,8 @@
 //   (`_NET_WM_WINDOW_TYPE_DOCK`: panels play the part of the Windows taskbar); it is visible when
 //   it is viewable and not `_NET_WM_STATE_HIDDEN`; its pid is `_NET_WM_PID` (0 when unset), its
 //   title `_NET_WM_NAME`, or WM_NAME for clients that set only that;
+// - a window's frame: its place on the root (through whatever frame holds it) grown by the
+//   window manager's decorations (`_NET_FRAME_EXTENTS`), read afresh at each look;
 // - re-assertion through `_NET_WM_STATE` client messages to the root window (add, or remove
 //   then add), which the window manager carries out without moving or focusing the window.
 // - over a fullscreen window (`keep_over`): ours becomes transient for it (WM_TRANSIENT_FOR).
@@ -16,11 +18,16 @@
 //   notification, splash, utility or dock type stays under the focused fullscreen window, and a
 //   raise of our frame is redirected back into our layer, while a transient stays above it,
 //   also when it is raised or activated again, and our window keeps out of the focus. The link
-//   is dropped at the first tick that finds the fullscreen window gone, no longer fullscreen
-//   or not visible; a window manager hides and moves transients along with their window, so
-//   our window is then un-hidden (openbox takes `_NET_WM_STATE` remove HIDDEN) or sent back to
-//   its desktop if that is what happened to it meanwhile.
-// - `await_change` waits for the PropertyNotify of the stacking list or of a state.
+//   is dropped once the fullscreen window is gone, no longer fullscreen, not visible, on
+//   another desktop than when linked or no longer over any of ours: at a tick, and between
+//   ticks (`rest`) the moment the server reports a change of its state, its desktop or the
+//   stacking list. A window manager hides and moves transients along with their window (openbox
+//   in the same step as the window itself, so it cannot be kept from it), so our window is then
+//   un-hidden (openbox takes `_NET_WM_STATE` remove HIDDEN) or sent back to its desktop; as the
+//   window manager may report that after the fullscreen window's own change, that is looked at
+//   again at every change for one check interval after the link went.
+// - `await_change` waits for the PropertyNotify of the stacking list or of a state; `rest`
+//   sleeps unless some window is kept over a fullscreen one, and then waits on the connection.
 // - A window that is not mapped is not in the stacking list. It counts as topmost when the
 //   program asked for it to stay on top and has nothing above it, so a hidden window is not
 //   "sunk" for ever; re-asserting it goes through the shell, which applies the state when the
@@ -67,9 +74,11 @@ class X11Stacking final : public StackingModel {
   std::uint32_t pid(StackWindow window) override;
   std::string title(StackWindow window) override;
   bool is_fullscreen(StackWindow window) override;
+  std::optional<ScreenRect> frame(StackWindow window) override;
   std::uint32_t set_topmost(const shell::WindowInfo& w, bool on) override;
   std::uint32_t keep_over(const shell::WindowInfo& w, StackWindow over) override;
   bool await_change(std::chrono::milliseconds within) override;
+  void rest(std::chrono::milliseconds period) override;
 
   // Requests that waited for the server's answer since the connection was opened.
   std::uint64_t round_trips() const { return round_trips_; }
@@ -88,9 +97,15 @@ class X11Stacking final : public StackingModel {
   // One of ours kept over a fullscreen window, and what it was before the link.
   struct Link {
     StackWindow over = 0;
+    std::optional<long> over_desktop;  // where the fullscreen window was when linked
     std::optional<long> desktop;
     bool was_hidden = false;
+    // Once let go: what the window manager still does to ours along with the fullscreen window
+    // is undone until a check interval has passed.
+    std::optional<std::chrono::steady_clock::time_point> released_at;
   };
+  // Whether `link` still has a visible fullscreen window over ours, on its desktop, covering it.
+  bool link_holds(StackWindow ours, const Link& link);
 
   shell::AppPtr app_;
   Display* dpy_ = nullptr;
@@ -102,7 +117,7 @@ class X11Stacking final : public StackingModel {
   std::set<StackWindow> selected_;  // windows whose property changes we receive
   std::map<StackWindow, Link> links_;
   std::map<StackWindow, bool> asked_;  // unmapped windows' requests to the shell, this tick
-  unsigned long atoms_[11] = {};
+  unsigned long atoms_[12] = {};
 };
 
 }  // namespace mirvane::desktop::x11

@@ -72,6 +72,8 @@ class Desk {
       XMapWindow(dpy_, w);
       XSync(dpy_, False);
       EXPECT_TRUE(poll_until([&] { return stacked(w); })) << title << " was not managed";
+      // Where the window manager would not have put it: over the others, which it then covers.
+      place_frame(w, 100, 100);
     }
     XSync(dpy_, False);
     return w;
@@ -187,6 +189,35 @@ class Desk {
     Window parent = 0;
     return XGetTransientForHint(dpy_, w, &parent) ? parent : 0;
   }
+  // The window manager's frame around `w` (the root's child that holds it), on screen.
+  ScreenRect wm_frame(Window w) {
+    Window root = 0, parent = w, *children = nullptr;
+    unsigned n = 0;
+    Window top = w;
+    while (parent != DefaultRootWindow(dpy_)) {
+      top = parent;
+      if (!XQueryTree(dpy_, top, &root, &parent, &children, &n)) return {};
+      if (children) XFree(children);
+    }
+    int x = 0, y = 0;
+    unsigned width = 0, height = 0, border = 0, depth = 0;
+    XGetGeometry(dpy_, top, &root, &x, &y, &width, &height, &border, &depth);
+    return {x, y, width + 2 * border, height + 2 * border};
+  }
+  // Moves `w` until its frame's corner is at (x, y), whatever the window manager makes of a
+  // client's requested position.
+  void place_frame(Window w, int x, int y) {
+    int ask_x = x, ask_y = y;
+    for (int round = 0; round < 3; ++round) {
+      XMoveWindow(dpy_, w, ask_x, ask_y);
+      XSync(dpy_, False);
+      if (poll_until([&] { return wm_frame(w).x == x && wm_frame(w).y == y; })) return;
+      const ScreenRect at = wm_frame(w);
+      ask_x += static_cast<int>(x - at.x);
+      ask_y += static_cast<int>(y - at.y);
+    }
+    ADD_FAILURE() << "the window manager did not put the frame at " << x << "," << y;
+  }
 
  private:
   Display* dpy_;
@@ -240,6 +271,48 @@ TEST_F(X11StackingTest, ReadsTheWindowManagersOrderAndStates) {
   EXPECT_EQ(model.set_topmost(info, true), 0u);
   EXPECT_TRUE(poll_until([&] { return desk_.has_above(ours); }));
   EXPECT_GT(model.round_trips(), 0u);
+}
+
+TEST_F(X11StackingTest, OnlyAWindowWhoseFrameCoversOursIsNamed) {
+  const Window ours = desk_.make("ours", {.above = true});
+  const Window blocker = desk_.make("Blocker", {});
+  const shell::WindowInfo info{"main", ours, true, true};
+  X11Stacking model(nullptr);
+  Lines log;
+  TopmostWatchdog watchdog(model, [&](std::string_view l) { log.emplace_back(l); });
+  const ScreenRect our_frame = desk_.wm_frame(ours);
+  model.begin_tick();
+  ASSERT_EQ(model.topmost_bit(info), true);
+  EXPECT_EQ(model.frame(ours), our_frame);
+
+  const std::string unnamed = "main: hundida (bit_topmost=false, tapada por [ventana sin bit "
+                              "(clásico Win10)]) → TOPMOST → ok";
+  const std::string named = "main: hundida (bit_topmost=false, tapada por [pid " +
+                            std::to_string(pid_) + " «Blocker»]) → TOPMOST → ok";
+  struct Case {
+    const char* name;
+    std::int64_t x, y;  // the blocker's frame corner
+    std::string line;
+  };
+  const std::int64_t right = our_frame.x + our_frame.width;
+  const std::int64_t bottom = our_frame.y + our_frame.height;
+  const Case cases[] = {
+      {"far from ours", right + 200, bottom + 200, unnamed},
+      {"touching ours' corner", right, bottom, unnamed},
+      // Its frame's top (the title bar) over ours' last rows, its own area below them.
+      {"its title bar over ours", our_frame.x + 10, bottom - 3, named},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    desk_.place_frame(blocker, static_cast<int>(c.x), static_cast<int>(c.y));
+    sink_under(ours, blocker);
+    log.clear();
+    watchdog.tick({}, {info});
+    EXPECT_EQ(log, Lines{c.line});
+    EXPECT_EQ(model.frame(blocker), desk_.wm_frame(blocker)) << "as the window manager has it";
+    ASSERT_TRUE(poll_until([&] { return desk_.has_above(ours); }));
+    watchdog.tick({}, {info});  // its recovery: the next case starts counting anew
+  }
 }
 
 TEST_F(X11StackingTest, JudgesAWindowThatIsNotMappedByWhatTheProgramAskedFor) {
@@ -347,22 +420,28 @@ TEST_F(FullscreenTest, OursIsKeptOverAFocusedFullscreenWindowWithoutTakingTheFoc
   EXPECT_EQ(log.size(), 2u);
 }
 
-TEST_F(FullscreenTest, WhatTheFullscreenWindowWentThroughIsUndoneForOurs) {
+TEST_F(FullscreenTest, WhatTheFullscreenWindowWentThroughIsUndoneForOursBetweenTicks) {
   canvas_in_front();
   X11Stacking model(nullptr);
   TopmostWatchdog watchdog(model, [](std::string_view) {});
   const long desktop = desk_.cardinal(ours_, "_NET_WM_DESKTOP");
+  // The pause between ticks alone, in slices so that the test sees each change as it comes.
+  auto resting_until = [&](const std::function<bool()>& done) {
+    return poll_until([&] {
+      model.rest(std::chrono::milliseconds(20));
+      return done();
+    });
+  };
 
   // Minimized: the window manager minimizes its transients with it.
   watchdog.tick({}, windows_);
   ASSERT_EQ(desk_.transient_for(ours_), canvas_);
   XIconifyWindow(desk_.dpy(), canvas_, DefaultScreen(desk_.dpy()));
   XSync(desk_.dpy(), False);
-  ASSERT_TRUE(poll_until([&] { return desk_.has_state(ours_, "_NET_WM_STATE_HIDDEN"); }));
-  watchdog.tick({}, windows_);
-  EXPECT_TRUE(poll_until([&] { return !desk_.has_state(ours_, "_NET_WM_STATE_HIDDEN"); }))
-      << "ours stayed minimized with the canvas";
-  EXPECT_EQ(desk_.transient_for(ours_), 0u);
+  EXPECT_TRUE(resting_until([&] {
+    return desk_.transient_for(ours_) == 0u && desk_.has_state(canvas_, "_NET_WM_STATE_HIDDEN") &&
+           !desk_.has_state(ours_, "_NET_WM_STATE_HIDDEN");
+  })) << "ours stayed minimized with the canvas";
 
   // Sent to another desktop: the window manager takes its transients along.
   desk_.activate(canvas_);
@@ -370,13 +449,11 @@ TEST_F(FullscreenTest, WhatTheFullscreenWindowWentThroughIsUndoneForOurs) {
   watchdog.tick({}, windows_);
   ASSERT_EQ(desk_.transient_for(ours_), canvas_);
   desk_.to_desktop(canvas_, desktop + 1);
-  ASSERT_TRUE(poll_until([&] { return desk_.cardinal(ours_, "_NET_WM_DESKTOP") == desktop + 1; }));
-  ASSERT_TRUE(poll_until([&] {
-    watchdog.tick({}, windows_);
-    return desk_.transient_for(ours_) == 0u;
-  }));
-  EXPECT_TRUE(poll_until([&] { return desk_.cardinal(ours_, "_NET_WM_DESKTOP") == desktop; }))
-      << "ours was left on the canvas's new desktop";
+  EXPECT_TRUE(resting_until([&] {
+    return desk_.transient_for(ours_) == 0u &&
+           desk_.cardinal(canvas_, "_NET_WM_DESKTOP") == desktop + 1 &&
+           desk_.cardinal(ours_, "_NET_WM_DESKTOP") == desktop;
+  })) << "ours was left on the canvas's new desktop";
 }
 
 // The same model, except that it does not see fullscreen windows: the watchdog asks for ABOVE
@@ -394,6 +471,7 @@ class BlindToFullscreen final : public StackingModel {
   std::uint32_t pid(StackWindow x) override { return real_.pid(x); }
   std::string title(StackWindow x) override { return real_.title(x); }
   bool is_fullscreen(StackWindow) override { return false; }
+  std::optional<ScreenRect> frame(StackWindow x) override { return real_.frame(x); }
   std::uint32_t set_topmost(const shell::WindowInfo& w, bool on) override {
     return real_.set_topmost(w, on);
   }
