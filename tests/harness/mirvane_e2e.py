@@ -21,6 +21,7 @@ the X display, the window manager and the session bus):
         click_at(x, y); press_at(x, y); release_button()    # ...at a screen point; a drag
         click_to_focus(app, "cajon", ".tabs", in_page=True) # the focus, by a click that means nothing
         real_double_click(app, "notepad", ".note")          # a double click, only on purpose
+        app.end()                               # SIGTERM, as a session's end; start() again
 
 A unittest class that shares one run of the program derives from `ProgramTestCase` (its
 `cls.app` is started with `main` up and stopped after the class).
@@ -47,6 +48,7 @@ import json
 import os
 import re
 import shutil
+import signal
 import socket
 import struct
 import subprocess
@@ -192,6 +194,25 @@ class Mirvane:
     def program_pids(self):
         """The program's processes: what the WebDriver server started (one while it runs)."""
         return children(self._driver.pid)
+
+    def end(self, sig=signal.SIGTERM):
+        """Ends the program as the session's end or `kill` does, with `sig`, waits until it has
+        ended, and lets its WebDriver server go; the program's folders stay, so `start` runs it
+        again on what it left."""
+        program = self.program_pids()
+        for pid in program:
+            try:
+                os.kill(pid, sig)
+            except ProcessLookupError:
+                pass
+        poll(lambda: not any(process_running(p) for p in program), self.timeout,
+             what="the program ended")
+        self._session = None
+        end_process(self._driver)
+        self._driver = None
+        self._log.close()
+        self._handles = {}
+        self._current = None
 
     # ---- WebDriver wire ---------------------------------------------------------------------
     def _request(self, method, path, body=None, timeout=None):
@@ -394,6 +415,15 @@ class SoundServer:
         out = self.pactl("get-sink-volume", sink or self.sink)
         raw = max(int(v) for v in re.findall(r": (\d+) /", out))
         return int(raw * 100 / 65536 + 0.5)
+
+
+def process_running(pid):
+    """Whether the process runs (not gone, nor ended and waiting for its parent)."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
 
 
 def children(pid):

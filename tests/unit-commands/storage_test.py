@@ -92,6 +92,18 @@ class Settings(unittest.TestCase):
                          "no palettes-updated after a failed save")
         self.assertEqual(self.box.snapshot(), before)
 
+    def test_a_save_built_on_an_older_read_is_refused(self):
+        self.box.call("save_config", {"config": CONFIG})
+        read = self.box.call("load_config")["ok"]
+        lines, rc, _ = self.box.run([
+            {"cmd": "save_config", "args": {"config": dict(CONFIG, theme="light"), "base": read}},
+            {"cmd": "save_config", "args": {"config": dict(CONFIG, language="ja"), "base": read}},
+            {"cmd": "load_config"},
+        ])
+        self.assertEqual(rc, 0)
+        self.assertEqual(lines[:2], [{"ok": None}, {"err": "config.json changed since it was read"}])
+        self.assertEqual((lines[2]["ok"]["theme"], lines[2]["ok"]["language"]), ("light", "es"))
+
     def test_export_and_import(self):
         target = self.box.path("copy.mirvane")
         self.assertEqual(self.box.call("export_config", {"config": CONFIG, "filePath": target}), {"ok": None})

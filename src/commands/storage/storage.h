@@ -18,7 +18,9 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "common/result.h"
 #include "json/value.h"
@@ -34,9 +36,17 @@ namespace mirvane::commands::storage {
 // created. Error: the resolver's text, the read's cause (a metadata failure other than "not
 // found" included), or the reader's text for a damaged file that could not be set aside.
 Result<records::AppConfig> load_config(shell::AppHandle& app);
+// What save_config answers when its `base` is not what load_config answers now: the file was
+// written since the caller read it.
+inline constexpr std::string_view kSettingsChanged = "config.json changed since it was read";
+
 // Creates the folder when missing and replaces config.json with the record's indented text (a
-// damaged file set aside first). Error: also the read's cause of a file that cannot be read.
-Result<void> save_config(const records::AppConfig& config, shell::AppHandle& app);
+// damaged file set aside first). With a `base` (the load_config reply the caller built `config`
+// on), writes only when the file still reads as that reply, else answers kSettingsChanged and
+// writes nothing, so a window never writes over a change it has not read. Error: also the read's
+// cause of a file that cannot be read.
+Result<void> save_config(const records::AppConfig& config,
+                         const std::optional<records::AppConfig>& base, shell::AppHandle& app);
 // Writes the record's indented text to `file_path` (no folder is created). Error:
 // "Error escribiendo archivo: " + cause.
 Result<void> export_config(const records::AppConfig& config, const std::string& file_path);

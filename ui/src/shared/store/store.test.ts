@@ -4,7 +4,9 @@ import { testApp, TEST_UPDATE_URL } from '../testing/testApp';
 import { settingsActions } from '../actions/settings';
 import { isVersionNewer } from '../actions/version';
 import type { WindowPosition } from '../client/records';
+import { SETTINGS_CHANGED } from '../client/commands';
 import { createStore, type StoreCore } from './store';
+import { WRITE_ATTEMPTS } from './writes';
 import { appWith } from './useStore';
 
 const onDisk = (over: Record<string, unknown> = {}) => ({ version: 1, theme: 'dark', language: 'es', paletteVisible: false, ...over });
@@ -114,6 +116,23 @@ describe('the read-modify-write', () => {
       version: 1, theme: 'light', language: 'en', companionCharacters: ['__default__'],
       shortcutFolders: [{ id: 'f-general', name: 'General', color: '' }],
     });
+  });
+});
+
+describe('a write another window keeps overtaking', () => {
+  it('is tried again on the file as it is now while another window keeps writing it, so many times at most', async () => {
+    const app = withDisk({ showNames: true });
+    let refusals = 0;
+    app.fake.reply('save_config', () => {
+      refusals += 1;
+      throw SETTINGS_CHANGED;
+    });
+    app.store.actions.setShowNames(false);
+    await vi.advanceTimersByTimeAsync(300);
+    expect(refusals).toBe(WRITE_ATTEMPTS);
+    expect(app.fake.callsOf('load_config')).toHaveLength(WRITE_ATTEMPTS);
+    expect(app.fake.callsOf('save_config').map((a) => a.base)).toEqual(Array(WRITE_ATTEMPTS).fill(onDisk({ showNames: true })));
+    expect(app.log.lines).toEqual([{ level: 'warn', text: '⚠️ No se pudo guardar configuración:', error: SETTINGS_CHANGED }]);
   });
 });
 

@@ -26,6 +26,13 @@
 // One window's writes run one after another, each reading the file once the one before it has
 // written, so no change of this window is carried twice.
 //
+// Other windows' writes. The back end runs the storage commands one at a time, but a write is a
+// read and a save, and another window's save can come between them (two windows saving within
+// milliseconds, every window at quitting). So each save carries the read it was built on as its
+// `base`: the back end writes only while the file still reads so, and answers SETTINGS_CHANGED
+// otherwise; the write then reads the file again and makes its changes on what it finds,
+// WRITE_ATTEMPTS times at most.
+//
 // The three write paths:
 //   (a) saveConfig, debounced 300 ms: every change of this window still to be written. The
 //       dock's is not announced (it writes on every slider step), the other windows' are
@@ -41,12 +48,17 @@
 // text and answered as false.
 
 import type { Client } from '../client';
+import { SETTINGS_CHANGED } from '../client/commands';
 import type { AppConfig, ConfigDocument } from '../client/records';
 import type { Logger } from '../logger';
 import { SAVED_KEYS, buildConfigDocument, diskCopy, hydrateFields } from './configDocument';
 import type { StoreState } from './state';
 
 export const SAVE_DEBOUNCE_MS = 300;
+// Tries of one write whose save the back end refuses because another window wrote the file since
+// this write read it. Each refusal is another window's write gone through, so only that many
+// windows writing at the very same moment use them all up.
+export const WRITE_ATTEMPTS = 10;
 
 export type SavedKey = (typeof SAVED_KEYS)[number];
 const SAVED = new Set<string>(SAVED_KEYS);
@@ -244,37 +256,54 @@ export function settingsWrites(deps: WritesDeps) {
       if (w.carry === 'named' && w.keys && typeof w.keys !== 'function' && Object.keys(w.keys).length === 0) return true;
       let carried: Carried = new Map();
       try {
-        let reply: ConfigDocument;
-        try {
-          reply = await cmd.load_config();
-        } catch (e) {
-          // Nothing is written; the changes this write was to carry are dropped.
-          if (w.carry === 'all') carried = carriedBy(w, {});
-          else if (w.keys && typeof w.keys !== 'function') carried = carriedBy(w, w.keys);
-          throw e;
+        for (let attempt = 1; ; attempt++) {
+          let reply: ConfigDocument;
+          try {
+            reply = await cmd.load_config();
+          } catch (e) {
+            // Nothing is written; the changes this write was to carry are dropped.
+            if (carried.size === 0) {
+              if (w.carry === 'all') carried = carriedBy(w, {});
+              else if (w.keys && typeof w.keys !== 'function') carried = carriedBy(w, w.keys);
+            }
+            throw e;
+          }
+          // The reply as it came, for the back end to hold the file against.
+          const read = structuredClone(reply);
+          const disk = diskCopy(reply);
+          const keys = typeof w.keys === 'function' ? w.keys(disk) : (w.keys ?? {});
+          if (keys === null) {
+            unsent(carried);
+            return true;
+          }
+          carried = carriedBy(w, keys);
+          for (const edits of carried.values()) for (const e of edits) sent.add(e);
+          // With no file yet there is nothing another window could have written: what this store
+          // saves, its changes already made in it.
+          const base = disk ?? buildConfigDocument(deps.get());
+          const fromFile = disk ? (hydrateFields(disk) as unknown as Record<string, unknown>) : undefined;
+          const out: Record<string, unknown> = { ...base, ...keys };
+          const state = deps.get() as unknown as Record<string, unknown>;
+          // A key the action names stands as named; the other changes are made on the file's value.
+          for (const [key, edits] of carried) {
+            if (!(key in keys)) out[key] = fromFile ? madeOn(edits, fromFile[key]) : state[key];
+          }
+          const config = out as unknown as AppConfig;
+          try {
+            await cmd.save_config({ config, base: read });
+          } catch (e) {
+            // Another window wrote the file since this write read it: nothing was saved, and the
+            // write is made again on what the file holds now.
+            if (e !== SETTINGS_CHANGED || attempt >= WRITE_ATTEMPTS) throw e;
+            unsent(carried);
+            continue;
+          }
+          drop(carried);
+          carried = new Map();
+          adopt(config);
+          if (w.announce) await client.events.emit('config-updated');
+          return true;
         }
-        const disk = diskCopy(reply);
-        const keys = typeof w.keys === 'function' ? w.keys(disk) : (w.keys ?? {});
-        if (keys === null) return true;
-        carried = carriedBy(w, keys);
-        for (const edits of carried.values()) for (const e of edits) sent.add(e);
-        // With no file yet there is nothing another window could have written: what this store
-        // saves, its changes already made in it.
-        const base = disk ?? buildConfigDocument(deps.get());
-        const fromFile = disk ? (hydrateFields(disk) as unknown as Record<string, unknown>) : undefined;
-        const out: Record<string, unknown> = { ...base, ...keys };
-        const state = deps.get() as unknown as Record<string, unknown>;
-        // A key the action names stands as named; the other changes are made on the file's value.
-        for (const [key, edits] of carried) {
-          if (!(key in keys)) out[key] = fromFile ? madeOn(edits, fromFile[key]) : state[key];
-        }
-        const config = out as unknown as AppConfig;
-        await cmd.save_config({ config });
-        drop(carried);
-        carried = new Map();
-        adopt(config);
-        if (w.announce) await client.events.emit('config-updated');
-        return true;
       } catch (e) {
         unsent(carried);
         drop(carried);
