@@ -1,15 +1,18 @@
-"""The settings file written by two windows at once, in the real program with real clicks: the
-dock's Show names and the settings window's update box clicked 20 ms apart are both in
-config.json, when the program is ended by SIGTERM right after and when it runs on.
+"""The settings file written by two windows at once, and by any window while the data folder
+refuses writes, in the real program with real clicks and keys: the dock's Show names and the
+settings window's update box clicked 20 ms apart are both in config.json, when the program is
+ended by SIGTERM right after and when it runs on; a rename on a folder that refuses writes brings
+the message box once, and the dock shows what config.json holds, then and after a restart.
 """
 
+import os
 import signal
 import time
 import unittest
 
 from mirvane_e2e import (
-    Mirvane, click_at, open_dock_menu, pick_menu_item, poll, read_settings, real_click, settled_point,
-    write_settings, xdotool,
+    Mirvane, RefusingFolder, click_at, close_message_box, data_folder, message_box, open_dock_menu,
+    pick_menu_item, poll, read_settings, real_click, settled_point, write_settings, xdotool,
 )
 
 ROUNDS = 3
@@ -98,6 +101,82 @@ class TwoWindowsAtOnce(unittest.TestCase):
                 xdotool("key", "Escape")
                 poll(lambda: not app.invoke("main", "plugin:window|is_visible", {"label": "contextmenu"}).get("ok"),
                      what="the menu put away")
+
+
+class RefusedWrites(unittest.TestCase):
+    """The data folder refuses every write while the program runs (a disk remounted read-only or
+    full): a rename is taken back on the dock and the user is told once."""
+
+    def setUp(self):
+        self.app = Mirvane()
+        self.addCleanup(self.app.stop)
+        self.folder = RefusingFolder(data_folder(self.app))
+        self.addCleanup(self.folder.close)
+        write_settings(self.app, SETTINGS)
+        with open(os.path.join(data_folder(self.app), "config.json"), "rb") as f:
+            self.stored = f.read()
+
+    def start(self):
+        self.app.start()
+        self.app.wait_for_window("main")
+        poll(lambda: self.labels() == ["A", "B", "C"], what="the dock's buttons")
+
+    def labels(self):
+        return self.app.run("main", "return [...document.querySelectorAll('.tools-row .label')].map((l) => l.textContent)")
+
+    def watch_labels(self):
+        """From now on the dock's page notes every name it shows, however briefly."""
+        self.app.run("main", """window.__seenLabels = new Set();
+            const note = () => document.querySelectorAll('.tools-row .label').forEach((l) => window.__seenLabels.add(l.textContent));
+            new MutationObserver(note).observe(document.body, {subtree: true, childList: true, characterData: true});""")
+
+    def seen(self):
+        return self.app.run("main", "return [...window.__seenLabels]")
+
+    def program_log(self):
+        with open(os.path.join(self.app.home, "webdriver.log"), errors="replace") as f:
+            return f.read()
+
+    def rename(self, index, name):
+        """A rename of the dock's button through its menu, with real keys."""
+        open_dock_menu(self.app, f".tools-row > div:nth-child({index + 1}) .dock-btn")
+        pick_menu_item(self.app, "✏️")
+        poll(lambda: self.app.run("contextmenu", "return document.activeElement.className") == "rename-input",
+             what="the rename field focused")
+        xdotool("key", "ctrl+a")
+        xdotool("type", name)
+        xdotool("key", "Return")
+
+    def test_a_rename_is_taken_back_and_told_once_now_and_after_a_restart(self):
+        app = self.app
+        self.start()
+        self.watch_labels()
+        self.folder.refuse()
+        self.rename(1, "Brush")
+        close_message_box(message_box(app, "main"))
+        poll(lambda: "Brush" in self.seen() and self.labels() == ["A", "B", "C"], what="the dock showing the stored name")
+        with open(os.path.join(data_folder(app), "config.json"), "rb") as f:
+            self.assertEqual(f.read(), self.stored, "config.json byte for byte")
+        told = f"config.json: cannot be saved at {os.path.join(data_folder(app), 'config.json')}: "
+        self.assertEqual(self.program_log().count(told), 1, self.program_log()[-2000:])
+
+        # The same spell: taken back again, and no second word.
+        self.rename(2, "Pen")
+        poll(lambda: "Pen" in self.seen() and self.labels() == ["A", "B", "C"], what="the second rename taken back")
+        self.assertEqual(self.program_log().count(told), 1)
+
+        app.end(signal.SIGTERM)
+        with open(os.path.join(data_folder(app), "config.json"), "rb") as f:
+            self.assertEqual(f.read(), self.stored)
+        self.start()
+        self.assertEqual(self.labels(), ["A", "B", "C"])
+
+        # Writable again: the next rename is kept.
+        self.folder.allow()
+        self.rename(1, "Brush")
+        poll(lambda: [b["label"] for b in read_settings(app)["buttons"]] == ["A", "Brush", "C"],
+             what="the rename saved")
+        self.assertEqual(self.labels(), ["A", "Brush", "C"])
 
 
 if __name__ == "__main__":

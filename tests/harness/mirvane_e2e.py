@@ -493,6 +493,43 @@ def write_settings(app, doc):
     write_json(app, "config.json", doc)
 
 
+class RefusingFolder:
+    """A folder whose writes can be refused, as a disk remounted read-only or a full one refuses
+    them: a tmpfs mounted on it, remounted read-only and back, where this process may mount (as
+    root, whom no permission refuses), else the folder's own write permission taken away and given
+    back. Made before anything is written into it; `close` (after the program is gone) unmounts."""
+
+    def __init__(self, folder):
+        os.makedirs(folder, exist_ok=True)
+        self.folder = folder
+        self.mounted = False
+        if os.geteuid() == 0:
+            r = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=16m,mode=0755", "tmpfs", folder],
+                               capture_output=True, text=True, timeout=20)
+            if r.returncode:
+                raise unittest.SkipTest(f"root, and a tmpfs cannot be mounted here: {r.stderr.strip()}")
+            self.mounted = True
+
+    def refuse(self):
+        if self.mounted:
+            subprocess.run(["mount", "-o", "remount,ro", self.folder], check=True, timeout=20)
+        else:
+            os.chmod(self.folder, 0o555)
+
+    def allow(self):
+        if self.mounted:
+            subprocess.run(["mount", "-o", "remount,rw", self.folder], check=True, timeout=20)
+        else:
+            os.chmod(self.folder, 0o755)
+
+    def close(self):
+        if self.mounted:
+            subprocess.run(["umount", self.folder], timeout=20)
+            self.mounted = False
+        elif os.path.isdir(self.folder):
+            os.chmod(self.folder, 0o755)
+
+
 MODULE = "libmirvane-app.so"  # the program's module, which it loads from beside itself
 
 

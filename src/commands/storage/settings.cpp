@@ -104,17 +104,17 @@ Result<void> write_settings(const records::AppConfig& config, const fs::path& fo
 Result<void> save_config(const records::AppConfig& config,
                          const std::optional<records::AppConfig>& base, shell::AppHandle& app) {
   auto folder = app.folder(shell::Folder::AppData);
-  if (!folder) return make_error(folder.error());
+  if (!folder) return told(app, records::kSettingsFile, make_error(folder.error()));
   const fs::path file = *folder / records::kSettingsFile;
   if (base) {
     // Storage commands run one at a time on the main thread, so nothing writes the file between
     // this read and the write below. Numbers are compared by value, as the page's copy went
     // through the page's own numbers.
     auto now = load_config(app);
-    if (!now) return make_error(now.error());
+    if (!now) return told(app, file, make_error(now.error()));
     if (as_answered(*now) != *base) return make_error(std::string(kSettingsChanged));
   }
-  return write_settings(config, *folder, file, app);
+  return told(app, file, write_settings(config, *folder, file, app));
 }
 
 Result<void> export_config(const records::AppConfig& config, const std::string& file_path) {

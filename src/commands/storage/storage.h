@@ -2,11 +2,15 @@
 // and import from a file the user chose), the palettes (palettes.json) and the notes
 // (notes.json). Every load reads the file, every save writes it whole; nothing is held in memory.
 //
-// Main thread in practice (synchronous commands), but stateless: any thread. Saves of config.json
-// and palettes.json replace the file in one step (temporary sibling, flush, rename), so a crash or
-// a full disk never leaves half a file; notes go through notes.json.tmp and a rename. Failures are
-// the bare cause's text, except export_config and import_config, which put a Spanish prefix
-// before it.
+// Main thread in practice (synchronous commands, one at a time), any thread in principle: the one
+// state is the spells of failed saves, behind a mutex. Saves of config.json and palettes.json
+// replace the file in one step (temporary sibling, flush, rename), so a crash or a full disk never
+// leaves half a file; notes go through notes.json.tmp and a rename. Failures are the bare cause's
+// text, except export_config and import_config, which put a Spanish prefix before it.
+//
+// Failed saves: the first failed save of a file, since the start or since its last save that
+// succeeded, writes a line on standard error and tells the windows ("document-not-saved"); the
+// failures after it are quiet until a save of that file succeeds again (storage_internal.h).
 //
 // Damaged files: one of the three files that exists and was read but is not a document (not
 // UTF-8, not JSON, for config.json not a settings record) is set aside beside itself as

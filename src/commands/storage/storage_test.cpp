@@ -245,7 +245,7 @@ TEST_F(Storage, AFileThatCannotBeReadIsNeitherMovedNorReplaced) {
       }
       EXPECT_EQ(std::distance(fs::directory_iterator(data), {}), 1) << "nothing moved, nothing written";
       EXPECT_TRUE(fs::is_symlink(data / file) || fs::is_directory(data / file));
-      EXPECT_TRUE(app.take_events().empty());
+      for (const auto& e : app.take_events()) EXPECT_EQ(e.event, "document-not-saved");
     }
   }
 }
@@ -282,7 +282,9 @@ TEST_F(Storage, ADamagedFileThatCannotBeSetAsideStaysAndIsNotReplaced) {
   EXPECT_EQ(slurp(data / "palettes.json"), "[1,");
   EXPECT_EQ(slurp(data / "notes.json"), "[1,");
   EXPECT_EQ(std::distance(fs::directory_iterator(data), {}), 3);
-  EXPECT_TRUE(app.take_events().empty());
+  std::vector<std::string> told;
+  for (const auto& e : app.take_events()) told.push_back(e.event);
+  EXPECT_EQ(told, std::vector<std::string>(3, "document-not-saved")) << "nothing set aside";
   EXPECT_NE(log.find("config.json: cannot be read (missing field `version` at line 1 column 2) and could not be "
                      "set aside: Permission denied (os error 13)\n"),
             std::string::npos)
@@ -379,6 +381,49 @@ TEST_F(Storage, ABaseIsComparedAsLoadConfigAnswersTheFile) {
   const AppConfig base = page_copy(*reply, json::format_real(-0.0), "0");
   EXPECT_TRUE(save_config(sample_config(), base, app).ok());
   EXPECT_EQ(slurp(data / "config.json"), records::write_app_config(sample_config()));
+}
+
+TEST_F(Storage, AFailedSaveIsToldOncePerSpellOfFailures) {
+  const std::pair<const char*, std::function<Result<void>()>> saves[] = {
+      {"config.json", [&] { return save_config(sample_config(), std::nullopt, app); }},
+      {"palettes.json", [&] { return save_palettes(app, json::Value("p")); }},
+      {"notes.json", [&] { return save_notes(app, json::Value("n")); }},
+  };
+  const fs::path in_the_way = tmp.dir / "data";
+  for (const auto& [name, save] : saves) {
+    SCOPED_TRACE(name);
+    const std::string path = (data / name).string();
+    const std::string told = std::string(R"j({"cause":"Not a directory (os error 20)","file":")j") + name +
+                             R"j(","path":")j" + path + R"j("})j";
+    auto not_saved = [&] {
+      std::vector<std::string> out;
+      for (const auto& e : app.take_events()) {
+        if (e.event != "document-not-saved") continue;
+        EXPECT_TRUE(e.label.empty()) << "every window";
+        out.push_back(e.payload);
+      }
+      return out;
+    };
+    spit(in_the_way, "a file where the folder should be");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(save().error(), "Not a directory (os error 20)");
+    EXPECT_FALSE(save().ok());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              std::string(name) + ": cannot be saved at " + path + ": Not a directory (os error 20)\n");
+    EXPECT_EQ(not_saved(), std::vector<std::string>{told});
+
+    // A save that succeeds ends the spell; the next failure starts another.
+    fs::remove(in_the_way);
+    ASSERT_TRUE(save().ok());
+    EXPECT_TRUE(not_saved().empty());
+    fs::remove_all(in_the_way);
+    spit(in_the_way, "again");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(save().ok());
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(not_saved(), std::vector<std::string>{told});
+    fs::remove(in_the_way);
+  }
 }
 
 TEST(LegacyRepairs, CompanionListTakesTheOldSingleCharacter) {
@@ -499,7 +544,7 @@ TEST_F(Storage, AFailedPalettesSaveEmitsNothingAndKeepsTheOldFile) {
   fsutil::set_before_rename_hook_for_tests(nullptr);
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error(), "Input/output error (os error 5)");
-  EXPECT_TRUE(app.take_events().empty());
+  for (const auto& e : app.take_events()) EXPECT_NE(e.event, "palettes-updated");
   EXPECT_EQ(slurp(data / "palettes.json"), "\"old\"");
 }
 

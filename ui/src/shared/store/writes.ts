@@ -14,7 +14,9 @@
 //
 // A change is written once, by its own write, or not at all:
 //   - a write that fails, at its read or at its save, drops the changes it was to carry (logged
-//     with the action's text); none is left for a later write to carry;
+//     with the action's text); none is left for a later write to carry, and the store shows again
+//     what the file holds for the keys the write was to put in (with this window's later changes
+//     made on top), so the window never shows as done what the file lacks;
 //   - a change the system refused is taken back (the `Undo` that `set` answers): the field shows
 //     its value from before again. One no write has taken yet is simply dropped; one a write has
 //     already taken (a debounced save that fired meanwhile) is in the file, or about to be, so
@@ -248,6 +250,19 @@ export function settingsWrites(deps: WritesDeps) {
     return carried;
   }
 
+  // What the window shows again after a failed write, for the saved keys it was to put in: the
+  // file's value as the write last read it, or with no document read (the read failed, or a
+  // first run) the value from before this window's changes.
+  function takenBack(carried: Carried, named: readonly string[], fromFile: Record<string, unknown> | undefined) {
+    const out: Record<string, unknown> = {};
+    for (const key of new Set<string>([...carried.keys(), ...named])) {
+      if (!isSaved(key)) continue;
+      if (fromFile) out[key] = fromFile[key];
+      else if (changes.has(key)) out[key] = changes.get(key)!.base;
+    }
+    return out as Partial<StoreState>;
+  }
+
   // Resolves with whether the write was done (true also when there was nothing to write); a
   // failure is logged with the write's text and never thrown.
   function write(w: Write): Promise<boolean> {
@@ -255,6 +270,8 @@ export function settingsWrites(deps: WritesDeps) {
       if (w.carry === 'all' && !w.keys && changes.size === 0) return true;
       if (w.carry === 'named' && w.keys && typeof w.keys !== 'function' && Object.keys(w.keys).length === 0) return true;
       let carried: Carried = new Map();
+      let named: readonly string[] = w.keys && typeof w.keys !== 'function' ? Object.keys(w.keys) : [];
+      let fromFile: Record<string, unknown> | undefined;
       try {
         for (let attempt = 1; ; attempt++) {
           let reply: ConfigDocument;
@@ -276,12 +293,13 @@ export function settingsWrites(deps: WritesDeps) {
             unsent(carried);
             return true;
           }
+          named = Object.keys(keys);
           carried = carriedBy(w, keys);
           for (const edits of carried.values()) for (const e of edits) sent.add(e);
           // With no file yet there is nothing another window could have written: what this store
           // saves, its changes already made in it.
           const base = disk ?? buildConfigDocument(deps.get());
-          const fromFile = disk ? (hydrateFields(disk) as unknown as Record<string, unknown>) : undefined;
+          fromFile = disk ? (hydrateFields(disk) as unknown as Record<string, unknown>) : undefined;
           const out: Record<string, unknown> = { ...base, ...keys };
           const state = deps.get() as unknown as Record<string, unknown>;
           // A key the action names stands as named; the other changes are made on the file's value.
@@ -305,8 +323,13 @@ export function settingsWrites(deps: WritesDeps) {
           return true;
         }
       } catch (e) {
+        // The file does not hold the change: the window shows what it holds instead, with this
+        // window's changes that were not part of this write still made on top.
+        const shown = takenBack(carried, named, fromFile);
         unsent(carried);
         drop(carried);
+        take(shown);
+        deps.showTheme(deps.get().theme);
         log.warn(w.warnText, e);
         return false;
       }
