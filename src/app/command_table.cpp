@@ -3,8 +3,8 @@
 // Adding a command: include its body's header and add one line to kRows,
 //   row<&area::body>("command_name", Mode::main, Text{"url"}, App{"appHandle"}),
 // with its arguments in the order the view's call lists them, as kinds from dispatch_adapters.h
-// (Text, TextList, OptText, U32, I32, F64, Flag, AnyJson, RecordArg<T, read_..._arg>, App,
-// Window); the body takes their value types in the same order (App converts to
+// (Text, TextList, OptText, U32, I32, F64, Flag, AnyJson, RecordArg<T, read_..._arg>,
+// OptRecordArg<T, ..._from_value>, App, Window); the body takes their value types in the same order (App converts to
 // shell::AppHandle& or to shell::AppPtr) and returns a value, a Result<T>, Result<void> or
 // PlainText. A reply type that is a record names its writer in reply_of below. Link the body's library in dispatch.cmake. Order in the list does not
 // matter: the table is sorted at compile time. Only a command whose real body exists gets a row;
@@ -65,6 +65,7 @@ namespace vol = desktop::volume;
 namespace md = desktop::media;
 
 using Config = RecordArg<records::AppConfig, &records::read_config_arg>;
+using OptConfig = OptRecordArg<records::AppConfig, &records::app_config_from_value>;
 using Feedback = RecordArg<records::FeedbackPayload, &records::read_payload_arg>;
 
 Result<void> stik_tween_step(CallingWindow win, double x, double y, double w, double h) {
@@ -74,7 +75,8 @@ Result<void> stik_tween_step(CallingWindow win, double x, double y, double w, do
 constexpr auto kRows = sorted_rows(std::array{
     // Settings, palettes and notes
     row<&st::load_config>("load_config", Mode::main, App{"appHandle"}),
-    row<&st::save_config>("save_config", Mode::main, Config{"config"}, App{"appHandle"}),
+    row<&st::save_config>("save_config", Mode::main, Config{"config"}, OptConfig{"base"},
+                          App{"appHandle"}),
     row<&st::export_config>("export_config", Mode::main, Config{"config"}, Text{"filePath"}),
     row<&st::import_config>("import_config", Mode::main, Text{"filePath"}),
     row<&st::load_palettes>("load_palettes", Mode::main, App{"appHandle"}),

@@ -180,6 +180,21 @@ struct RecordArg : KeyedKind {
     return ReadArg(**args, s.command());
   }
 };
+// A record that may be left out: absent or null is none, any other value is read by the record's
+// value reader, and a failure is rejected naming the key with the reader's text.
+template <typename T, Result<T> (*Read)(const json::Value&)>
+struct OptRecordArg : KeyedKind {
+  static constexpr std::string_view kind = "optionalRecord";
+  using type = std::optional<T>;
+  static Result<type> read(ArgSource& s, std::string_view k) {
+    auto v = s.lookup(k);
+    if (!v) return make_error(v.error());
+    if (!*v || (*v)->is_null()) return type();
+    auto r = Read(**v);
+    if (!r) return make_error(s.rejection(k, r.error()));
+    return type(std::move(r).value());
+  }
+};
 // The application handle as a body takes it: `shell::AppHandle&` for the call's duration, or
 // `shell::AppPtr` for an owned copy that outlives it.
 struct AppRef {

@@ -5,8 +5,8 @@
 // front end's tests instead of in a view that stops hearing it.
 //
 // The payloads are the senders' own: records::reply_lupa_*_payload for the magnifier, the saved
-// document for "palettes-updated", {file, path} for "document-set-aside" (commands/storage), the
-// shell's notices as shell.h describes them.
+// document for "palettes-updated", {file, path} for "document-set-aside" and {file, path, cause}
+// for "document-not-saved" (commands/storage), the shell's notices as shell.h describes them.
 // Pure data; any thread.
 #pragma once
 
@@ -25,6 +25,7 @@ struct EventRow {
 
 inline constexpr std::string_view kPalettesUpdated = "palettes-updated";
 inline constexpr std::string_view kDocumentSetAside = "document-set-aside";
+inline constexpr std::string_view kDocumentNotSaved = "document-not-saved";
 inline constexpr std::string_view kLupaCapture = "lupa-capture";
 inline constexpr std::string_view kLupaState = "lupa-state";
 inline constexpr std::string_view kWindowCreated = "window-created";
@@ -41,6 +42,9 @@ inline constexpr EventRow kEventTable[] = {
     {kPalettesUpdated, Sender::back_end, Audience::every_window},
     // A damaged config.json or palettes.json was set aside: {file, path} (the dock tells the user).
     {kDocumentSetAside, Sender::back_end, Audience::every_window},
+    // A save of config.json, palettes.json or notes.json failed, the first of a spell of
+    // failures: {file, path, cause} (the dock tells the user).
+    {kDocumentNotSaved, Sender::back_end, Audience::every_window},
     // The magnifier's picks and its on/off state, to the window that started it.
     {kLupaCapture, Sender::back_end, Audience::one_window},
     {kLupaState, Sender::back_end, Audience::one_window},

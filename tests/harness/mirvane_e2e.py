@@ -21,6 +21,7 @@ the X display, the window manager and the session bus):
         click_at(x, y); press_at(x, y); release_button()    # ...at a screen point; a drag
         click_to_focus(app, "cajon", ".tabs", in_page=True) # the focus, by a click that means nothing
         real_double_click(app, "notepad", ".note")          # a double click, only on purpose
+        app.end()                               # SIGTERM, as a session's end; start() again
 
 A unittest class that shares one run of the program derives from `ProgramTestCase` (its
 `cls.app` is started with `main` up and stopped after the class).
@@ -47,6 +48,7 @@ import json
 import os
 import re
 import shutil
+import signal
 import socket
 import struct
 import subprocess
@@ -192,6 +194,25 @@ class Mirvane:
     def program_pids(self):
         """The program's processes: what the WebDriver server started (one while it runs)."""
         return children(self._driver.pid)
+
+    def end(self, sig=signal.SIGTERM):
+        """Ends the program as the session's end or `kill` does, with `sig`, waits until it has
+        ended, and lets its WebDriver server go; the program's folders stay, so `start` runs it
+        again on what it left."""
+        program = self.program_pids()
+        for pid in program:
+            try:
+                os.kill(pid, sig)
+            except ProcessLookupError:
+                pass
+        poll(lambda: not any(process_running(p) for p in program), self.timeout,
+             what="the program ended")
+        self._session = None
+        end_process(self._driver)
+        self._driver = None
+        self._log.close()
+        self._handles = {}
+        self._current = None
 
     # ---- WebDriver wire ---------------------------------------------------------------------
     def _request(self, method, path, body=None, timeout=None):
@@ -396,6 +417,15 @@ class SoundServer:
         return int(raw * 100 / 65536 + 0.5)
 
 
+def process_running(pid):
+    """Whether the process runs (not gone, nor ended and waiting for its parent)."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
+
+
 def children(pid):
     """The pids a process started (none once it is gone)."""
     out = []
@@ -461,6 +491,43 @@ def read_settings(app):
 
 def write_settings(app, doc):
     write_json(app, "config.json", doc)
+
+
+class RefusingFolder:
+    """A folder whose writes can be refused, as a disk remounted read-only or a full one refuses
+    them: a tmpfs mounted on it, remounted read-only and back, where this process may mount (as
+    root, whom no permission refuses), else the folder's own write permission taken away and given
+    back. Made before anything is written into it; `close` (after the program is gone) unmounts."""
+
+    def __init__(self, folder):
+        os.makedirs(folder, exist_ok=True)
+        self.folder = folder
+        self.mounted = False
+        if os.geteuid() == 0:
+            r = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=16m,mode=0755", "tmpfs", folder],
+                               capture_output=True, text=True, timeout=20)
+            if r.returncode:
+                raise unittest.SkipTest(f"root, and a tmpfs cannot be mounted here: {r.stderr.strip()}")
+            self.mounted = True
+
+    def refuse(self):
+        if self.mounted:
+            subprocess.run(["mount", "-o", "remount,ro", self.folder], check=True, timeout=20)
+        else:
+            os.chmod(self.folder, 0o555)
+
+    def allow(self):
+        if self.mounted:
+            subprocess.run(["mount", "-o", "remount,rw", self.folder], check=True, timeout=20)
+        else:
+            os.chmod(self.folder, 0o755)
+
+    def close(self):
+        if self.mounted:
+            subprocess.run(["umount", self.folder], timeout=20)
+            self.mounted = False
+        elif os.path.isdir(self.folder):
+            os.chmod(self.folder, 0o755)
 
 
 MODULE = "libmirvane-app.so"  # the program's module, which it loads from beside itself

@@ -28,6 +28,7 @@ class Dispatcher(unittest.TestCase):
             ("save_config", {"config": None}, "invalid args `config` for command `save_config`: invalid type: null, expected struct AppConfig"),
             ("save_config", {}, "invalid args `config` for command `save_config`: command save_config missing required key config"),
             ("save_config", {"config": {}}, "invalid args `config` for command `save_config`: missing field `version`"),
+            ("save_config", {"config": CONFIG, "base": {"theme": "dark"}}, "invalid args `base` for command `save_config`: missing field `version`"),
             ("export_config", {"config": CONFIG, "filePath": 7}, "invalid args `filePath` for command `export_config`: invalid type: integer `7`, expected a string"),
             ("stik_tween_step", {"x": 1, "y": "2", "w": True, "h": 4}, "invalid args `y` for command `stik_tween_step`: invalid type: string \"2\", expected f64"),
             ("open_shortcut", {"target": None}, "invalid args `target` for command `open_shortcut`: invalid type: null, expected a string"),
@@ -60,6 +61,7 @@ class Dispatcher(unittest.TestCase):
         bad = [
             ("save_config", {"config": {"version": -1, "theme": "x", "language": "es"}}),
             ("save_config", {"config": [1]}),
+            ("save_config", {"config": CONFIG, "base": 5}),
             ("export_config", {"config": CONFIG}),
             ("export_config", {"config": "x", "filePath": export}),
             ("save_palettes", {"dato": {}}),

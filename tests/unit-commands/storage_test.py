@@ -88,9 +88,26 @@ class Settings(unittest.TestCase):
             {"cmd": "save_config", "args": {"config": dict(CONFIG, theme="light")}},
             {"cmd": "save_palettes", "args": {"data": {"new": True}}},
         ], ["--fail-rename", "28"])
-        self.assertEqual(lines, [{"err": "No space left on device (os error 28)"}] * 2,
-                         "no palettes-updated after a failed save")
+        cause = "No space left on device (os error 28)"
+        self.assertEqual([l for l in lines if "event" not in l], [{"err": cause}] * 2)
+        # Told to every window, and no palettes-updated after a failed save.
+        self.assertEqual([l for l in lines if "event" in l], [
+            {"event": "document-not-saved", "to": None,
+             "payload": {"file": name, "path": os.path.join(self.box.app_data, name), "cause": cause}}
+            for name in ("config.json", "palettes.json")])
         self.assertEqual(self.box.snapshot(), before)
+
+    def test_a_save_built_on_an_older_read_is_refused(self):
+        self.box.call("save_config", {"config": CONFIG})
+        read = self.box.call("load_config")["ok"]
+        lines, rc, _ = self.box.run([
+            {"cmd": "save_config", "args": {"config": dict(CONFIG, theme="light"), "base": read}},
+            {"cmd": "save_config", "args": {"config": dict(CONFIG, language="ja"), "base": read}},
+            {"cmd": "load_config"},
+        ])
+        self.assertEqual(rc, 0)
+        self.assertEqual(lines[:2], [{"ok": None}, {"err": "config.json changed since it was read"}])
+        self.assertEqual((lines[2]["ok"]["theme"], lines[2]["ok"]["language"]), ("light", "es"))
 
     def test_export_and_import(self):
         target = self.box.path("copy.mirvane")

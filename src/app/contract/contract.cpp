@@ -5,6 +5,7 @@
 
 #include "app/command_table.h"
 #include "app/startup.h"
+#include "commands/storage/storage.h"
 #include "common/events.h"
 #include "fsutil/fsutil.h"
 #include "json/write.h"
@@ -156,6 +157,7 @@ Value contract_document() {
   Value doc = Value::object();
   doc.set("identity", identity());
   doc.set("settingsFile", records::kSettingsFile);
+  doc.set("settingsChanged", commands::storage::kSettingsChanged);
   doc.set("windows", declared_windows());
   doc.set("commands", command_rows());
   doc.set("facilities", facility_rows());

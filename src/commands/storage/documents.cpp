@@ -47,13 +47,31 @@ Result<json::Value> load_palettes(shell::AppHandle& app) {
   return load_document(app, *file, Announce::yes, Unmoved::reader_text);
 }
 
+namespace {
+
+Result<void> write_palettes(shell::AppHandle& app, const fs::path& file, const json::Value& data) {
+  if (auto made = create_folder(file.parent_path()); !made) return made;
+  auto kept = keep_before_replacing(app, file, &json::parse, Announce::yes);
+  if (!kept) return kept;
+  return fsutil::write_file_atomic(file, json::write_indented(data));
+}
+
+Result<void> write_notes(shell::AppHandle& app, const fs::path& file, const json::Value& data) {
+  if (auto made = create_folder(file.parent_path()); !made) return made;
+  auto kept = keep_before_replacing(app, file, &json::parse, Announce::no);
+  if (!kept) return kept;
+  fs::path tmp = file;
+  tmp.replace_extension("json.tmp");
+  if (auto w = fsutil::write_file(tmp, json::write_indented(data), /*sync=*/true); !w) return w;
+  return fsutil::rename_file(tmp, file);
+}
+
+}  // namespace
+
 Result<void> save_palettes(shell::AppHandle& app, const json::Value& data) {
   auto file = palettes_file_path(app);
-  if (!file) return make_error(file.error());
-  if (auto made = create_folder(file->parent_path()); !made) return made;
-  auto kept = keep_before_replacing(app, *file, &json::parse, Announce::yes);
-  if (!kept) return kept;
-  if (auto w = fsutil::write_file_atomic(*file, json::write_indented(data)); !w) return w;
+  if (!file) return told(app, "palettes.json", make_error(file.error()));
+  if (auto w = told(app, *file, write_palettes(app, *file, data)); !w) return w;
   // Only after the file holds the new document, so a listener that reloads reads it.
   app.emit(events::kPalettesUpdated, json::write_compact(data));
   return {};
@@ -70,14 +88,8 @@ Result<json::Value> load_notes(shell::AppHandle& app) {
 
 Result<void> save_notes(shell::AppHandle& app, const json::Value& data) {
   auto file = notes_file_path(app);
-  if (!file) return make_error(file.error());
-  if (auto made = create_folder(file->parent_path()); !made) return made;
-  auto kept = keep_before_replacing(app, *file, &json::parse, Announce::no);
-  if (!kept) return kept;
-  fs::path tmp = *file;
-  tmp.replace_extension("json.tmp");
-  if (auto w = fsutil::write_file(tmp, json::write_indented(data), /*sync=*/true); !w) return w;
-  return fsutil::rename_file(tmp, *file);
+  if (!file) return told(app, "notes.json", make_error(file.error()));
+  return told(app, *file, write_notes(app, *file, data));
 }
 
 }  // namespace mirvane::commands::storage

@@ -2,11 +2,15 @@
 // and import from a file the user chose), the palettes (palettes.json) and the notes
 // (notes.json). Every load reads the file, every save writes it whole; nothing is held in memory.
 //
-// Main thread in practice (synchronous commands), but stateless: any thread. Saves of config.json
-// and palettes.json replace the file in one step (temporary sibling, flush, rename), so a crash or
-// a full disk never leaves half a file; notes go through notes.json.tmp and a rename. Failures are
-// the bare cause's text, except export_config and import_config, which put a Spanish prefix
-// before it.
+// Main thread in practice (synchronous commands, one at a time), any thread in principle: the one
+// state is the spells of failed saves, behind a mutex. Saves of config.json and palettes.json
+// replace the file in one step (temporary sibling, flush, rename), so a crash or a full disk never
+// leaves half a file; notes go through notes.json.tmp and a rename. Failures are the bare cause's
+// text, except export_config and import_config, which put a Spanish prefix before it.
+//
+// Failed saves: the first failed save of a file, since the start or since its last save that
+// succeeded, writes a line on standard error and tells the windows ("document-not-saved"); the
+// failures after it are quiet until a save of that file succeeds again (storage_internal.h).
 //
 // Damaged files: one of the three files that exists and was read but is not a document (not
 // UTF-8, not JSON, for config.json not a settings record) is set aside beside itself as
@@ -18,7 +22,9 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "common/result.h"
 #include "json/value.h"
@@ -34,9 +40,17 @@ namespace mirvane::commands::storage {
 // created. Error: the resolver's text, the read's cause (a metadata failure other than "not
 // found" included), or the reader's text for a damaged file that could not be set aside.
 Result<records::AppConfig> load_config(shell::AppHandle& app);
+// What save_config answers when its `base` is not what load_config answers now: the file was
+// written since the caller read it.
+inline constexpr std::string_view kSettingsChanged = "config.json changed since it was read";
+
 // Creates the folder when missing and replaces config.json with the record's indented text (a
-// damaged file set aside first). Error: also the read's cause of a file that cannot be read.
-Result<void> save_config(const records::AppConfig& config, shell::AppHandle& app);
+// damaged file set aside first). With a `base` (the load_config reply the caller built `config`
+// on), writes only when the file still reads as that reply, else answers kSettingsChanged and
+// writes nothing, so a window never writes over a change it has not read. Error: also the read's
+// cause of a file that cannot be read.
+Result<void> save_config(const records::AppConfig& config,
+                         const std::optional<records::AppConfig>& base, shell::AppHandle& app);
 // Writes the record's indented text to `file_path` (no folder is created). Error:
 // "Error escribiendo archivo: " + cause.
 Result<void> export_config(const records::AppConfig& config, const std::string& file_path);

@@ -63,4 +63,11 @@ Result<void> keep_before_replacing(shell::AppHandle& app, const std::filesystem:
   return {};
 }
 
+// How a save of `file` ended, told once per spell of failures: the first failure of the file's
+// saves since the program started, or since its last save that succeeded, writes a line on
+// standard error and emits "document-not-saved" {file: the file's name, path, cause} to every
+// window; the failures after it in the same spell are quiet, and a save that succeeds ends the
+// spell. Answers `outcome` unchanged. A spell is kept per path, process-wide, behind a mutex.
+Result<void> told(shell::AppHandle& app, const std::filesystem::path& file, Result<void> outcome);
+
 }  // namespace mirvane::commands::storage

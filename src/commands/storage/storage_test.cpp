@@ -9,6 +9,7 @@
 
 #include "fsutil/fsutil.h"
 #include "json/parse.h"
+#include "json/write.h"
 #include "shell/testing/fake_app.h"
 
 namespace fs = std::filesystem;
@@ -174,7 +175,7 @@ TEST_F(Storage, ADamagedFileIsSetAsideAnsweredAsNoneAndTheWindowsAreTold) {
     // Told once; the next edit writes a new file beside the one set aside.
     if (settings) {
       EXPECT_EQ(*load_config(app), records::empty_app_config());
-      ASSERT_TRUE(save_config(sample_config(), app).ok());
+      ASSERT_TRUE(save_config(sample_config(), std::nullopt, app).ok());
       EXPECT_EQ(slurp(data / c.file), records::write_app_config(sample_config()));
     } else if (name == "palettes.json") {
       EXPECT_TRUE(load_palettes(app)->is_null());
@@ -195,7 +196,7 @@ TEST_F(Storage, ASaveSetsADamagedFileAsideBeforeReplacingIt) {
   spit(data / "config.json", "{\"version\": 1,");
   spit(data / "palettes.json", "[1,");
   testing::internal::CaptureStderr();
-  ASSERT_TRUE(save_config(sample_config(), app).ok());
+  ASSERT_TRUE(save_config(sample_config(), std::nullopt, app).ok());
   ASSERT_TRUE(save_palettes(app, json::Value("new")).ok());
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(slurp(data / "config.json"), records::write_app_config(sample_config()));
@@ -211,7 +212,7 @@ TEST_F(Storage, ASaveSetsADamagedFileAsideBeforeReplacingIt) {
   EXPECT_EQ(told, (std::vector<std::string>{"document-set-aside", "document-set-aside", "palettes-updated"}));
 
   // An intact file is replaced as it is.
-  ASSERT_TRUE(save_config(sample_config(), app).ok());
+  ASSERT_TRUE(save_config(sample_config(), std::nullopt, app).ok());
   EXPECT_EQ(others(data, "").size(), 4u);
 }
 
@@ -231,7 +232,7 @@ TEST_F(Storage, AFileThatCannotBeReadIsNeitherMovedNorReplaced) {
       Result<void> saved;
       if (name == "config.json") {
         EXPECT_EQ(load_config(app).error(), c.cause);
-        saved = save_config(sample_config(), app);
+        saved = save_config(sample_config(), std::nullopt, app);
       } else if (name == "palettes.json") {
         EXPECT_EQ(load_palettes(app).error(), c.cause);
         saved = save_palettes(app, json::Value("new"));
@@ -244,7 +245,7 @@ TEST_F(Storage, AFileThatCannotBeReadIsNeitherMovedNorReplaced) {
       }
       EXPECT_EQ(std::distance(fs::directory_iterator(data), {}), 1) << "nothing moved, nothing written";
       EXPECT_TRUE(fs::is_symlink(data / file) || fs::is_directory(data / file));
-      EXPECT_TRUE(app.take_events().empty());
+      for (const auto& e : app.take_events()) EXPECT_EQ(e.event, "document-not-saved");
     }
   }
 }
@@ -261,7 +262,7 @@ TEST_F(Storage, ADamagedFileThatCannotBeSetAsideStaysAndIsNotReplaced) {
   auto config = load_config(app);
   auto palettes = load_palettes(app);
   auto notes = load_notes(app);
-  auto saved = save_config(sample_config(), app);
+  auto saved = save_config(sample_config(), std::nullopt, app);
   auto palettes_saved = save_palettes(app, json::Value("new"));
   auto notes_saved = save_notes(app, json::Value("new"));
   const std::string log = testing::internal::GetCapturedStderr();
@@ -281,7 +282,9 @@ TEST_F(Storage, ADamagedFileThatCannotBeSetAsideStaysAndIsNotReplaced) {
   EXPECT_EQ(slurp(data / "palettes.json"), "[1,");
   EXPECT_EQ(slurp(data / "notes.json"), "[1,");
   EXPECT_EQ(std::distance(fs::directory_iterator(data), {}), 3);
-  EXPECT_TRUE(app.take_events().empty());
+  std::vector<std::string> told;
+  for (const auto& e : app.take_events()) told.push_back(e.event);
+  EXPECT_EQ(told, std::vector<std::string>(3, "document-not-saved")) << "nothing set aside";
   EXPECT_NE(log.find("config.json: cannot be read (missing field `version` at line 1 column 2) and could not be "
                      "set aside: Permission denied (os error 13)\n"),
             std::string::npos)
@@ -301,7 +304,7 @@ TEST_F(Storage, OnlyAMissingSettingsFileCountsAsAFirstRun) {
 TEST_F(Storage, SaveCreatesTheFolderAndLoadReadsTheRecordBack) {
   AppConfig c = sample_config();
   c.buttons[0].label = "Timer";
-  ASSERT_TRUE(save_config(c, app).ok());
+  ASSERT_TRUE(save_config(c, std::nullopt, app).ok());
   EXPECT_EQ(slurp(data / "config.json"), records::write_app_config(c));
   auto back = load_config(app);
   ASSERT_TRUE(back.ok()) << back.error();
@@ -310,12 +313,12 @@ TEST_F(Storage, SaveCreatesTheFolderAndLoadReadsTheRecordBack) {
 }
 
 TEST_F(Storage, AnInterruptedSaveKeepsTheOldSettings) {
-  ASSERT_TRUE(save_config(sample_config(), app).ok());
+  ASSERT_TRUE(save_config(sample_config(), std::nullopt, app).ok());
   const std::string before = slurp(data / "config.json");
   AppConfig changed = sample_config();
   changed.theme = "light";
   fsutil::set_before_rename_hook_for_tests([](const fs::path&, const fs::path&) { return ENOSPC; });
-  auto r = save_config(changed, app);
+  auto r = save_config(changed, std::nullopt, app);
   fsutil::set_before_rename_hook_for_tests(nullptr);
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error(), "No space left on device (os error 28)");
@@ -324,13 +327,103 @@ TEST_F(Storage, AnInterruptedSaveKeepsTheOldSettings) {
 
 TEST_F(Storage, SaveAnswersTheCauseWhenTheFolderCannotBeMade) {
   spit(tmp.dir / "data", "a file where the folder should be");
-  auto r = save_config(sample_config(), app);
+  auto r = save_config(sample_config(), std::nullopt, app);
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error(), "Not a directory (os error 20)");
 
   FakeApp unresolved(FakeApp::MainLoop::pumped);
-  EXPECT_EQ(save_config(sample_config(), unresolved).error(), "unknown path");
+  EXPECT_EQ(save_config(sample_config(), std::nullopt, unresolved).error(), "unknown path");
   EXPECT_EQ(load_config(unresolved).error(), "unknown path");
+}
+
+// A load_config reply as a page sends it back as `base`: parsed, and read as the argument is.
+AppConfig page_copy(const AppConfig& reply, std::string_view from = {}, std::string_view to = {}) {
+  std::string text = records::reply_app_config(reply);
+  if (!from.empty()) text = with(text, from, to);
+  auto value = json::parse(text);
+  EXPECT_TRUE(value.ok());
+  auto back = records::app_config_from_value(*value);
+  EXPECT_TRUE(back.ok()) << back.error();
+  return *back;
+}
+
+TEST_F(Storage, ASaveBuiltOnAnOlderReadIsRefusedAndWritesNothing) {
+  AppConfig dock = sample_config();
+  dock.showNames = false;
+  AppConfig settings = sample_config();
+  settings.checkUpdates = false;
+
+  // Both read the missing file; the first to save writes, the other is refused.
+  const AppConfig none = page_copy(*load_config(app));
+  ASSERT_TRUE(save_config(dock, none, app).ok());
+  auto refused = save_config(settings, none, app);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(), kSettingsChanged);
+  EXPECT_EQ(slurp(data / "config.json"), records::write_app_config(dock));
+  EXPECT_TRUE(app.take_events().empty()) << "a refusal is no failed save";
+
+  // Read again, it writes; without a base a save writes whatever the file holds.
+  ASSERT_TRUE(save_config(settings, page_copy(*load_config(app)), app).ok());
+  EXPECT_EQ(slurp(data / "config.json"), records::write_app_config(settings));
+  ASSERT_TRUE(save_config(dock, std::nullopt, app).ok());
+  EXPECT_EQ(slurp(data / "config.json"), records::write_app_config(dock));
+}
+
+TEST_F(Storage, ABaseIsComparedAsLoadConfigAnswersTheFile) {
+  // Legacy values (repaired in the reply), read-only fields (left out of it), and a -0.0 that the
+  // page's numbers write back as 0: the file has not changed since it was read.
+  std::string text = with(three_buttons(), "\"label\": \"Timer\"", "\"label\": \"Timer 5:00\"");
+  text = with(text, "\"companionCharacters\": [", "\"lock_position\": true, \"companionCharacter\": \"fox.gif\", \"companionCharacters\": [");
+  text = with(text, "\"position\": {\n    \"x\": 0.0", "\"position\": {\n    \"x\": -0.0");
+  spit(data / "config.json", text);
+  auto reply = load_config(app);
+  ASSERT_TRUE(reply.ok()) << reply.error();
+  const AppConfig base = page_copy(*reply, json::format_real(-0.0), "0");
+  EXPECT_TRUE(save_config(sample_config(), base, app).ok());
+  EXPECT_EQ(slurp(data / "config.json"), records::write_app_config(sample_config()));
+}
+
+TEST_F(Storage, AFailedSaveIsToldOncePerSpellOfFailures) {
+  const std::pair<const char*, std::function<Result<void>()>> saves[] = {
+      {"config.json", [&] { return save_config(sample_config(), std::nullopt, app); }},
+      {"palettes.json", [&] { return save_palettes(app, json::Value("p")); }},
+      {"notes.json", [&] { return save_notes(app, json::Value("n")); }},
+  };
+  const fs::path in_the_way = tmp.dir / "data";
+  for (const auto& [name, save] : saves) {
+    SCOPED_TRACE(name);
+    const std::string path = (data / name).string();
+    const std::string told = std::string(R"j({"cause":"Not a directory (os error 20)","file":")j") + name +
+                             R"j(","path":")j" + path + R"j("})j";
+    auto not_saved = [&] {
+      std::vector<std::string> out;
+      for (const auto& e : app.take_events()) {
+        if (e.event != "document-not-saved") continue;
+        EXPECT_TRUE(e.label.empty()) << "every window";
+        out.push_back(e.payload);
+      }
+      return out;
+    };
+    spit(in_the_way, "a file where the folder should be");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(save().error(), "Not a directory (os error 20)");
+    EXPECT_FALSE(save().ok());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              std::string(name) + ": cannot be saved at " + path + ": Not a directory (os error 20)\n");
+    EXPECT_EQ(not_saved(), std::vector<std::string>{told});
+
+    // A save that succeeds ends the spell; the next failure starts another.
+    fs::remove(in_the_way);
+    ASSERT_TRUE(save().ok());
+    EXPECT_TRUE(not_saved().empty());
+    fs::remove_all(in_the_way);
+    spit(in_the_way, "again");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(save().ok());
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(not_saved(), std::vector<std::string>{told});
+    fs::remove(in_the_way);
+  }
 }
 
 TEST(LegacyRepairs, CompanionListTakesTheOldSingleCharacter) {
@@ -389,7 +482,7 @@ TEST(LegacyRepairs, ShutdownEmojiAndTimerAndAlarmLabels) {
 TEST_F(Storage, LoadRepairsInMemoryOnlyAndImportDoesNotRepair) {
   AppConfig c = sample_config();
   c.buttons = {system_button("timer:300", "Timer 5:00")};
-  ASSERT_TRUE(save_config(c, app).ok());
+  ASSERT_TRUE(save_config(c, std::nullopt, app).ok());
   const std::string on_disk = slurp(data / "config.json");
   EXPECT_EQ(load_config(app)->buttons[0].label, "Timer");
   EXPECT_EQ(slurp(data / "config.json"), on_disk);
@@ -451,7 +544,7 @@ TEST_F(Storage, AFailedPalettesSaveEmitsNothingAndKeepsTheOldFile) {
   fsutil::set_before_rename_hook_for_tests(nullptr);
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error(), "Input/output error (os error 5)");
-  EXPECT_TRUE(app.take_events().empty());
+  for (const auto& e : app.take_events()) EXPECT_NE(e.event, "palettes-updated");
   EXPECT_EQ(slurp(data / "palettes.json"), "\"old\"");
 }
 

@@ -245,12 +245,22 @@ describe('promote and return', () => {
     expect(d.app.fake.emittedOf('config-updated')).toEqual([]);
   });
 
-  it('a failed write is logged', async () => {
+  it('a failed write is logged, and the page is given the drawer the file holds', async () => {
     const d = await drawer();
+    await d.ready();
+    d.posted.length = 0;
+    const onDisk = d.state.disk;
     d.app.fake.fail('save_config', 'disk full');
+    d.fromPage({ type: 'mirvane-save', data: { folders, shortcuts: [entry('a'), entry('b')], view: 'rows', fabCorner: 'tr', lastFolder: 'f1' } });
     d.fromPage({ type: 'mirvane-promote', id: 'a', kind: 'image', name: 'a' });
     await vi.advanceTimersByTimeAsync(100);
+    expect(d.app.log.lines).toContainEqual({ level: 'warn', text: '[Cajon] save error:', error: 'disk full' });
     expect(d.app.log.lines).toContainEqual({ level: 'warn', text: '[Cajon] promote error:', error: 'disk full' });
+    expect(d.state.disk).toBe(onDisk);
+    expect(d.of('mirvane-load')).toEqual([
+      { type: 'mirvane-load', data: { folders, shortcuts: [entry('a')], view: 'rows', fabCorner: 'tr', lastFolder: 'f1' } },
+    ]);
+    expect(d.app.store.get().shortcuts).toEqual([entry('a')]);
   });
 });
 

@@ -11,7 +11,8 @@
 // queue first. After "config-updated" the disk document is sent back to the page only when it
 // differs from the one the page holds, and never while a document waits or a write is queued:
 // the disk is older than the page then, and sending it would revert the page's edit. The check
-// runs again once the queue is idle. Settings that cannot be read leave the page with a drawer
+// runs again once the queue is idle. A write that failed is taken back: once the queue is idle
+// the page gets the file's drawer, so it shows what the file holds. Settings that cannot be read leave the page with a drawer
 // not built on the file: no page save is written until a read succeeds, and a read that finds the
 // settings gives the page their drawer.
 //
@@ -413,8 +414,14 @@ export class CajonHost {
   private queueSave(doc: unknown): Promise<void> {
     // The store takes what was written (store.ts).
     return this.writes.run(async () => {
-      if (await this.file.mayWrite()) await this.store.actions.saveCajonConfig(drawerSave(doc));
+      if (await this.file.mayWrite()) this.unlessWritten(await this.store.actions.saveCajonConfig(drawerSave(doc)));
     }).then(() => undefined);
+  }
+
+  // A write that failed leaves the page showing an edit the file does not hold: once the queue
+  // is idle the page is given the file's drawer again, as the store shows the file's settings.
+  private unlessWritten(written: boolean): void {
+    if (!written) this.resendOwed = true;
   }
 
   // The page's latest edit goes into the queue before what follows it.
@@ -427,12 +434,12 @@ export class CajonHost {
   private promote(id: string, kind: string, name: unknown): void {
     if (id === '') return;
     const label = name === undefined || name === null ? '' : String(name);
-    void this.afterPageEdits(() => this.store.actions.putShortcutOnDock({ id, kind, name: label }));
+    void this.afterPageEdits(async () => this.unlessWritten(await this.store.actions.putShortcutOnDock({ id, kind, name: label })));
   }
 
   private returnToDrawer(id: string): void {
     if (id === '') return;
-    void this.afterPageEdits(() => this.store.actions.takeShortcutOffDock(id));
+    void this.afterPageEdits(async () => this.unlessWritten(await this.store.actions.takeShortcutOffDock(id)));
   }
 
   // ---- opening and closing ----------------------------------------------------------------------

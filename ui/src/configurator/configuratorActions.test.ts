@@ -105,17 +105,17 @@ describe('Add and Close', () => {
     expect(app.fake.callsOf('close_configurator')).toHaveLength(1);
   });
 
-  it('with nothing selected writes nothing; a failed write keeps the window open', async () => {
-    const app = withDisk();
+  it('with nothing selected writes nothing; a failed write keeps the window open with what the file holds', async () => {
+    const app = withDisk({ version: 1, theme: 'dark', language: 'en', configured: true, buttons: [button(1)] });
     await app.store.actions.addSelectedButtons();
     expect(app.fake.calls).toEqual([]);
 
     app.fake.fail('save_config', 'disk full');
-    app.store.set({ configured: true, buttons: [button(1)] });
     app.store.actions.toggleSelectedButton(media('mute'));
     await app.store.actions.addSelectedButtons();
     expect(app.fake.callsOf('close_configurator')).toHaveLength(0);
-    expect(app.store.get().buttons.map((b) => b.id)).toEqual([1, 2]);
+    expect(app.store.get().buttons.map((b) => b.id)).toEqual([1]);
+    expect(app.store.get().selectedButtons).toHaveLength(1);
     expect(app.log.lines).toContainEqual({ level: 'warn', text: 'Error adding buttons:', error: 'disk full' });
   });
 

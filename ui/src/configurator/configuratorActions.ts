@@ -93,7 +93,7 @@ export async function closeConfigurator(core: StoreCore): Promise<void> {
 // button becomes a dock button after them (the first of a first run through
 // `configureFirstButton`); the settings are written at once and the window closes. Nothing
 // selected: nothing happens. A file that cannot be read adds nothing; a failed write leaves the
-// window open with the buttons in this store (the debounced save still follows).
+// window open with the buttons the file holds and the selection as it was, to add again.
 export async function addSelectedButtons(core: StoreCore): Promise<void> {
   processRecordedKeys(core);
   if (core.get().selectedButtons.length === 0) return;

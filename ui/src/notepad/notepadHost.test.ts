@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { monitor } from '../shared/testing/fake';
 import { testPage } from '../shared/testing/testPage';
 import { testApp } from '../shared/testing/testApp';
+import { RETRY_MS } from '../shared/pagehost';
 import { NotepadHost, type NotepadMode } from './notepadHost';
 
 const PATH = '/opt/m/resources/notepad/index.html';
@@ -141,6 +142,12 @@ describe('saving and the other notes windows', () => {
     await settle();
     expect(app.fake.emittedOf('stikka-notes-changed')).toHaveLength(2); // no list, no event
     expect(app.log.lines).toEqual([{ level: 'warn', text: '[Notepad] save_notes error:', error: 'disk full' }]);
+    // It waits in the host and is written once the file can be.
+    app.fake.reply('save_notes', null);
+    await vi.advanceTimersByTimeAsync(RETRY_MS);
+    expect(app.fake.callsOf('save_notes').slice(-1)).toEqual([{ data: { other: 1 } }]);
+    await vi.advanceTimersByTimeAsync(10 * RETRY_MS);
+    expect(app.fake.callsOf('save_notes')).toHaveLength(3);
   });
 
   it('after a failed read no save goes over the notes: it reads again, gives the page what it finds, and skips that save', async () => {

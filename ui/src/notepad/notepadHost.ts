@@ -5,11 +5,13 @@
 // windows with their cascade, and moves, sizes and animates a pinned note (`stik_tween_step`).
 //
 // Threads: the window's script thread. Failures are caught and logged with the "[Notepad]"
-// texts; a failed window operation is left for the next message to try again. A notes file that
-// cannot be read leaves the page with a document not built on it: no save is written over the
-// file until a read succeeds, and a read that finds the notes gives them to the page. Before the
-// window goes, however it goes, the page is asked for what it holds and the document that still
-// waits is written; also when the host closes its own window and when its page goes away.
+// texts; a failed window operation is left for the next message to try again, and a document
+// whose save failed waits in the host and is tried again until it is written (SaveQueue). A
+// notes file that cannot be read leaves the page with a document not built on it: no save is
+// written over the file until a read succeeds, and a read that finds the notes gives them to the
+// page. Before the window goes, however it goes, the page is asked for what it holds and the
+// document that still waits is written; also when the host closes its own window and when its
+// page goes away.
 
 import type { Client } from '../shared/client';
 import type { ActionsOf } from '../shared/store/store';
@@ -174,9 +176,15 @@ export class NotepadHost {
     this.page.post({ type: LANG, lang: this.look.language });
   }
 
+  // Rejects when the document was not written: the queue keeps it and tries again.
   private async store(doc: unknown): Promise<void> {
     if (!(await this.file.mayWrite())) return;
-    await this.client.commands.save_notes({ data: doc }).catch((e) => this.log.warn('[Notepad] save_notes error:', e));
+    try {
+      await this.client.commands.save_notes({ data: doc });
+    } catch (e) {
+      this.log.warn('[Notepad] save_notes error:', e);
+      throw e;
+    }
   }
 
   private async syncTheme(): Promise<void> {

@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { testPage } from '../shared/testing/testPage';
 import { testApp } from '../shared/testing/testApp';
+import { RETRY_MS } from '../shared/pagehost';
 import { PaletteHost, huntKeyParts } from './paletteHost';
 import type { PaletteMode } from './modes';
 
@@ -133,7 +134,7 @@ describe('revisions between the three windows', () => {
     expect(pod.page.messages().slice(1)).toEqual([{ type: 'mirvane-blur' }, { type: 'mirvane-sync', data: { rev: 7 } }]);
   });
 
-  it('saves 800 ms after the last change; a failed save is logged', async () => {
+  it('saves 800 ms after the last change; a failed save is logged and written once the file can be', async () => {
     const s = await host('main');
     s.page.fromPage({ type: 'mirvane-save', data: { rev: 1 } });
     await vi.advanceTimersByTimeAsync(500);
@@ -144,6 +145,11 @@ describe('revisions between the three windows', () => {
     s.page.fromPage({ type: 'mirvane-save', data: { rev: 3 }, final: true });
     await settle();
     expect(s.app.log.lines).toEqual([{ level: 'warn', text: '[Palette:palette] save_palettes error:', error: 'read-only' }]);
+    s.app.fake.reply('save_palettes', null);
+    await vi.advanceTimersByTimeAsync(RETRY_MS);
+    expect(s.app.fake.callsOf('save_palettes').slice(-1)).toEqual([{ data: { rev: 3 } }]);
+    await vi.advanceTimersByTimeAsync(10 * RETRY_MS);
+    expect(s.app.fake.callsOf('save_palettes')).toHaveLength(3);
   });
 });
 

@@ -221,10 +221,16 @@ export class PaletteHost {
     this.page.post({ type: 'mirvane-sync', data: doc });
   }
 
+  // Rejects when the document was not written: the queue keeps it and tries again.
   private async store(doc: unknown): Promise<void> {
     if (!(await this.file.mayWrite())) return;
     this.highest = Math.max(this.highest, revisionOf(doc));
-    await this.client.commands.save_palettes({ data: doc }).catch((e) => this.log.warn(`${this.tag} save_palettes error:`, e));
+    try {
+      await this.client.commands.save_palettes({ data: doc });
+    } catch (e) {
+      this.log.warn(`${this.tag} save_palettes error:`, e);
+      throw e;
+    }
   }
 
   // ---- page messages ----

@@ -61,10 +61,11 @@ describe('RootView', () => {
 
     await act(async () => app.fake.deliver('update-seen'));
     expect(mounted.el.querySelector('.toolbar.update-available')).toBeNull();
-    expect(['config-updated', 'update-seen', 'mirvane-edit-note', 'document-set-aside'].map((e) => app.fake.listenerCount(e))).toEqual([1, 1, 1, 1]);
+    expect(['config-updated', 'update-seen', 'mirvane-edit-note', 'document-set-aside', 'document-not-saved'].map((e) => app.fake.listenerCount(e))).toEqual([1, 1, 1, 1, 1]);
     expect(hearing).toBe(1);
     await act(async () => app.fake.deliver('document-set-aside', { file: 'config.json', path: '/d/config.corrupt-1.json' }));
-    expect(app.fake.callsOf('plugin:dialog|message')).toHaveLength(1);
+    await act(async () => app.fake.deliver('document-not-saved', { file: 'notes.json', path: '/d/notes.json', cause: 'No space left on device (os error 28)' }));
+    expect(app.fake.callsOf('plugin:dialog|message')).toHaveLength(2);
   });
 
   it('a side window shows its frame at once and hydrates in the background', async () => {

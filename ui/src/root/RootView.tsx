@@ -1,8 +1,8 @@
 // The root of every window: decides the window's kind once, loads the settings as the kind
 // requires, renders the kind's view, and in the main window runs the start-up restore and keeps
 // the side windows in line with the settings ("config-updated"), relays "update-seen" and
-// "mirvane-edit-note", tells the user of a damaged file set aside ("document-set-aside"), and
-// clears the flag of a window whose page did not answer the window manager's close
+// "mirvane-edit-note", tells the user of a damaged file set aside ("document-set-aside") and of
+// a file that could not be saved ("document-not-saved"), and clears the flag of a window whose page did not answer the window manager's close
 // ("window-close-unanswered"). Every window does its own close when the window manager closes
 // it, and writes a save still waiting before it goes and when its page goes away.
 //
@@ -13,7 +13,7 @@ import type { Unlisten } from '../shared/client';
 import { AppContext, appWith, type App } from '../shared/store/useStore';
 import type { Logger } from '../shared/logger';
 import { KIND_ACTIONS, KIND_LOADING, windowKind, type Box, type WindowKind } from './kinds';
-import { editNote, loadAndHydrate, reconcile, startupRestore, tellSetAside } from './startup';
+import { editNote, loadAndHydrate, reconcile, startupRestore, tellNotSaved, tellSetAside } from './startup';
 import { beforeWindowGoes } from './closing';
 import { DockBarView } from '../dock/DockBarView';
 import { ConfiguratorView } from '../configurator/ConfiguratorView';
@@ -67,6 +67,7 @@ export function RootView({ app, log }: { app: App; log: Logger }) {
       const setAside = events.listen('document-set-aside', (p) => void tellSetAside(main, log, p));
       stops.push(
         setAside,
+        events.listen('document-not-saved', (p) => void tellNotSaved(main, log, p)),
         events.listen('config-updated', () => void reconcile(main, log)),
         events.listen('update-seen', () => main.store.actions.dismissUpdate()),
         events.listen('mirvane-edit-note', (p) => void editNote(main, log, p)),

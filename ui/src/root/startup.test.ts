@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { monitor } from '../shared/testing/fake';
 import { testApp } from '../shared/testing/testApp';
 import { KIND_ACTIONS, WINDOW_KINDS, kindStore, windowKind } from './kinds';
-import { editNote, reconcile, startupRestore, tellSetAside } from './startup';
+import { editNote, reconcile, startupRestore, tellNotSaved, tellSetAside } from './startup';
 
 beforeEach(() => vi.useFakeTimers());
 afterEach(() => vi.useRealTimers());
@@ -159,6 +159,26 @@ describe('editNote', () => {
     const calls = app.fake.calls.length;
     await editNote(app, app.log, { noteId: 'n7' });
     expect(app.fake.calls.slice(calls).map((c) => c.cmd)).toEqual(['plugin:window|get_all_windows']);
+  });
+});
+
+describe('tellNotSaved', () => {
+  const at = '/home/ana/.local/share/com.mirvane.app/';
+  const cause = 'Read-only file system (os error 30)';
+  it.each<[string, { file: string; path: string; cause: string } | null, string | null]>([
+    ['es', { file: 'config.json', path: `${at}config.json`, cause },
+      `No se pudo guardar tu configuración en ${at}config.json: ${cause}. El cambio se deshizo; los cambios se guardan de nuevo en cuanto se pueda escribir el archivo.`],
+    ['en', { file: 'palettes.json', path: `${at}palettes.json`, cause },
+      `Your palettes could not be saved to ${at}palettes.json: ${cause}. Mirvane keeps your changes and saves them as soon as the file can be written; closing the palette before then loses them.`],
+    ['ja', { file: 'notes.json', path: `/$&/notes.json`, cause },
+      `メモを /$&/notes.json に保存できませんでした: ${cause}。変更は保持され、ファイルに書き込めるようになりしだい保存されます。それまでにメモのウィンドウを閉じると、変更は失われます。`],
+    ['en', { file: 'other.json', path: '/x', cause }, null],
+    ['en', null, null],
+  ])('in %s, %j: one message box', async (language, payload, message) => {
+    const app = mainWindow({ version: 1 });
+    app.store.set({ language });
+    await tellNotSaved(app, app.log, payload);
+    expect(app.fake.callsOf('plugin:dialog|message')).toEqual(message === null ? [] : [{ message, kind: 'error' }]);
   });
 });
 

@@ -173,3 +173,23 @@ export async function tellSetAside(app: App, log: Logger, payload: BackEndEvents
   const message = textFor(app.store.get().language, key).replace('{path}', payload.path);
   await app.client.shell.dialog.message({ message, kind: 'warning' }).catch((e) => log.warn('Error showing message:', e));
 }
+
+const NOT_SAVED_TEXTS: Record<string, TextKey> = {
+  'config.json': 'files.settingsNotSaved',
+  'palettes.json': 'files.palettesNotSaved',
+  'notes.json': 'files.notesNotSaved',
+};
+
+// "document-not-saved" in the main window: a save of one of the files failed, the first of a
+// spell of failures (the back end, which sees every window's saves, tells once per spell). The
+// dock tells the user in the shell's message box and the settings' language, naming the file
+// and the cause; a box that cannot be shown is logged.
+export async function tellNotSaved(app: App, log: Logger, payload: BackEndEvents['document-not-saved'] | null): Promise<void> {
+  const key = payload ? NOT_SAVED_TEXTS[payload.file] : undefined;
+  if (!payload || !key) return;
+  log.warn(`${payload.file} not saved at ${payload.path}:`, payload.cause);
+  const message = textFor(app.store.get().language, key)
+    .replace('{path}', () => payload.path)
+    .replace('{cause}', () => payload.cause);
+  await app.client.shell.dialog.message({ message, kind: 'error' }).catch((e) => log.warn('Error showing message:', e));
+}

@@ -175,6 +175,78 @@ describe('two windows on one settings file', () => {
     expect(desk.file.doc).toMatchObject({ paletteHuntKey: 'ctrl+p', opacity: 0.5 });
   });
 
+  // The back end runs the windows' reads and saves one at a time, in the order they reach it,
+  // and two windows that write within a few milliseconds of each other (quitting makes every
+  // window write at once) reach it in any order: every order of the dock's and the settings
+  // window's first read and save, each window's read before its save; what either then does
+  // again comes after, in the order it comes.
+  describe('two windows writing at the same moment', () => {
+    type Step = ['dock' | 'other', 'load_config' | 'save_config'];
+    const STEP_NAMES = { dock: { load_config: 'the dock reads', save_config: 'the dock saves' },
+      other: { load_config: 'the settings read', save_config: 'the settings save' } };
+    const ORDERS: Step[][] = [
+      [['dock', 'load_config'], ['dock', 'save_config'], ['other', 'load_config'], ['other', 'save_config']],
+      [['dock', 'load_config'], ['other', 'load_config'], ['dock', 'save_config'], ['other', 'save_config']],
+      [['dock', 'load_config'], ['other', 'load_config'], ['other', 'save_config'], ['dock', 'save_config']],
+      [['other', 'load_config'], ['dock', 'load_config'], ['dock', 'save_config'], ['other', 'save_config']],
+      [['other', 'load_config'], ['dock', 'load_config'], ['other', 'save_config'], ['dock', 'save_config']],
+      [['other', 'load_config'], ['other', 'save_config'], ['dock', 'load_config'], ['dock', 'save_config']],
+    ];
+    // Each window's change as its view makes it, and what the file and the dock then hold.
+    const CHANGES: [string, (d: Desk) => Promise<void> | void, (doc: Doc) => void][] = [
+      ['a key of each', ({ dock, other }) => {
+        void dock.store.actions.handleMenuAction('setShowNames', false);
+        other.store.actions.setCheckUpdates(false);
+      }, (doc) => expect([doc.showNames, doc.checkUpdates]).toEqual([false, false])],
+      ['the same button list', async ({ dock, other, file }) => {
+        dock.store.set({ selectedButtonId: 2 });
+        void dock.store.actions.handleMenuAction('renameButton', 'Brush');
+        // Add separator reads the stored buttons before its own write.
+        void other.store.actions.addSeparatorButton();
+        await until(() => file.answer(other.fake, 'load_config'), 'the settings\' first read');
+      }, (doc) => {
+        expect(labels(doc).slice(0, 3)).toEqual(['A', 'Brush', 'C']);
+        expect(actions(doc)).toContain('separator');
+        expect((doc.buttons as unknown[]).length).toBe(5);
+      }],
+    ];
+    const cases = CHANGES.flatMap((change) => ORDERS.map((order) =>
+      [change[0], order.map(([who, cmd]) => STEP_NAMES[who][cmd]).join(', '), change, order] as const));
+
+    // Flushes the windows' work until `done` answers true.
+    async function until(done: () => boolean, what: string): Promise<void> {
+      for (let i = 0; i < 50; i++) {
+        if (done()) return;
+        await vi.advanceTimersByTimeAsync(0);
+      }
+      throw new Error(`${what} never came`);
+    }
+
+    // Answers whatever the windows ask next, in the order they ask, until they are quiet.
+    async function drain(file: SettingsFile): Promise<void> {
+      for (let i = 0; i < 200; i++) {
+        await vi.advanceTimersByTimeAsync(400);
+        const next = file.held[0];
+        if (!next) return;
+        file.answer(next.fake, next.cmd);
+      }
+      throw new Error('the windows never stopped writing');
+    }
+
+    it.each(cases)('%s, run as %s: both are kept', async (_c, _o, [, change, check], order) => {
+      const desk = desktop('configurator');
+      desk.file.hold();
+      await change(desk);
+      await vi.advanceTimersByTimeAsync(300);
+      for (const [who, cmd] of order) {
+        const fake = desk[who].fake;
+        await until(() => desk.file.answer(fake, cmd), `${who}'s ${cmd}`);
+      }
+      await drain(desk.file);
+      for (const doc of [desk.file.doc!, desk.dock.store.get() as unknown as Doc]) check(doc);
+    });
+  });
+
   // A window that stores its own place after another window closed it (its store still says it
   // is shown, as a window going away moves or resizes): the closed state stays.
   const CLOSED_MEANWHILE: [string, FakeOptions, (closer: TestApp) => unknown, FakeOptions, (w: TestApp) => unknown, (doc: Doc) => void][] = [

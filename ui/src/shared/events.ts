@@ -44,6 +44,9 @@ export interface BackEndEvents {
   // A damaged config.json or palettes.json was set aside: its name and where it went (the
   // program goes on as if it did not exist).
   'document-set-aside': { file: string; path: string };
+  // A save of config.json, palettes.json or notes.json failed: the first of a spell of failures,
+  // whichever window saved (the spell ends at the file's next save that succeeds).
+  'document-not-saved': { file: string; path: string; cause: string };
   'lupa-capture': { hex: string };
   'lupa-state': { on: boolean };
 }

@@ -4,7 +4,7 @@
 //
 // Theme, language and the companion's two are written at once with the read-modify-write; the
 // rest by the debounced save. A failed write is logged with the action's text, and the field
-// stays set; a refusal of start with login takes its flag back.
+// shows the stored value again; a refusal of start with login takes its flag back.
 
 import type { StoreCore } from '../store/store';
 import type { StoreState } from '../store/state';

@@ -1,7 +1,7 @@
 import { readdirSync, readFileSync, statSync } from 'node:fs';
 import { join, relative, resolve } from 'node:path';
 import { describe, expect, it } from 'vitest';
-import { COMMAND_ARGS, createCommands } from './commands';
+import { COMMAND_ARGS, SETTINGS_CHANGED, createCommands } from './commands';
 import { FakeBridge } from '../testing/fake';
 import { contract } from '../testing/contract';
 
@@ -26,6 +26,10 @@ describe('the command table', () => {
     const front = new Map(Object.entries(COMMAND_ARGS).map(([k, v]) => [k, [...v] as string[]]));
     expect([...front.keys()].sort()).toEqual([...back.keys()].sort());
     for (const [name, keys] of back) expect({ name, keys: front.get(name) }).toEqual({ name, keys });
+  });
+
+  it('knows the back end\'s refusal of a save built on an older read', () => {
+    expect(SETTINGS_CHANGED).toBe(contract().settingsChanged);
   });
 
   it('sends each command under its own name with the arguments given', async () => {

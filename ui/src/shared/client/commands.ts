@@ -26,7 +26,9 @@ type None = Record<string, never>;
 // name -> [arguments, reply]
 export interface CommandTypes {
   load_config: [None, ConfigDocument & { version: number }];
-  save_config: [{ config: AppConfig }, null];
+  // `base`: the `load_config` reply the document was built on; the back end then writes only
+  // while the file still reads so, and answers SETTINGS_CHANGED otherwise.
+  save_config: [{ config: AppConfig; base?: ConfigDocument }, null];
   export_config: [{ config: Partial<AppConfig>; filePath: string }, null];
   import_config: [{ filePath: string }, ConfigDocument & { version: number }];
   load_palettes: [None, unknown];
@@ -75,6 +77,10 @@ export interface CommandTypes {
   lupa_stop: [None, null];
 }
 
+// What `save_config` answers when the file changed since its `base` was read (held against the
+// contract's `settingsChanged`).
+export const SETTINGS_CHANGED = 'config.json changed since it was read';
+
 export type CommandName = keyof CommandTypes;
 export type CommandArgs<K extends CommandName> = CommandTypes[K][0];
 export type CommandReply<K extends CommandName> = CommandTypes[K][1];
@@ -83,7 +89,7 @@ export type CommandReply<K extends CommandName> = CommandTypes[K][1];
 // key added to one and not the other fails to compile.
 export const COMMAND_ARGS: { readonly [K in CommandName]: readonly (keyof CommandArgs<K>)[] } = {
   load_config: [],
-  save_config: ['config'],
+  save_config: ['config', 'base'],
   export_config: ['config', 'filePath'],
   import_config: ['filePath'],
   load_palettes: [],

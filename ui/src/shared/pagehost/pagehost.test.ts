@@ -3,7 +3,7 @@ import { addressOrigin, pageAddress, pageLanguage, reloadAddress } from './addre
 import { PAGE_FLUSH_MS, PageHost, type MessageEventLike } from './host';
 import { testPage, type TestPage } from '../testing/testPage';
 import { asPageMessage, type PageMessage } from './messages';
-import { SaveQueue, readSave } from './save';
+import { RETRY_MS, SAVE_DELAY_MS, SaveQueue, readSave } from './save';
 import { themeAndLanguage } from './themeSync';
 import { PageClosing } from './closing';
 import { testApp } from '../testing/testApp';
@@ -234,6 +234,53 @@ describe('saving', () => {
     expect(flushed).toBe(true);
     await vi.advanceTimersByTimeAsync(1000);
     expect(stored).toEqual(['doc']);
+  });
+
+  it('a document that was not written waits and is stored again until it is, unless a newer one came', async () => {
+    const stored: unknown[] = [];
+    let fails = true;
+    const q = new SaveQueue((doc) => {
+      stored.push(doc);
+      if (fails) throw new Error('read-only');
+    });
+    q.push('a', true);
+    await vi.advanceTimersByTimeAsync(0);
+    expect([stored, q.hasWaiting]).toEqual([['a'], true]);
+    await vi.advanceTimersByTimeAsync(RETRY_MS);
+    expect(stored).toEqual(['a', 'a']);
+    // The page's next document takes its place, with its own delay.
+    q.push('b', false);
+    await vi.advanceTimersByTimeAsync(SAVE_DELAY_MS);
+    expect(stored).toEqual(['a', 'a', 'b']);
+    await vi.advanceTimersByTimeAsync(RETRY_MS);
+    expect(stored).toEqual(['a', 'a', 'b', 'b']);
+    fails = false;
+    await vi.advanceTimersByTimeAsync(RETRY_MS);
+    expect([stored, q.hasWaiting]).toEqual([['a', 'a', 'b', 'b', 'b'], false]);
+    await vi.advanceTimersByTimeAsync(10 * RETRY_MS);
+    expect(stored).toHaveLength(5);
+
+    // A flush tries at once; after the view went, nothing is tried again.
+    fails = true;
+    q.push('c', false);
+    await q.flush();
+    expect(stored.slice(5)).toEqual(['c']);
+    q.dispose();
+    await vi.advanceTimersByTimeAsync(10 * RETRY_MS);
+    expect(stored.slice(5)).toEqual(['c']);
+  });
+
+  it('an older document that fails after a newer one was sent is not kept', async () => {
+    const stored: unknown[] = [];
+    const answers: ((ok: boolean) => void)[] = [];
+    const q = new SaveQueue((doc) => new Promise<void>((ok, no) => answers.push((yes) => (stored.push(doc), yes ? ok() : no(new Error('x'))))));
+    q.push('old', true);
+    q.push('new', true);
+    await vi.advanceTimersByTimeAsync(0);
+    answers[1]!(true);
+    answers[0]!(false);
+    await vi.advanceTimersByTimeAsync(10 * RETRY_MS);
+    expect([stored, q.hasWaiting]).toEqual([['new', 'old'], false]);
   });
 
   it.each([

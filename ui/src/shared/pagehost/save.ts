@@ -7,11 +7,16 @@
 // running: a host calls it before its window closes and when its page goes away, so the last
 // change is written rather than dropped with the window.
 //
-// Failure: `store` reports its own failures (the hosts log them); the queue only awaits it.
+// Failure: `store` logs its own failures and rejects when the document was not written. The
+// document then waits again, unless the page has sent a newer one meanwhile, and is stored again
+// after RETRY_MS, and again until a store succeeds or the page's next document takes its place:
+// what the user made stays in the window and reaches the file once it can be written (a flush
+// tries at once). The back end tells the user once per spell of failures, not per try.
 
 import type { PageMessage } from './messages';
 
 export const SAVE_DELAY_MS = 800;
+export const RETRY_MS = 2000;
 
 export interface SaveRequest {
   data: unknown;
@@ -25,10 +30,18 @@ export function readSave(msg: PageMessage, readsFinal = true): SaveRequest | nul
   return { data: msg.data, urgent: msg.immediate === true || (readsFinal && msg.final === true) };
 }
 
+interface Entry {
+  doc: unknown;
+  // The how-manieth document of the page, to tell whether a newer one came after it.
+  n: number;
+}
+
 export class SaveQueue {
-  private waiting: { doc: unknown } | undefined;
+  private waiting: Entry | undefined;
   private timer: ReturnType<typeof setTimeout> | undefined;
   private readonly running = new Set<Promise<void>>();
+  private latest = 0;
+  private disposed = false;
 
   constructor(
     private readonly store: (doc: unknown) => unknown,
@@ -41,16 +54,14 @@ export class SaveQueue {
 
   push(doc: unknown, urgent: boolean): void {
     this.stopTimer();
+    const entry = { doc, n: ++this.latest };
     if (urgent) {
       this.waiting = undefined;
-      void this.run(doc);
+      void this.run(entry);
       return;
     }
-    this.waiting = { doc };
-    this.timer = setTimeout(() => {
-      this.timer = undefined;
-      void this.takeAndStore();
-    }, this.delayMs);
+    this.waiting = entry;
+    this.later(this.delayMs);
   }
 
   // Stores the waiting document now, if any, and resolves once every store has ended.
@@ -71,25 +82,41 @@ export class SaveQueue {
 
   // The view is going away: no timer outlives it. A waiting document stays (flush it first).
   dispose(): void {
+    this.disposed = true;
     this.stopTimer();
+  }
+
+  private later(ms: number): void {
+    if (this.disposed) return;
+    this.timer = setTimeout(() => {
+      this.timer = undefined;
+      void this.takeAndStore();
+    }, ms);
   }
 
   private takeAndStore(): Promise<void> {
     const w = this.waiting;
     this.waiting = undefined;
-    return w ? this.run(w.doc) : Promise.resolve();
+    return w ? this.run(w) : Promise.resolve();
   }
 
-  private run(doc: unknown): Promise<void> {
+  private run(entry: Entry): Promise<void> {
     const job = Promise.resolve()
-      .then(() => this.store(doc))
+      .then(() => this.store(entry.doc))
       .then(
         () => {},
-        () => {},
+        () => this.keep(entry),
       );
     this.running.add(job);
     void job.then(() => this.running.delete(job));
     return job;
+  }
+
+  // A document that was not written waits again, unless a newer one came after it.
+  private keep(entry: Entry): void {
+    if (entry.n !== this.latest) return;
+    this.waiting = entry;
+    if (this.timer === undefined) this.later(RETRY_MS);
   }
 
   private stopTimer(): void {

@@ -4,7 +4,9 @@ import { testApp, TEST_UPDATE_URL } from '../testing/testApp';
 import { settingsActions } from '../actions/settings';
 import { isVersionNewer } from '../actions/version';
 import type { WindowPosition } from '../client/records';
+import { SETTINGS_CHANGED } from '../client/commands';
 import { createStore, type StoreCore } from './store';
+import { WRITE_ATTEMPTS } from './writes';
 import { appWith } from './useStore';
 
 const onDisk = (over: Record<string, unknown> = {}) => ({ version: 1, theme: 'dark', language: 'es', paletteVisible: false, ...over });
@@ -102,7 +104,7 @@ describe('the read-modify-write', () => {
     expect(app.fake.callsOf('save_config')).toEqual([]);
     expect(app.fake.emitted).toEqual([]);
     expect(app.log.lines).toEqual([{ level: 'warn', text: 'Error saving companionFlipped:', error: 'busy' }]);
-    expect(app.store.get().companionFlipped).toBe(true);
+    expect(app.store.get().companionFlipped).toBe(false);
   });
 
   it('with no settings file yet, a patch starts from what the store saves', async () => {
@@ -114,6 +116,87 @@ describe('the read-modify-write', () => {
       version: 1, theme: 'light', language: 'en', companionCharacters: ['__default__'],
       shortcutFolders: [{ id: 'f-general', name: 'General', color: '' }],
     });
+  });
+});
+
+describe('a write that fails', () => {
+  const buttons = [
+    { id: 1, type: 'keyboard', action: 'key:a', label: 'A', emoji: '⌨️' },
+    { id: 2, type: 'keyboard', action: 'key:b', label: 'B', emoji: '⌨️' },
+  ];
+  // Each change as the dock's menu makes it, with the field it shows and that field's value in
+  // the file, which another window changed meanwhile (the window shows the file, not its own
+  // value from before).
+  const CHANGES: [string, (a: ReturnType<typeof testApp>['store']['actions']) => unknown, (s: Record<string, unknown>) => unknown, Record<string, unknown>, unknown][] = [
+    ['the names hidden', (a) => a.handleMenuAction('setShowNames', false), (s) => s.showNames, { showNames: true }, true],
+    ['a button renamed', (a) => {
+      a.hydrate({ ...onDisk(), buttons });
+      return a.handleMenuAction('renameButton', 'Brush');
+    }, (s) => (s.buttons as { label: string }[]).map((b) => b.label), { buttons: [...buttons, { ...buttons[0], id: 3, label: 'C' }] }, ['A', 'B', 'C']],
+    ['the language, written at once', (a) => a.setLanguage('ja'), (s) => s.language, { language: 'en' }, 'en'],
+    ['the dock moved', (a) => {
+      a.setPosition({ x: 40, y: 60 });
+      a.savePosition();
+    }, (s) => s.position, { position: { x: 5, y: 6 } }, { x: 5, y: 6 }],
+  ];
+
+  it.each(CHANGES)('%s: the window shows what the file holds, and a later write carries nothing of it', async (_name, act, shown, other, expected) => {
+    const app = testApp();
+    const file = new SettingsFile(onDisk({ buttons, showNames: true, position: { x: 1, y: 2 } }));
+    file.join(app.fake);
+    app.store.actions.hydrate(structuredClone(file.doc));
+    app.store.set({ selectedButtonId: 2 });
+    Object.assign(file.doc!, other);
+    file.failNext(app.fake, 'save_config', 'Read-only file system (os error 30)');
+    await act(app.store.actions);
+    await vi.advanceTimersByTimeAsync(300);
+    expect(shown(app.store.get() as unknown as Record<string, unknown>)).toEqual(expected);
+    expect(app.log.lines.map((l) => l.error)).toEqual(['Read-only file system (os error 30)']);
+
+    app.store.actions.setOpacity(0.5);
+    await vi.advanceTimersByTimeAsync(300);
+    expect(shown(file.doc!)).toEqual(expected);
+    expect(file.doc!.opacity).toBe(0.5);
+  });
+
+  it('keeps a change made while it was under way, shown over the file\'s value', async () => {
+    const app = testApp();
+    const file = new SettingsFile(onDisk({ buttons }));
+    file.join(app.fake);
+    app.store.actions.hydrate(structuredClone(file.doc));
+    file.hold();
+    app.store.actions.updateButton(1, { label: 'Pen' });
+    app.store.actions.saveConfig();
+    await vi.advanceTimersByTimeAsync(300);
+    file.answer(app.fake, 'load_config');
+    await vi.advanceTimersByTimeAsync(0);
+    app.store.actions.updateButton(2, { label: 'Brush' });
+    file.failNext(app.fake, 'save_config', 'disk full');
+    file.answer(app.fake, 'save_config');
+    await vi.advanceTimersByTimeAsync(0);
+    expect(app.store.get().buttons.map((b) => b.label)).toEqual(['A', 'Brush']);
+    await vi.advanceTimersByTimeAsync(300);
+    while (file.held.length) {
+      file.answer(file.held[0]!.fake, file.held[0]!.cmd);
+      await vi.advanceTimersByTimeAsync(0);
+    }
+    expect((file.doc!.buttons as { label: string }[]).map((b) => b.label)).toEqual(['A', 'Brush']);
+  });
+
+  it('is tried again on the file as it is now while another window keeps writing it, so many times at most', async () => {
+    const app = withDisk({ showNames: true });
+    let refusals = 0;
+    app.fake.reply('save_config', () => {
+      refusals += 1;
+      throw SETTINGS_CHANGED;
+    });
+    app.store.actions.setShowNames(false);
+    await vi.advanceTimersByTimeAsync(300);
+    expect(refusals).toBe(WRITE_ATTEMPTS);
+    expect(app.fake.callsOf('load_config')).toHaveLength(WRITE_ATTEMPTS);
+    expect(app.fake.callsOf('save_config').map((a) => a.base)).toEqual(Array(WRITE_ATTEMPTS).fill(onDisk({ showNames: true })));
+    expect(app.store.get().showNames).toBe(true);
+    expect(app.log.lines).toEqual([{ level: 'warn', text: '⚠️ No se pudo guardar configuración:', error: SETTINGS_CHANGED }]);
   });
 });
 

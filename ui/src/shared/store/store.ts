@@ -9,9 +9,9 @@
 // list as an edit made again on the file's list when written, and `hydrate`, `adopt` and
 // `refresh` take what the file holds without counting it as a change.
 //
-// Failures are never shown: each is logged to the console with the action's fixed text and the
-// error. A change whose write failed is dropped, not left for a later write; the field keeps the
-// value the action set unless the action takes it back.
+// Failures are logged to the console with the action's fixed text and the error; the user hears
+// of a failed save from the dock, which the back end tells (root/startup.ts). A change whose write
+// failed is dropped, not left for a later write, and the field shows again what the file holds.
 //
 // Actions. Beyond the core's own (hydrate, the saves, closing the window and quitting), what a
 // window does to its settings are action sets: objects of named functions whose first parameter

@@ -14,7 +14,9 @@
 //
 // A change is written once, by its own write, or not at all:
 //   - a write that fails, at its read or at its save, drops the changes it was to carry (logged
-//     with the action's text); none is left for a later write to carry;
+//     with the action's text); none is left for a later write to carry, and the store shows again
+//     what the file holds for the keys the write was to put in (with this window's later changes
+//     made on top), so the window never shows as done what the file lacks;
 //   - a change the system refused is taken back (the `Undo` that `set` answers): the field shows
 //     its value from before again. One no write has taken yet is simply dropped; one a write has
 //     already taken (a debounced save that fired meanwhile) is in the file, or about to be, so
@@ -25,6 +27,13 @@
 //     first run writes what the store holds.
 // One window's writes run one after another, each reading the file once the one before it has
 // written, so no change of this window is carried twice.
+//
+// Other windows' writes. The back end runs the storage commands one at a time, but a write is a
+// read and a save, and another window's save can come between them (two windows saving within
+// milliseconds, every window at quitting). So each save carries the read it was built on as its
+// `base`: the back end writes only while the file still reads so, and answers SETTINGS_CHANGED
+// otherwise; the write then reads the file again and makes its changes on what it finds,
+// WRITE_ATTEMPTS times at most.
 //
 // The three write paths:
 //   (a) saveConfig, debounced 300 ms: every change of this window still to be written. The
@@ -41,12 +50,17 @@
 // text and answered as false.
 
 import type { Client } from '../client';
+import { SETTINGS_CHANGED } from '../client/commands';
 import type { AppConfig, ConfigDocument } from '../client/records';
 import type { Logger } from '../logger';
 import { SAVED_KEYS, buildConfigDocument, diskCopy, hydrateFields } from './configDocument';
 import type { StoreState } from './state';
 
 export const SAVE_DEBOUNCE_MS = 300;
+// Tries of one write whose save the back end refuses because another window wrote the file since
+// this write read it. Each refusal is another window's write gone through, so only that many
+// windows writing at the very same moment use them all up.
+export const WRITE_ATTEMPTS = 10;
 
 export type SavedKey = (typeof SAVED_KEYS)[number];
 const SAVED = new Set<string>(SAVED_KEYS);
@@ -236,6 +250,19 @@ export function settingsWrites(deps: WritesDeps) {
     return carried;
   }
 
+  // What the window shows again after a failed write, for the saved keys it was to put in: the
+  // file's value as the write last read it, or with no document read (the read failed, or a
+  // first run) the value from before this window's changes.
+  function takenBack(carried: Carried, named: readonly string[], fromFile: Record<string, unknown> | undefined) {
+    const out: Record<string, unknown> = {};
+    for (const key of new Set<string>([...carried.keys(), ...named])) {
+      if (!isSaved(key)) continue;
+      if (fromFile) out[key] = fromFile[key];
+      else if (changes.has(key)) out[key] = changes.get(key)!.base;
+    }
+    return out as Partial<StoreState>;
+  }
+
   // Resolves with whether the write was done (true also when there was nothing to write); a
   // failure is logged with the write's text and never thrown.
   function write(w: Write): Promise<boolean> {
@@ -243,41 +270,66 @@ export function settingsWrites(deps: WritesDeps) {
       if (w.carry === 'all' && !w.keys && changes.size === 0) return true;
       if (w.carry === 'named' && w.keys && typeof w.keys !== 'function' && Object.keys(w.keys).length === 0) return true;
       let carried: Carried = new Map();
+      let named: readonly string[] = w.keys && typeof w.keys !== 'function' ? Object.keys(w.keys) : [];
+      let fromFile: Record<string, unknown> | undefined;
       try {
-        let reply: ConfigDocument;
-        try {
-          reply = await cmd.load_config();
-        } catch (e) {
-          // Nothing is written; the changes this write was to carry are dropped.
-          if (w.carry === 'all') carried = carriedBy(w, {});
-          else if (w.keys && typeof w.keys !== 'function') carried = carriedBy(w, w.keys);
-          throw e;
+        for (let attempt = 1; ; attempt++) {
+          let reply: ConfigDocument;
+          try {
+            reply = await cmd.load_config();
+          } catch (e) {
+            // Nothing is written; the changes this write was to carry are dropped.
+            if (carried.size === 0) {
+              if (w.carry === 'all') carried = carriedBy(w, {});
+              else if (w.keys && typeof w.keys !== 'function') carried = carriedBy(w, w.keys);
+            }
+            throw e;
+          }
+          // The reply as it came, for the back end to hold the file against.
+          const read = structuredClone(reply);
+          const disk = diskCopy(reply);
+          const keys = typeof w.keys === 'function' ? w.keys(disk) : (w.keys ?? {});
+          if (keys === null) {
+            unsent(carried);
+            return true;
+          }
+          named = Object.keys(keys);
+          carried = carriedBy(w, keys);
+          for (const edits of carried.values()) for (const e of edits) sent.add(e);
+          // With no file yet there is nothing another window could have written: what this store
+          // saves, its changes already made in it.
+          const base = disk ?? buildConfigDocument(deps.get());
+          fromFile = disk ? (hydrateFields(disk) as unknown as Record<string, unknown>) : undefined;
+          const out: Record<string, unknown> = { ...base, ...keys };
+          const state = deps.get() as unknown as Record<string, unknown>;
+          // A key the action names stands as named; the other changes are made on the file's value.
+          for (const [key, edits] of carried) {
+            if (!(key in keys)) out[key] = fromFile ? madeOn(edits, fromFile[key]) : state[key];
+          }
+          const config = out as unknown as AppConfig;
+          try {
+            await cmd.save_config({ config, base: read });
+          } catch (e) {
+            // Another window wrote the file since this write read it: nothing was saved, and the
+            // write is made again on what the file holds now.
+            if (e !== SETTINGS_CHANGED || attempt >= WRITE_ATTEMPTS) throw e;
+            unsent(carried);
+            continue;
+          }
+          drop(carried);
+          carried = new Map();
+          adopt(config);
+          if (w.announce) await client.events.emit('config-updated');
+          return true;
         }
-        const disk = diskCopy(reply);
-        const keys = typeof w.keys === 'function' ? w.keys(disk) : (w.keys ?? {});
-        if (keys === null) return true;
-        carried = carriedBy(w, keys);
-        for (const edits of carried.values()) for (const e of edits) sent.add(e);
-        // With no file yet there is nothing another window could have written: what this store
-        // saves, its changes already made in it.
-        const base = disk ?? buildConfigDocument(deps.get());
-        const fromFile = disk ? (hydrateFields(disk) as unknown as Record<string, unknown>) : undefined;
-        const out: Record<string, unknown> = { ...base, ...keys };
-        const state = deps.get() as unknown as Record<string, unknown>;
-        // A key the action names stands as named; the other changes are made on the file's value.
-        for (const [key, edits] of carried) {
-          if (!(key in keys)) out[key] = fromFile ? madeOn(edits, fromFile[key]) : state[key];
-        }
-        const config = out as unknown as AppConfig;
-        await cmd.save_config({ config });
-        drop(carried);
-        carried = new Map();
-        adopt(config);
-        if (w.announce) await client.events.emit('config-updated');
-        return true;
       } catch (e) {
+        // The file does not hold the change: the window shows what it holds instead, with this
+        // window's changes that were not part of this write still made on top.
+        const shown = takenBack(carried, named, fromFile);
         unsent(carried);
         drop(carried);
+        take(shown);
+        deps.showTheme(deps.get().theme);
         log.warn(w.warnText, e);
         return false;
       }

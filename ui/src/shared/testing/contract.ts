@@ -45,6 +45,8 @@ export interface ContractRecord {
 export interface Contract {
   identity: { productName: string; version: string; identifier: string };
   settingsFile: string;
+  // What save_config answers when the settings file changed since its `base` was read.
+  settingsChanged: string;
   windows: string[];
   commands: ContractCommand[];
   facilities: { registered: string[]; rows: { key: string; needs: string | null }[] };

@@ -14,6 +14,7 @@
 // writes it, and the events each emits reach the others too, as the shell delivers them.
 
 import type { Bridge, BridgeEvent, CloseReason, Unlisten } from '../client/bridge';
+import { SETTINGS_CHANGED } from '../client/commands';
 import type { Monitor, WindowRecord } from '../client/shell';
 
 export interface FakeWindow {
@@ -278,15 +279,58 @@ export class FakeBridge implements Bridge {
   }
 }
 
+// One read or write of a held settings file, answered when the test says.
+export interface HeldCall {
+  fake: FakeBridge;
+  cmd: 'load_config' | 'save_config';
+  answer(): void;
+}
+
 // The settings file of one desktop, for the windows that join it: `load_config` answers a copy
 // (the back end's stand-in for a missing file, version 0, while there is none), `save_config`
-// replaces it, and every joined window hears the events the others emit. `failNext` makes one
-// window's next read or write of it fail with an error text.
+// replaces it, refusing as the back end does a save whose `base` is not the file as it reads now,
+// and every joined window hears the events the others emit. `failNext` makes one window's next
+// read or write of it fail with an error text. After `hold()` every read and write waits in
+// `held` until the test answers it (`answer`, `drain`), and is carried out then, on the file as
+// it is at that moment: the test chooses the order in which the back end runs them.
 export class SettingsFile {
   private readonly fakes: FakeBridge[] = [];
   private readonly failing = new Map<FakeBridge, Map<string, string>>();
+  private holding = false;
+  readonly held: HeldCall[] = [];
 
   constructor(public doc: Record<string, unknown> | null = null) {}
+
+  hold(): void {
+    this.holding = true;
+  }
+
+  // Answers the oldest held call of `fake` for `cmd`; false when none is held.
+  answer(fake: FakeBridge, cmd: HeldCall['cmd']): boolean {
+    const i = this.held.findIndex((c) => c.fake === fake && c.cmd === cmd);
+    if (i < 0) return false;
+    this.held.splice(i, 1)[0]!.answer();
+    return true;
+  }
+
+  private reply(): Record<string, unknown> {
+    return structuredClone(this.doc ?? { version: 0 });
+  }
+
+  private run(fake: FakeBridge, cmd: HeldCall['cmd'], answer: () => unknown): unknown {
+    if (!this.holding) return answer();
+    return new Promise((ok, no) => {
+      this.held.push({
+        fake, cmd, answer: () => {
+          try {
+            ok(answer());
+          } catch (e) {
+            no(e);
+          }
+        },
+      });
+    });
+  }
 
   failNext(fake: FakeBridge, cmd: 'load_config' | 'save_config', error: string): void {
     const own = this.failing.get(fake) ?? new Map<string, string>();
@@ -302,15 +346,16 @@ export class SettingsFile {
   }
 
   join(fake: FakeBridge): FakeBridge {
-    fake.reply('load_config', () => {
+    fake.reply('load_config', () => this.run(fake, 'load_config', () => {
       this.refuse(fake, 'load_config');
-      return structuredClone(this.doc ?? { version: 0 });
-    });
-    fake.reply('save_config', (a: { config: Record<string, unknown> }) => {
+      return this.reply();
+    }));
+    fake.reply('save_config', (a: { config: Record<string, unknown>; base?: unknown }) => this.run(fake, 'save_config', () => {
       this.refuse(fake, 'save_config');
+      if (a.base !== undefined && !sameJson(a.base, this.reply())) throw SETTINGS_CHANGED;
       this.doc = structuredClone(a.config);
       return null;
-    });
+    }));
     for (const other of this.fakes) {
       other.peers.push(fake);
       fake.peers.push(other);
@@ -318,4 +363,15 @@ export class SettingsFile {
     this.fakes.push(fake);
     return fake;
   }
+}
+
+// Whether two JSON values are equal, whatever the order of their objects' members.
+function sameJson(a: unknown, b: unknown): boolean {
+  if (a === b) return true;
+  if (typeof a !== 'object' || typeof b !== 'object' || a === null || b === null) return false;
+  if (Array.isArray(a) !== Array.isArray(b)) return false;
+  const ka = Object.keys(a);
+  const kb = Object.keys(b);
+  if (ka.length !== kb.length) return false;
+  return ka.every((k) => sameJson((a as Record<string, unknown>)[k], (b as Record<string, unknown>)[k]));
 }

@@ -31,7 +31,7 @@ const NAMESPACES: Array<[string, number]> = [
   ['sistema', 25],
   ['cajon', 8],
   ['keys', 11],
-  ['files', 2],
+  ['files', 5],
 ];
 
 describe('the text table', () => {
@@ -40,12 +40,12 @@ describe('the text table', () => {
     expect([...LANGUAGES].sort()).toEqual(['en', 'es', 'ja']);
   });
 
-  it.each(LANGUAGES)('%s has the 18 namespaces with their key counts, 198 keys in all', (language) => {
+  it.each(LANGUAGES)('%s has the 18 namespaces with their key counts, 201 keys in all', (language) => {
     const keys = leaves(TEXTS[language]).map(([key]) => key);
     const counts = NAMESPACES.map(([ns]) => [ns, keys.filter((k) => k.startsWith(`${ns}.`)).length]);
     expect(Object.keys(TEXTS[language])).toEqual(NAMESPACES.map(([ns]) => ns));
     expect(counts).toEqual(NAMESPACES);
-    expect(keys).toHaveLength(198);
+    expect(keys).toHaveLength(201);
     expect(keys.filter((k) => k.split('.').length !== 2)).toEqual([
       'menu.cascade.media',
       'menu.cascade.keyboard',
@@ -195,16 +195,23 @@ describe('quoted texts', () => {
 });
 
 describe('placeholders, markup and names', () => {
-  it('puts "{key}" once in every huntKeyInvalid, "{path}" once in every set-aside notice, and braces nowhere else', () => {
-    const PLACED: Record<string, string> = {
-      'sistema.huntKeyInvalid': '{key}',
-      'files.settingsSetAside': '{path}',
-      'files.palettesSetAside': '{path}',
+  it('puts "{key}" once in every huntKeyInvalid, "{path}" once in every set-aside notice, "{path}" and "{cause}" once in every save failure, and braces nowhere else', () => {
+    const PLACED: Record<string, string[]> = {
+      'sistema.huntKeyInvalid': ['{key}'],
+      'files.settingsSetAside': ['{path}'],
+      'files.palettesSetAside': ['{path}'],
+      'files.settingsNotSaved': ['{path}', '{cause}'],
+      'files.palettesNotSaved': ['{path}', '{cause}'],
+      'files.notesNotSaved': ['{path}', '{cause}'],
     };
     for (const l of LANGUAGES) {
-      for (const [key, mark] of Object.entries(PLACED)) {
-        expect(String(text(l, key)).split(mark), `${l} ${key}`).toHaveLength(2);
-        expect(String(text(l, key)).replace(mark, ''), `${l} ${key}`).not.toMatch(/[{}]/);
+      for (const [key, marks] of Object.entries(PLACED)) {
+        let rest = String(text(l, key));
+        for (const mark of marks) {
+          expect(rest.split(mark), `${l} ${key}`).toHaveLength(2);
+          rest = rest.replace(mark, '');
+        }
+        expect(rest, `${l} ${key}`).not.toMatch(/[{}]/);
       }
       const others = leaves(TEXTS[l]).filter(([k, v]) => !(k in PLACED) && /[{}]/.test(String(v)));
       expect(others, l).toEqual([]);

@@ -8,7 +8,9 @@
 // Markup and placeholders are kept to a few texts that their callers rely on:
 // - `sistema.huntKeyInvalid` carries "{key}", which the palette replaces by the configured key;
 // - `files.settingsSetAside` and `files.palettesSetAside` carry "{path}", which the dock replaces
-//   by where the damaged file was set aside;
+//   by where the damaged file was set aside; `files.settingsNotSaved`, `files.palettesNotSaved`
+//   and `files.notesNotSaved` carry "{path}" and "{cause}", the file a save failed to write and
+//   the system's reason;
 // - `teclado.hintAdd` wraps the word of the Add button (`configurator.add`) in "**": the view
 //   shows it in bold, without the marks (`emphasisParts`).
 
@@ -263,6 +265,12 @@ const es = {
       'No se pudo leer tu configuración: el archivo estaba dañado. Se guardó aparte como {path} y Mirvane sigue con la configuración predeterminada.',
     palettesSetAside:
       'No se pudieron leer tus paletas: el archivo estaba dañado. Se guardó aparte como {path} y la paleta empieza vacía.',
+    settingsNotSaved:
+      'No se pudo guardar tu configuración en {path}: {cause}. El cambio se deshizo; los cambios se guardan de nuevo en cuanto se pueda escribir el archivo.',
+    palettesNotSaved:
+      'No se pudieron guardar tus paletas en {path}: {cause}. Mirvane conserva tus cambios y los guarda en cuanto se pueda escribir el archivo; si cierras la paleta antes, se pierden.',
+    notesNotSaved:
+      'No se pudieron guardar tus notas en {path}: {cause}. Mirvane conserva tus cambios y los guarda en cuanto se pueda escribir el archivo; si cierras sus ventanas antes, se pierden.',
   },
 };
 
@@ -513,6 +521,12 @@ const en: TextTree = {
       'Your settings could not be read: the file was damaged. It was kept aside as {path}, and Mirvane goes on with the default settings.',
     palettesSetAside:
       'Your palettes could not be read: the file was damaged. It was kept aside as {path}, and the palette starts empty.',
+    settingsNotSaved:
+      'Your settings could not be saved to {path}: {cause}. The change was undone; changes are saved again as soon as the file can be written.',
+    palettesNotSaved:
+      'Your palettes could not be saved to {path}: {cause}. Mirvane keeps your changes and saves them as soon as the file can be written; closing the palette before then loses them.',
+    notesNotSaved:
+      'Your notes could not be saved to {path}: {cause}. Mirvane keeps your changes and saves them as soon as the file can be written; closing their windows before then loses them.',
   },
 };
 
@@ -759,6 +773,12 @@ const ja: TextTree = {
       '設定ファイルが壊れていたため、読み込めませんでした。ファイルは {path} として別に保存し、Mirvane は初期設定で続けます。',
     palettesSetAside:
       'パレットのファイルが壊れていたため、読み込めませんでした。ファイルは {path} として別に保存し、パレットは空から始まります。',
+    settingsNotSaved:
+      '設定を {path} に保存できませんでした: {cause}。変更は取り消されました。ファイルに書き込めるようになると、変更は再び保存されます。',
+    palettesNotSaved:
+      'パレットを {path} に保存できませんでした: {cause}。変更は保持され、ファイルに書き込めるようになりしだい保存されます。それまでにパレットを閉じると、変更は失われます。',
+    notesNotSaved:
+      'メモを {path} に保存できませんでした: {cause}。変更は保持され、ファイルに書き込めるようになりしだい保存されます。それまでにメモのウィンドウを閉じると、変更は失われます。',
   },
 };
 
