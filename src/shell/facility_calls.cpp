@@ -100,26 +100,27 @@ void dialog_open(FacilityHost&, FacilityCall& c) {
   auto directory = arg_bool(c.args, "directory");
   if (!directory) return c.responder->reject(directory.error());
   const bool multiple = options.multiple;
-  show_open_dialog(c.caller->window, options,
-                   directory->value_or(false) ? OpenTarget::Folders : OpenTarget::Files,
-                   [r = c.responder, multiple](std::optional<std::vector<std::filesystem::path>> paths) {
-                     if (!paths || paths->empty()) return r->resolve("null");
-                     if (!multiple) return r->resolve(json::quote(paths->front().string()));
-                     r->resolve(reply_text([&](json::Writer& w) {
-                       w.begin_array();
-                       for (const auto& p : *paths) w.string(p.string());
-                       w.end_array();
-                     }));
-                   });
+  const OpenTarget target = directory->value_or(false) ? OpenTarget::Folders : OpenTarget::Files;
+  c.caller->page_dialogs.add(show_open_dialog(
+      c.caller->window, options, target,
+      [r = c.responder, multiple](std::optional<std::vector<std::filesystem::path>> paths) {
+        if (!paths || paths->empty()) return r->resolve("null");
+        if (!multiple) return r->resolve(json::quote(paths->front().string()));
+        r->resolve(reply_text([&](json::Writer& w) {
+          w.begin_array();
+          for (const auto& p : *paths) w.string(p.string());
+          w.end_array();
+        }));
+      }));
 }
 
 void dialog_save(FacilityHost&, FacilityCall& c) {
   DialogOptions options;
   if (!dialog_options(c, options)) return;
-  show_save_dialog(c.caller->window, options,
-                   [r = c.responder](std::optional<std::filesystem::path> p) {
-                     r->resolve(p ? json::quote(p->string()) : "null");
-                   });
+  c.caller->page_dialogs.add(show_save_dialog(
+      c.caller->window, options, [r = c.responder](std::optional<std::filesystem::path> p) {
+        r->resolve(p ? json::quote(p->string()) : "null");
+      }));
 }
 
 void dialog_message(FacilityHost&, FacilityCall& c) {
