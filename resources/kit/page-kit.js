@@ -1,5 +1,6 @@
 // The page kit, the same in every installed page: the host, the one way to hear it and to talk
-// to it, and the answers to its activation and to its window going.
+// to it, the answers to its activation and to its window going, and the user's box for a
+// question.
 //
 // The host is the window around this page, at the program's own origin. A message counts only
 // when it comes from that window and from that origin (never from a frame inside the page,
@@ -43,4 +44,34 @@ function answerFlush(sendHeld) {
       send({ type: "mirvane-flushed" });
     }
   };
+}
+
+// A question for the user, in the shell's confirmation box (OK and Cancel, the window's title)
+// over this page's window alone: resolves true for OK, false for anything else. The page, and
+// every other window, go on working while it is up; the engine's own confirm() would hold the
+// web process that every window shares until it was answered. Nothing else of the page waits
+// for the answer: what it asks about is acted on only once the answer is OK, so a question whose
+// box went unanswered (its window or its page went) leaves everything as it was. The page's
+// table takes the host's answer with `confirmAnswered`. The same question asked again before
+// its answer (a double click reaches the page before the box is up) shares the one box.
+let lastQuestion = 0;
+const questions = new Map(); // id -> { message, answer, resolve }
+
+function confirmBox(message) {
+  const text = String(message);
+  for (const q of questions.values()) if (q.message === text) return q.answer;
+  const id = ++lastQuestion;
+  const q = { message: text };
+  q.answer = new Promise((resolve) => { q.resolve = resolve; });
+  questions.set(id, q);
+  send({ type: "mirvane-confirm", id, message: text });
+  return q.answer;
+}
+
+// The handler of "mirvane-confirmed", the host's answer to one question of confirmBox.
+function confirmAnswered(m) {
+  const q = questions.get(m.id);
+  if (!q) return;
+  questions.delete(m.id);
+  q.resolve(m.ok === true);
 }

@@ -85,7 +85,9 @@ class AppHandle {
                                             int h) = 0;
 
   // Native dialogs, transient for the window `parent_label` (or none when it does not exist).
-  // Return nullopt (or an empty list) when the user cancelled. Never call on the main thread.
+  // Return nullopt (or an empty list) when the user cancelled, and when the page of that window
+  // went with its web process first (the dialog goes with it: nobody would hear what the command
+  // did with the answer). Never call on the main thread.
   virtual std::optional<std::vector<std::filesystem::path>> open_dialog(
       std::string_view parent_label, const DialogOptions& options) = 0;
   virtual std::optional<std::filesystem::path> save_dialog(std::string_view parent_label,

@@ -17,7 +17,8 @@ namespace mirvane::shell {
 
 namespace {
 
-void resolve_bool(FacilityCall& c, bool b) { c.responder->resolve(b ? "true" : "false"); }
+void resolve_bool_to(Responder& r, bool b) { r.resolve(b ? "true" : "false"); }
+void resolve_bool(FacilityCall& c, bool b) { resolve_bool_to(*c.responder, b); }
 
 void settle(FacilityCall& c, const Result<void>& r) {
   r ? c.responder->resolve("null") : c.responder->reject(r.error());
@@ -100,37 +101,49 @@ void dialog_open(FacilityHost&, FacilityCall& c) {
   auto directory = arg_bool(c.args, "directory");
   if (!directory) return c.responder->reject(directory.error());
   const bool multiple = options.multiple;
-  show_open_dialog(c.caller->window, options,
-                   directory->value_or(false) ? OpenTarget::Folders : OpenTarget::Files,
-                   [r = c.responder, multiple](std::optional<std::vector<std::filesystem::path>> paths) {
-                     if (!paths || paths->empty()) return r->resolve("null");
-                     if (!multiple) return r->resolve(json::quote(paths->front().string()));
-                     r->resolve(reply_text([&](json::Writer& w) {
-                       w.begin_array();
-                       for (const auto& p : *paths) w.string(p.string());
-                       w.end_array();
-                     }));
-                   });
+  const OpenTarget target = directory->value_or(false) ? OpenTarget::Folders : OpenTarget::Files;
+  c.caller->page_dialogs.add(show_open_dialog(
+      c.caller->window, options, target,
+      [r = c.responder, multiple](std::optional<std::vector<std::filesystem::path>> paths) {
+        if (!paths || paths->empty()) return r->resolve("null");
+        if (!multiple) return r->resolve(json::quote(paths->front().string()));
+        r->resolve(reply_text([&](json::Writer& w) {
+          w.begin_array();
+          for (const auto& p : *paths) w.string(p.string());
+          w.end_array();
+        }));
+      }));
 }
 
 void dialog_save(FacilityHost&, FacilityCall& c) {
   DialogOptions options;
   if (!dialog_options(c, options)) return;
-  show_save_dialog(c.caller->window, options,
-                   [r = c.responder](std::optional<std::filesystem::path> p) {
-                     r->resolve(p ? json::quote(p->string()) : "null");
-                   });
+  c.caller->page_dialogs.add(show_save_dialog(
+      c.caller->window, options, [r = c.responder](std::optional<std::filesystem::path> p) {
+        r->resolve(p ? json::quote(p->string()) : "null");
+      }));
 }
 
+// `buttons` "okCancel" asks a question (the confirmation box, answered true for OK only), which
+// goes with its page; a box with OK alone answers null and stays, as the news it tells does.
 void dialog_message(FacilityHost&, FacilityCall& c) {
   auto message = arg_string(c.args, "message");
   auto title = arg_string(c.args, "title");
   auto kind = arg_string(c.args, "kind");
-  if (!message || !title || !kind) return c.responder->reject("invalid dialog arguments");
+  auto buttons = arg_string(c.args, "buttons");
+  if (!message || !title || !kind || !buttons) return c.responder->reject("invalid dialog arguments");
+  const std::string b = buttons->value_or("ok");
+  if (b != "ok" && b != "okCancel")
+    return c.responder->reject("invalid argument `buttons`: expected \"ok\" or \"okCancel\"");
+  const std::string t = title->value_or(c.caller->record.title);
+  if (b == "okCancel") {
+    c.caller->page_dialogs.add(show_confirm(c.caller->window, t, message->value_or(""),
+                                            [r = c.responder](bool ok) { resolve_bool_to(*r, ok); }));
+    return;
+  }
   MessageKind k = MessageKind::Info;
   if (kind->value_or("") == "warning") k = MessageKind::Warning;
   if (kind->value_or("") == "error") k = MessageKind::Error;
-  const std::string t = title->value_or(c.caller->record.title);
   show_message(c.caller->window, t, message->value_or(""), k,
                [r = c.responder] { r->resolve("null"); });
 }

@@ -24,6 +24,7 @@
 #include "json/write.h"
 #include "manifest/context.h"
 #include "shell/facilities/autostart.h"
+#include "shell/facilities/dialogs.h"
 #include "shell/facilities/opener.h"
 #include "shell/invoke.h"
 #include "shell/portable/fresh_frames.h"
@@ -96,6 +97,10 @@ struct WebWindow {
     bool left_when_hidden = false;
   } pointer;
   GuardState guard;
+  // The dialogs the page in the view waits for: its own file choosers and questions, and a
+  // command's dialog that belongs to this window. They go, answered as cancelled, when that
+  // page's web process ends (page_recovery.cpp); a plain message box asks nothing and stays.
+  PageDialogs page_dialogs;
   // On its way out (window_closing.h): its page is writing what it holds.
   bool closing = false;
   TestHooks hooks;

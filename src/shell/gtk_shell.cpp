@@ -569,11 +569,11 @@ struct ShellSignals {
         webkit_script_dialog_unref(dialog);
       });
     } else {
-      show_confirm(w->window, title, message, [dialog](bool ok) {
+      w->page_dialogs.add(show_confirm(w->window, title, message, [dialog](bool ok) {
         webkit_script_dialog_confirm_set_confirmed(dialog, ok);
         webkit_script_dialog_close(dialog);
         webkit_script_dialog_unref(dialog);
-      });
+      }));
     }
     return TRUE;
   }

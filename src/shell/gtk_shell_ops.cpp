@@ -256,8 +256,9 @@ std::optional<std::vector<std::filesystem::path>> GtkShell::open_dialog(
   auto future = promise->get_future();
   queue_.post([self = shared_from_this(), l = std::string(parent_label), options, promise] {
     WebWindow* w = self->find(l);
-    show_open_dialog(w ? w->window : nullptr, options, OpenTarget::Files,
-                     [promise](Out paths) { promise->set_value(std::move(paths)); });
+    auto dialog = show_open_dialog(w ? w->window : nullptr, options, OpenTarget::Files,
+                                   [promise](Out paths) { promise->set_value(std::move(paths)); });
+    if (w) w->page_dialogs.add(std::move(dialog));
   });
   return future.get();
 }
@@ -271,8 +272,9 @@ std::optional<std::filesystem::path> GtkShell::save_dialog(std::string_view pare
   auto future = promise->get_future();
   queue_.post([self = shared_from_this(), l = std::string(parent_label), options, promise] {
     WebWindow* w = self->find(l);
-    show_save_dialog(w ? w->window : nullptr, options,
-                     [promise](Out path) { promise->set_value(std::move(path)); });
+    auto dialog = show_save_dialog(w ? w->window : nullptr, options,
+                                   [promise](Out path) { promise->set_value(std::move(path)); });
+    if (w) w->page_dialogs.add(std::move(dialog));
   });
   return future.get();
 }

@@ -49,8 +49,14 @@ std::string GtkShell::process_group(std::string_view label) const {
 }
 
 void GtkShell::page_process_ended(WebWindow* w, WebKitWebProcessTerminationReason reason) {
-  // Ended as asked, or after the program has given up: nothing to mend.
-  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API || pages_lost_) return;
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+  // The page that waited for these is gone, and the one that comes back knows nothing of them:
+  // a chooser left up would take the user's choice and drop it (a Save that writes nothing and
+  // says nothing). Each is answered as cancelled, which also ends what a command holds for its
+  // dialog (the always-on-top watchdog's exemption of its window).
+  w->page_dialogs.close_all();
+  // After the program has given up: nothing to mend.
+  if (pages_lost_) return;
   const std::string group = process_group(w->label);
   w->guard.page_ended = true;
   const auto report = endings_.ended(group, w->guard.ended_in, ProcessEndings::Clock::now());

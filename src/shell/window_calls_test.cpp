@@ -306,6 +306,60 @@ TEST_F(WindowCalls, FlagsAnswerTheWindowsSettingsAndState) {
   EXPECT_EQ(ok("plugin:webview|get_all_webviews"), R"(["main","notepad"])");
 }
 
+// The dialog facility's boxes and choosers: a question answers the user's choice; when the page
+// that asked goes first (its web process ended), what it waited for is taken off the screen and
+// answered as cancelled, while a box that only tells something stays for the user to read.
+TEST_F(WindowCalls, APagesQuestionAndChooserGoWithItsPageAndItsMessageBoxStays) {
+  // Started from `main`; the dialog it opened, once GTK has it.
+  auto start = [&](std::string_view key, std::string_view args) {
+    auto parsed = json::parse(args);
+    auto responder = std::make_shared<RecordingResponder>();
+    route_facility(host_, FacilityCall{main_, std::string(key), parsed ? *parsed : json::Value(),
+                                       std::string(args), responder, {}});
+    GtkWidget* dialog = nullptr;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!dialog && std::chrono::steady_clock::now() < deadline) {
+      g_main_context_iteration(nullptr, FALSE);
+      GList* all = gtk_window_list_toplevels();
+      for (GList* it = all; it; it = it->next)
+        if (GTK_IS_DIALOG(it->data) && gtk_window_get_transient_for(GTK_WINDOW(it->data)) == main_->window)
+          dialog = GTK_WIDGET(it->data);
+      g_list_free(all);
+    }
+    EXPECT_NE(dialog, nullptr) << key << " " << args;
+    return std::pair{responder, dialog};
+  };
+  auto answered = [&](const std::shared_ptr<RecordingResponder>& r) {
+    pump();
+    EXPECT_EQ(r->times_answered(), 1);
+    return r->answer().value_or(Answer{false, "<no answer>"}).text;
+  };
+  const std::string question = R"({"message":"Delete the note?","buttons":"okCancel"})";
+
+  for (auto [response, want] : {std::pair{GTK_RESPONSE_OK, "true"}, std::pair{GTK_RESPONSE_CANCEL, "false"}}) {
+    auto [r, box] = start("plugin:dialog|message", question);
+    ASSERT_NE(box, nullptr);
+    EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(box)), main_->record.title.c_str());
+    gtk_dialog_response(GTK_DIALOG(box), response);
+    EXPECT_EQ(answered(r), want);
+  }
+
+  auto [asked, box] = start("plugin:dialog|message", question);
+  auto [chosen, chooser] = start("plugin:dialog|save", R"({"defaultPath":"mine.mirvane"})");
+  auto [told, notice] = start("plugin:dialog|message", R"({"message":"Exported."})");
+  ASSERT_TRUE(box && chooser && notice);
+  EXPECT_EQ(main_->page_dialogs.open_count(), 2u);
+  main_->page_dialogs.close_all();
+  EXPECT_EQ(answered(asked), "false");
+  EXPECT_EQ(answered(chosen), "null");
+  EXPECT_FALSE(told->answer().has_value()) << "the message box went with the page";
+  gtk_dialog_response(GTK_DIALOG(notice), GTK_RESPONSE_OK);
+  EXPECT_EQ(answered(told), "null");
+
+  EXPECT_EQ(refused("plugin:dialog|message", R"({"message":"x","buttons":"yesNo"})"),
+            "invalid argument `buttons`: expected \"ok\" or \"okCancel\"");
+}
+
 TEST_F(WindowCalls, ShowHideFocusMaximizeAndCloseChangeTheWindow) {
   const std::string notepad = R"({"label":"notepad"})";
   EXPECT_EQ(ok("plugin:window|hide", notepad), "null");

@@ -362,6 +362,90 @@ class RealPages(ProgramTestCase):
             self.assertEqual(f.read(8), b"\x89PNG\r\n\x1a\n")
 
 
+class ABoxHoldsItsOwnWindowAlone(ProgramTestCase):
+    """Deleting a note or a palette asks first, in the shell's box over that window alone: while a
+    box is up, real clicks on the dock open and close the other windows, and the box's answer
+    reaches its page, which deletes or keeps as answered."""
+
+    DOCK = [{"id": 1, "type": "system", "action": "notepad", "label": "Notes", "emoji": "📝"},
+            {"id": 2, "type": "system", "action": "palette", "label": "Palette", "emoji": "🎨"}]
+    NOTES = [{"id": f"n{i}", "title": f"Note {i}", "body": "b", "color": "#3b82f6", "created": i, "updated": i}
+             for i in (1, 2)]
+    PALETTES = {"rev": 1, "active": "p1", "palettes": [{"id": "p1", "name": "Skin", "colors": ["#000000"]},
+                                                      {"id": "p2", "name": "Sky", "colors": ["#3B82F6"]}]}
+
+    @classmethod
+    def prepare(cls, app):
+        write_json(app, "config.json", settings(language="en", theme="dark", configured=True, position={"x": 300, "y": 100},
+                                                buttons=cls.DOCK))
+        write_json(app, "notes.json", {"version": 1, "notes": cls.NOTES})
+        write_json(app, "palettes.json", cls.PALETTES)
+
+    def loaded(self, label):
+        poll(lambda: self.app.run_in_page(label, "return document.documentElement.dataset.loaded === '1'"),
+             what=f"the page in {label!r} loaded")
+
+    def dock(self, emoji, opens):
+        """A real click on the dock's button; answers once its window is on screen with its page
+        loaded (`opens`), or gone."""
+        label = {"📝": "notepad", "🎨": "palette"}[emoji]
+        real_click(self.app, "main", ".dock-btn", emoji)
+        if opens:
+            self.app.x_window(label)
+            self.app.wait_for_window(label)  # a window of that label opened again is a new page
+            self.loaded(label)
+        else:
+            poll(lambda: label not in self.app.labels(), what=f"{label} closed from the dock")
+
+    def ask(self, label, selector):
+        """A real click on the page's delete button; answers the box that asks, once it is up."""
+        real_click(self.app, label, selector, in_page=True)
+        return dialog_of(self.app.x_window(label))
+
+    def answer(self, box, key):
+        """The box answered from the keyboard: Escape cancels, Alt+O is its OK."""
+        self.assertIn(box, client_list(), "the box went before it was answered")
+        xdotool("windowactivate", "--sync", box)
+        keys(key)
+        poll(lambda: box not in client_list(), what="the box answered")
+
+    def stored(self, name, key):
+        return [x["id"] for x in (read_json(self.app, name) or {}).get(key, [])]
+
+    def test_while_a_box_is_up_the_dock_works_and_the_answer_reaches_the_page(self):
+        app = self.app
+        poll(lambda: app.run("main", "return document.querySelectorAll('.dock-btn').length") == 2, what="the dock's buttons")
+        self.dock("🎨", opens=True)
+
+        # The palette's box: the dock's Notes opens the notes window under it; OK deletes.
+        box = self.ask("palette", 'button[aria-label="Delete this palette"]')
+        self.dock("📝", opens=True)
+        self.answer(box, "alt+o")
+        poll(lambda: self.stored("palettes.json", "palettes") == ["p2"], what="the palette deleted")
+
+        # The note's box: the dock's Palette closes the palette under it; Cancel keeps the note.
+        box = self.ask("notepad", '.note[data-id="n1"] button[aria-label="Delete"]')
+        self.dock("🎨", opens=False)
+        self.answer(box, "Escape")
+        self.assertEqual(app.run_in_page("notepad", "return [...document.querySelectorAll('.note')].map((n) => n.dataset.id)"),
+                         ["n2", "n1"])
+
+        # In the editor, as a user deletes the note being written: the dock's Palette opens the
+        # palette under the box, and OK deletes the note.
+        real_click(app, "notepad", '.note[data-id="n1"] .note-title', in_page=True)
+        poll(lambda: active_window() == app.x_window("notepad"), what="the notes window with the keyboard focus")
+        wait_caret(app, "notepad", ".body-field", in_page=True)
+        type_text(" typed")
+        poll(lambda: app.run_in_page("notepad", "return document.querySelector('.body-field').value") == "b typed",
+             what="the note typed")
+        box = self.ask("notepad", '.head button[aria-label="Delete"]')
+        self.dock("🎨", opens=True)
+        self.answer(box, "alt+o")
+        poll(lambda: self.stored("notes.json", "notes") == ["n2"], what="the note deleted")
+        poll(lambda: app.run_in_page("notepad", "return [...document.querySelectorAll('.note')].map((n) => n.dataset.id)") == ["n2"],
+             what="the notes window back at its list")
+
+
 class DockEditWhileThePaletteIsOpen(ProgramTestCase):
     """A button deleted on the dock while the palette is open stays deleted through the palette's
     Collector and "Pin to the screen", in config.json and on the dock: those windows write what

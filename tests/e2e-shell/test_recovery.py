@@ -15,9 +15,10 @@ import unittest
 
 from mirvane_e2e import (
     ProgramTestCase, click_at, client_list, default_binary, end_process, open_dock_menu, pick_menu_item, poll,
-    popup_windows, process_tree, real_click, screen_point, window_rect, window_with_role, write_settings,
+    popup_windows, process_tree, real_click, screen_point, stacking, window_rect, window_with_role, write_settings,
     xdotool, xprop, xwininfo,
 )
+from window_records import record
 
 BUTTONS = [{"id": 1, "type": "keyboard", "action": "key:b", "label": "B", "emoji": "⌨️", "innerText": "b"},
            {"id": 2, "type": "system", "action": "clock", "label": "Clock", "emoji": "🕐"}]
@@ -171,6 +172,47 @@ class CrashesInARow(CrashCase):
         self.right_click_shows_the_menu(at)
         self.assertIn("ended 2 times in a row", self.log())
         self.assertEqual(len(web_processes(self.program())), 1, "one web process for every page")
+
+
+class ChoosersAtACrash(CrashCase):
+    """A chooser whose page went with its web process goes with it, answered as cancelled: the
+    page that comes back did not ask for it, and a Save there would write nothing and say
+    nothing. The settings window's Export chooser (its page's own) and the palette's PNG dialog
+    (the back end's, for a command, with the palette's always-on-top off meanwhile) both go,
+    and the palette is kept on top again."""
+
+    def own_dialogs(self):
+        return [w for w in stacking() if xprop(w, "_NET_WM_PID") == self.pid
+                and "_NET_WM_WINDOW_TYPE_DIALOG" in xprop(w, "_NET_WM_WINDOW_TYPE")]
+
+    def test_each_chooser_goes_with_its_page_and_the_palette_is_on_top_again(self):
+        app = self.app
+        self.pid = xprop(self.dock, "_NET_WM_PID")
+        # Apart, so that neither window's dialog lies over the other's button.
+        settings = dict(record("configurator", "en"), x=1100, y=40)
+        settings.pop("center")
+        settings["url"] += "&cat=extras"
+        palette = dict(record("palette", "en"), x=40, y=420)
+        for rec in (settings, palette):
+            self.assertEqual(app.create_window("main", rec), {"ok": None})
+        poll(lambda: app.run("configurator", "return performance.getEntriesByName('mv-rendered').length > 0"),
+             what="the settings window drawn")
+        poll(lambda: app.run_in_page("palette", "return document.documentElement.dataset.loaded === '1'"),
+             what="the palette's page loaded")
+        above = lambda: "_NET_WM_STATE_ABOVE" in xprop(app.x_window("palette"), "_NET_WM_STATE")  # noqa: E731
+        self.assertTrue(above())
+
+        real_click(app, "configurator", ".migration-btn.export")
+        poll(lambda: len(self.own_dialogs()) == 1, what="the Export chooser")
+        real_click(app, "palette", '.head button[aria-label="Save as PNG"]', in_page=True)
+        poll(lambda: len(self.own_dialogs()) == 2, what="the PNG dialog")
+        poll(lambda: not above(), what="the palette's always-on-top off for its dialog")
+
+        kill_web_process(self.program())
+        poll(lambda: "window palette: its web process crashed; reloading the page" in self.log(),
+             what="the palette's page reloading")
+        poll(lambda: not self.own_dialogs(), what="no chooser left of the pages that went")
+        poll(above, what="the palette on top again")
 
 
 class AWebProcessThatKeepsEnding(unittest.TestCase):

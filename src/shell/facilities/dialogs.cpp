@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <memory>
 
 // Last: Xlib's macros clash with names in the headers above.
@@ -13,24 +14,31 @@ namespace {
 
 // One dialog's pending completion. Freed with the dialog; `finish` runs the callback once, on
 // the response or, when the dialog goes away without one (its parent was destroyed), then.
+// `slot` is what the dialog's OpenDialog handles see: emptied as the completion runs, so a close
+// asked for from inside `finish`, or later, does nothing.
 struct Pending {
   std::function<void(GtkDialog*, int)> finish;
+  std::shared_ptr<GtkWidget*> slot;
   bool done = false;
+
+  void settle(GtkDialog* dialog, int response) {
+    done = true;
+    *slot = nullptr;
+    finish(dialog, response);
+  }
 };
 
 void on_response(GtkDialog* dialog, int response, gpointer data) {
   auto* p = static_cast<Pending*>(data);
   if (p->done) return;
-  p->done = true;
-  p->finish(dialog, response);
+  p->settle(dialog, response);
   gtk_widget_destroy(GTK_WIDGET(dialog));
 }
 
 void on_destroy(GtkWidget* dialog, gpointer data) {
   auto* p = static_cast<Pending*>(data);
   if (p->done) return;
-  p->done = true;
-  p->finish(GTK_DIALOG(dialog), GTK_RESPONSE_NONE);
+  p->settle(GTK_DIALOG(dialog), GTK_RESPONSE_NONE);
 }
 
 void free_pending(gpointer data, GClosure*) { delete static_cast<Pending*>(data); }
@@ -68,8 +76,8 @@ void stack_above_the_program(GtkWindow* dialog) {
 // Shows `dialog` without a nested loop: modal to its parent alone (every other window of the
 // program keeps working) and kept above every window of the program, which are always on top and
 // would otherwise cover it (a click on the dock raises the dock).
-void run_async(GtkWidget* dialog, GtkWindow* parent,
-               std::function<void(GtkDialog*, int)> finish) {
+OpenDialog run_async(GtkWidget* dialog, GtkWindow* parent,
+                     std::function<void(GtkDialog*, int)> finish) {
   auto* window = GTK_WINDOW(dialog);
   if (parent) {
     gtk_window_set_transient_for(window, parent);
@@ -78,12 +86,14 @@ void run_async(GtkWidget* dialog, GtkWindow* parent,
   group_with_parent(window, parent);
   gtk_window_set_modal(window, TRUE);
   gtk_window_set_keep_above(window, TRUE);
-  auto* p = new Pending{std::move(finish)};
+  auto slot = std::make_shared<GtkWidget*>(dialog);
+  auto* p = new Pending{std::move(finish), slot};
   g_signal_connect(dialog, "response", G_CALLBACK(on_response), p);
   g_signal_connect_data(dialog, "destroy", G_CALLBACK(on_destroy), p, free_pending,
                         GConnectFlags(0));
   stack_above_the_program(window);
   gtk_window_present(window);
+  return OpenDialog(std::move(slot));
 }
 
 // "*.[pP][nN][gG]": GTK 3 file-filter patterns are case-sensitive.
@@ -138,8 +148,32 @@ const char* title_or(const std::string& title, const char* fallback) {
 
 }  // namespace
 
-void show_open_dialog(GtkWindow* parent, const DialogOptions& options, OpenTarget target,
-                      OpenDone done) {
+// Destroying the dialog runs its completion as a dialog whose parent went: no response, which
+// every kind answers as Cancel.
+void OpenDialog::close() const {
+  if (open()) gtk_widget_destroy(*dialog_);
+}
+
+void PageDialogs::add(OpenDialog dialog) {
+  std::erase_if(dialogs_, [](const OpenDialog& d) { return !d.open(); });
+  if (dialog.open()) dialogs_.push_back(std::move(dialog));
+}
+
+// Taken out first: each `done` runs inside close(), and one that adds a dialog must not change
+// the list being walked.
+void PageDialogs::close_all() {
+  std::vector<OpenDialog> closing;
+  closing.swap(dialogs_);
+  for (const OpenDialog& d : closing) d.close();
+}
+
+std::size_t PageDialogs::open_count() const {
+  return static_cast<std::size_t>(
+      std::count_if(dialogs_.begin(), dialogs_.end(), [](const OpenDialog& d) { return d.open(); }));
+}
+
+OpenDialog show_open_dialog(GtkWindow* parent, const DialogOptions& options, OpenTarget target,
+                            OpenDone done) {
   const bool folders = target == OpenTarget::Folders;
   GtkWidget* dialog = gtk_file_chooser_dialog_new(
       title_or(options.title, folders ? "Select Folder" : "Open File"), parent,
@@ -151,7 +185,7 @@ void show_open_dialog(GtkWindow* parent, const DialogOptions& options, OpenTarge
   gtk_file_chooser_set_select_multiple(chooser, options.multiple);
   if (!folders) add_filters(chooser, options.filters);
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
-  run_async(dialog, parent, [done = std::move(done)](GtkDialog* d, int response) {
+  return run_async(dialog, parent, [done = std::move(done)](GtkDialog* d, int response) {
     if (response != GTK_RESPONSE_ACCEPT) return done(std::nullopt);
     auto files = chosen_files(GTK_FILE_CHOOSER(d));
     if (files.empty()) return done(std::nullopt);
@@ -159,7 +193,7 @@ void show_open_dialog(GtkWindow* parent, const DialogOptions& options, OpenTarge
   });
 }
 
-void show_save_dialog(GtkWindow* parent, const DialogOptions& options, SaveDone done) {
+OpenDialog show_save_dialog(GtkWindow* parent, const DialogOptions& options, SaveDone done) {
   GtkWidget* dialog = gtk_file_chooser_dialog_new(
       title_or(options.title, "Save File"), parent, GTK_FILE_CHOOSER_ACTION_SAVE, "_Cancel",
       GTK_RESPONSE_CANCEL, "_Save", GTK_RESPONSE_ACCEPT, nullptr);
@@ -171,7 +205,7 @@ void show_save_dialog(GtkWindow* parent, const DialogOptions& options, SaveDone 
     gtk_file_chooser_set_current_name(chooser, options.default_name.c_str());
   }
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
-  run_async(dialog, parent, [done = std::move(done)](GtkDialog* d, int response) {
+  return run_async(dialog, parent, [done = std::move(done)](GtkDialog* d, int response) {
     if (response != GTK_RESPONSE_ACCEPT) return done(std::nullopt);
     char* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(d));
     if (!name) return done(std::nullopt);
@@ -193,21 +227,22 @@ GtkWidget* message_box(GtkWindow* parent, const std::string& title, const std::s
 
 }  // namespace
 
-void show_message(GtkWindow* parent, const std::string& title, const std::string& message,
-                  MessageKind kind, std::function<void()> done) {
+OpenDialog show_message(GtkWindow* parent, const std::string& title, const std::string& message,
+                        MessageKind kind, std::function<void()> done) {
   const GtkMessageType type = kind == MessageKind::Error     ? GTK_MESSAGE_ERROR
                               : kind == MessageKind::Warning ? GTK_MESSAGE_WARNING
                                                              : GTK_MESSAGE_INFO;
   GtkWidget* dialog = message_box(parent, title, message, type, GTK_BUTTONS_OK);
-  run_async(dialog, parent, [done = std::move(done)](GtkDialog*, int) { done(); });
+  return run_async(dialog, parent, [done = std::move(done)](GtkDialog*, int) { done(); });
 }
 
-void show_confirm(GtkWindow* parent, const std::string& title, const std::string& message,
-                  std::function<void(bool)> done) {
+OpenDialog show_confirm(GtkWindow* parent, const std::string& title, const std::string& message,
+                        std::function<void(bool)> done) {
   GtkWidget* dialog = message_box(parent, title, message, GTK_MESSAGE_QUESTION,
                                   GTK_BUTTONS_OK_CANCEL);
-  run_async(dialog, parent,
-            [done = std::move(done)](GtkDialog*, int response) { done(response == GTK_RESPONSE_OK); });
+  return run_async(dialog, parent, [done = std::move(done)](GtkDialog*, int response) {
+    done(response == GTK_RESPONSE_OK);
+  });
 }
 
 }  // namespace mirvane::shell

@@ -8,10 +8,14 @@
 // it is up. It is kept above every window of the program, which are always on top, until it is
 // answered (dialogs.cpp says how). `done` must not touch the dialog:
 // it is destroyed right after `done` returns (or is being destroyed, when its parent went).
+// Each function answers an `OpenDialog`, through which its owner can close the dialog before
+// the user answers it (the page that waits for it went away); `done` is then called as for a
+// cancel.
 #pragma once
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,8 +23,42 @@
 #include "shell/app.h"
 
 typedef struct _GtkWindow GtkWindow;
+typedef struct _GtkWidget GtkWidget;
 
 namespace mirvane::shell {
+
+// One dialog while it is up. Main thread; copies refer to the same dialog. Empty (default made)
+// or answered: `open()` is false and `close()` does nothing.
+class OpenDialog {
+ public:
+  OpenDialog() = default;
+  bool open() const { return dialog_ && *dialog_; }
+  // Takes the dialog off the screen unanswered: its `done` runs now, as for Cancel (nullopt,
+  // false), before this returns.
+  void close() const;
+
+  // Made by the functions below: the dialog's slot, which it empties when it is answered or goes.
+  explicit OpenDialog(std::shared_ptr<GtkWidget*> dialog) : dialog_(std::move(dialog)) {}
+
+ private:
+  std::shared_ptr<GtkWidget*> dialog_;
+};
+
+// The dialogs whose answers go to one page, to be taken away with it when it goes unanswered
+// (its web process ended): the page that comes back in its place did not ask, and an answer the
+// old one can no longer take would be the user's choice dropped in silence (a file chosen and
+// never written, a question answered and never acted on). Main thread.
+class PageDialogs {
+ public:
+  // Keeps `dialog` (forgetting the ones answered meanwhile).
+  void add(OpenDialog dialog);
+  // Closes every one still open, each answered as cancelled; none is kept after.
+  void close_all();
+  std::size_t open_count() const;
+
+ private:
+  std::vector<OpenDialog> dialogs_;
+};
 
 enum class OpenTarget { Files, Folders };
 
@@ -30,18 +68,18 @@ using OpenDone = std::function<void(std::optional<std::vector<std::filesystem::p
 using SaveDone = std::function<void(std::optional<std::filesystem::path>)>;
 
 // Filters: each FileFilter becomes one choice matching its extensions case-insensitively.
-void show_open_dialog(GtkWindow* parent, const DialogOptions& options, OpenTarget target,
-                      OpenDone done);
+OpenDialog show_open_dialog(GtkWindow* parent, const DialogOptions& options, OpenTarget target,
+                            OpenDone done);
 // The proposed name is `options.default_name`; the dialog asks before overwriting a file.
-void show_save_dialog(GtkWindow* parent, const DialogOptions& options, SaveDone done);
+OpenDialog show_save_dialog(GtkWindow* parent, const DialogOptions& options, SaveDone done);
 
 enum class MessageKind { Info, Warning, Error };
 
 // One "OK" button; `done` when closed.
-void show_message(GtkWindow* parent, const std::string& title, const std::string& message,
-                  MessageKind kind, std::function<void()> done);
+OpenDialog show_message(GtkWindow* parent, const std::string& title, const std::string& message,
+                        MessageKind kind, std::function<void()> done);
 // "OK" and "Cancel"; `done(true)` only for OK (closing the box counts as Cancel).
-void show_confirm(GtkWindow* parent, const std::string& title, const std::string& message,
-                  std::function<void(bool)> done);
+OpenDialog show_confirm(GtkWindow* parent, const std::string& title, const std::string& message,
+                        std::function<void(bool)> done);
 
 }  // namespace mirvane::shell

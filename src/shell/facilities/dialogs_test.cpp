@@ -278,6 +278,55 @@ TEST_F(Dialogs, AMessageBoxIsAnsweredOnceEvenWhenItsParentGoesAway) {
   EXPECT_EQ(calls, 1);
 }
 
+// As the shell takes a page's dialogs away when its web process ends: each one still up is
+// answered as cancelled, at once and once; one the user answered is not answered again.
+TEST_F(Dialogs, ClosedWithTheirPageTheOpenOnesAreAnsweredAsCancelledOnce) {
+  PageDialogs page;
+  int told = 0;
+  page.add(show_message(parent(), "Mirvane", "Saved.", MessageKind::Info, [&] { ++told; }));
+  GtkWidget* box = wait_for_dialog();
+  ASSERT_NE(box, nullptr);
+  gtk_dialog_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
+  ASSERT_TRUE(pump_until([&] { return told > 0; }));
+
+  int saves = 0, questions = 0;
+  std::optional<fs::path> saved{"sentinel"};
+  bool answer = true;
+  DialogOptions options;
+  options.default_name = "palette.png";
+  page.add(show_save_dialog(parent(), options, [&](auto r) {
+    ++saves;
+    saved = std::move(r);
+  }));
+  OpenDialog question = show_confirm(parent(), "Mirvane", "Delete it?", [&](bool ok) {
+    ++questions;
+    answer = ok;
+  });
+  page.add(question);
+  EXPECT_EQ(page.open_count(), 2u);  // the message box, answered, is forgotten
+  EXPECT_TRUE(question.open());
+
+  page.close_all();
+  EXPECT_EQ(saves, 1);
+  EXPECT_FALSE(saved.has_value());
+  EXPECT_EQ(questions, 1);
+  EXPECT_FALSE(answer);
+  EXPECT_FALSE(question.open());
+  EXPECT_EQ(page.open_count(), 0u);
+  GList* all = gtk_window_list_toplevels();
+  for (GList* it = all; it; it = it->next)
+    EXPECT_FALSE(GTK_IS_DIALOG(it->data) && gtk_window_get_transient_for(GTK_WINDOW(it->data)) == parent())
+        << "a dialog of the page is still up";
+  g_list_free(all);
+
+  question.close();
+  page.close_all();
+  pump_until([] { return !g_main_context_pending(nullptr); });
+  EXPECT_EQ(told, 1);
+  EXPECT_EQ(saves, 1);
+  EXPECT_EQ(questions, 1);
+}
+
 TEST_F(Dialogs, TheBoxStaysAboveTheProgramsWindowsRaisedAfterIt) {
   int calls = 0;
   show_message(parent(), "Mirvane", "Exported.", MessageKind::Info, [&] { ++calls; });

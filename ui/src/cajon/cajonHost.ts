@@ -33,6 +33,7 @@ import {
   SaveQueue,
   THEME,
   UnreadGuard, PageClosing,
+  confirmInShellBox,
   dispatch,
   idField,
   namesOf,
@@ -149,7 +150,12 @@ export class CajonHost {
     this.client = app.client;
     this.store = app.store;
     this.view = { mode, pick: null, linkShown: false, linkText: '', group: null, dropHint: false };
-    this.page = new PageHost({ window, onReady: () => void this.answerReady(), onMessage: (m) => this.handle(m) });
+    this.page = new PageHost({
+      window,
+      onReady: () => void this.answerReady(),
+      onMessage: (m) => this.handle(m),
+      confirm: confirmInShellBox(this.client, log, '[Cajon]'),
+    });
     this.closeStep = new PageClosing(this.page, () => this.flush());
     this.writes = new WriteQueue(() => void this.resendIfOwed());
     this.saves = new SaveQueue((doc) => this.queueSave(doc));

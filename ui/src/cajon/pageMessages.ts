@@ -4,7 +4,8 @@
 // it posts the drawer (the teaser takes what its own map names and lets the rest go).
 
 import type {
-  ContentToPage, FlushToHost, FlushToPage, HandshakeToHost, HandshakeToPage, NoFields, PageProtocol,
+  ConfirmToHost, ConfirmToPage, ContentToPage, FlushToHost, FlushToPage, HandshakeToHost, HandshakeToPage, NoFields,
+  PageProtocol,
 } from '../shared/pagehost';
 import type { PreviewResult } from './previews';
 
@@ -19,7 +20,7 @@ interface SizeToHost {
   'mirvane-size': { h: number; loaded: boolean; w?: number };
 }
 
-export interface DrawerToPage extends HandshakeToPage, FlushToPage, ContentToPage, ThemeFlagToPage {
+export interface DrawerToPage extends HandshakeToPage, FlushToPage, ConfirmToPage, ContentToPage, ThemeFlagToPage {
   // The window cannot grow further: the page shades the list's bottom.
   'mirvane-atmax': { on: boolean };
   // A target the user chose, dropped or pasted, named and classified: a new entry, or the new
@@ -33,7 +34,7 @@ export interface DrawerToPage extends HandshakeToPage, FlushToPage, ContentToPag
   'mirvane-paste-empty': NoFields;
 }
 
-export interface DrawerToHost extends HandshakeToHost, FlushToHost, SizeToHost {
+export interface DrawerToHost extends HandshakeToHost, FlushToHost, ConfirmToHost, SizeToHost {
   // The whole document; `immediate` writes it at once.
   'mirvane-save': { data: unknown; immediate: boolean };
   // Open the target, then close the window.
@@ -52,9 +53,9 @@ export interface DrawerToHost extends HandshakeToHost, FlushToHost, SizeToHost {
   'mirvane-paste': NoFields;
 }
 
-export type TeaserToPage = HandshakeToPage & FlushToPage & ContentToPage & ThemeFlagToPage;
+export type TeaserToPage = HandshakeToPage & FlushToPage & ConfirmToPage & ContentToPage & ThemeFlagToPage;
 
-export interface TeaserToHost extends HandshakeToHost, FlushToHost, SizeToHost {
+export interface TeaserToHost extends HandshakeToHost, FlushToHost, ConfirmToHost, SizeToHost {
   // Open the settings window's Support tab.
   'mirvane-apagado-teaser': NoFields;
   'mirvane-close': NoFields;
@@ -64,16 +65,20 @@ export interface TeaserToHost extends HandshakeToHost, FlushToHost, SizeToHost {
 // Every name the drawer window's host answers.
 export type CajonToHost = DrawerToHost & TeaserToHost;
 
+// The kit every page carries can ask the user (its "mirvane-confirm", which the host answers),
+// though neither of these pages does: they take no answer.
+const UNASKED = "the answer to the kit's question, which this page does not ask";
+
 export const DRAWER_PAGE: PageProtocol<DrawerToPage, DrawerToHost> = {
   page: 'cajon',
   toPage: {
     'mirvane-activate': true, 'mirvane-flush': true, 'mirvane-load': true, 'mirvane-theme': true, 'mirvane-lang': true,
-    'mirvane-atmax': true, 'mirvane-picked': true, 'mirvane-pick-cancel': true, 'mirvane-group-picked': true,
+    'mirvane-confirmed': UNASKED, 'mirvane-atmax': true, 'mirvane-picked': true, 'mirvane-pick-cancel': true, 'mirvane-group-picked': true,
     'mirvane-preview-result': true, 'mirvane-copy-result': true, 'mirvane-paste-empty': true,
   },
   toHost: {
-    'mirvane-parse': true, 'mirvane-ready': true, 'mirvane-flushed': true, 'mirvane-size': true, 'mirvane-save': true,
-    'mirvane-open': true, 'mirvane-close': true, 'mirvane-promote': true, 'mirvane-return': true,
+    'mirvane-parse': true, 'mirvane-ready': true, 'mirvane-flushed': true, 'mirvane-confirm': true, 'mirvane-size': true,
+    'mirvane-save': true, 'mirvane-open': true, 'mirvane-close': true, 'mirvane-promote': true, 'mirvane-return': true,
     'mirvane-pick': true, 'mirvane-pick-cancel': true, 'mirvane-pick-group': true, 'mirvane-preview': true,
     'mirvane-copy': true, 'mirvane-paste': true,
   },
@@ -83,9 +88,10 @@ export const TEASER_PAGE: PageProtocol<TeaserToPage, TeaserToHost> = {
   page: 'apagado',
   toPage: {
     'mirvane-activate': true, 'mirvane-flush': true, 'mirvane-load': true, 'mirvane-theme': true, 'mirvane-lang': true,
+    'mirvane-confirmed': UNASKED,
   },
   toHost: {
-    'mirvane-parse': true, 'mirvane-ready': true, 'mirvane-flushed': true, 'mirvane-size': true,
+    'mirvane-parse': true, 'mirvane-ready': true, 'mirvane-flushed': true, 'mirvane-confirm': true, 'mirvane-size': true,
     'mirvane-apagado-teaser': true,
     'mirvane-close': true,
     'mirvane-open': 'the host opens a target for either page; the teaser has none to open',

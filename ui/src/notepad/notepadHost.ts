@@ -21,7 +21,7 @@ import { bottomAboveDock, edgesOf, monitorHolding, roundHalfUp } from '../shared
 import { pinnedNoteLabel, pinnedNoteRecord, pinnedNoteTitle } from '../shared/windows/records';
 import { isNoPosition } from '../shared/store/state';
 import {
-  FrameState, LANG, LOAD, PageHost, SaveQueue, THEME, currentLook, dispatch, idField, numberField, pageAddress,
+  FrameState, LANG, LOAD, PageHost, SaveQueue, THEME, confirmInShellBox, currentLook, dispatch, idField, numberField, pageAddress,
   pageLanguage, readSave, runMagnifier, syncThemeAndLanguage, UnreadGuard, PageClosing, type FromPage, type PageHandlers, type PageLook,
 } from '../shared/pagehost';
 import {
@@ -88,6 +88,7 @@ export class NotepadHost {
       window: messageWindow,
       onReady: () => void this.answerReady(),
       onMessage: (msg) => void dispatch(this.fromPage, msg),
+      confirm: confirmInShellBox(this.client, log, '[Notepad]'),
     });
     this.closeStep = new PageClosing(this.page, () => this.flush());
   }

@@ -4,10 +4,11 @@
 // and drops it elsewhere.
 
 import type {
-  ContentToPage, FlushToHost, FlushToPage, HandshakeToHost, HandshakeToPage, NoFields, PageProtocol, ThemeNameToPage,
+  ConfirmToHost, ConfirmToPage, ContentToPage, FlushToHost, FlushToPage, HandshakeToHost, HandshakeToPage, NoFields,
+  PageProtocol, ThemeNameToPage,
 } from '../shared/pagehost';
 
-export interface NotesToPage extends HandshakeToPage, FlushToPage, ContentToPage, ThemeNameToPage {
+export interface NotesToPage extends HandshakeToPage, FlushToPage, ConfirmToPage, ContentToPage, ThemeNameToPage {
   // Another window saved its list of notes (the notes window's own saves are not passed back).
   'mirvane-notes': { notes: unknown[] };
   // A pinned note asks the notes window to open this note in its editor.
@@ -25,7 +26,7 @@ export interface NotesToPage extends HandshakeToPage, FlushToPage, ContentToPage
   'mirvane-lupa-fallback': NoFields;
 }
 
-export interface NotesToHost extends HandshakeToHost, FlushToHost {
+export interface NotesToHost extends HandshakeToHost, FlushToHost, ConfirmToHost {
   // The whole document; `immediate` and `final` write it at once.
   'mirvane-save': { data: unknown; immediate?: boolean; final?: boolean };
   // The notes window's content height.
@@ -46,13 +47,13 @@ export interface NotesToHost extends HandshakeToHost, FlushToHost {
 export const NOTES_PAGE: PageProtocol<NotesToPage, NotesToHost> = {
   page: 'notepad',
   toPage: {
-    'mirvane-activate': true, 'mirvane-flush': true, 'mirvane-load': true, 'mirvane-theme': true, 'mirvane-lang': true,
-    'mirvane-notes': true, 'mirvane-edit-note': true, 'mirvane-atmax': true, 'mirvane-stikanchor': true,
+    'mirvane-activate': true, 'mirvane-flush': true, 'mirvane-confirmed': true, 'mirvane-load': true, 'mirvane-theme': true,
+    'mirvane-lang': true, 'mirvane-notes': true, 'mirvane-edit-note': true, 'mirvane-atmax': true, 'mirvane-stikanchor': true,
     'mirvane-blur': true, 'lupa-capture': true, 'lupa-state': true, 'mirvane-lupa-fallback': true,
   },
   toHost: {
-    'mirvane-parse': true, 'mirvane-ready': true, 'mirvane-flushed': true, 'mirvane-save': true, 'mirvane-size': true,
-    'mirvane-dragwin': true, 'mirvane-stikka': true, 'mirvane-lupa': true, 'stik-size': true,
+    'mirvane-parse': true, 'mirvane-ready': true, 'mirvane-flushed': true, 'mirvane-confirm': true, 'mirvane-save': true,
+    'mirvane-size': true, 'mirvane-dragwin': true, 'mirvane-stikka': true, 'mirvane-lupa': true, 'stik-size': true,
     'stik-drag': true, 'stik-edit-note': true, 'stik-closed': true, 'stik-missing': true,
   },
 };

@@ -4,11 +4,12 @@
 // only where it runs.
 
 import type {
-  ContentToPage, FlushToHost, FlushToPage, HandshakeToHost, HandshakeToPage, NoFields, PageProtocol, ThemeNameToPage,
+  ConfirmToHost, ConfirmToPage, ContentToPage, FlushToHost, FlushToPage, HandshakeToHost, HandshakeToPage, NoFields,
+  PageProtocol, ThemeNameToPage,
 } from '../shared/pagehost';
 import type { PaletteMode } from './modes';
 
-export interface PaletteToPage extends HandshakeToPage, FlushToPage, ContentToPage, ThemeNameToPage {
+export interface PaletteToPage extends HandshakeToPage, FlushToPage, ConfirmToPage, ContentToPage, ThemeNameToPage {
   // The activation names the window's mode, which the page must be showing.
   'mirvane-activate': { mode: PaletteMode };
   // Another window's document, with a newer revision than any this window has seen.
@@ -22,7 +23,7 @@ export interface PaletteToPage extends HandshakeToPage, FlushToPage, ContentToPa
   'mirvane-lupa-fallback': NoFields;
 }
 
-export interface PaletteToHost extends HandshakeToHost, FlushToHost {
+export interface PaletteToHost extends HandshakeToHost, FlushToHost, ConfirmToHost {
   // The mode the page shows; the host loads the page again once when it is not its window's.
   'mirvane-ready': { mode: PaletteMode };
   // The whole document; `immediate` and `final` write it at once.
@@ -47,13 +48,13 @@ export interface PaletteToHost extends HandshakeToHost, FlushToHost {
 export const PALETTE_PAGE: PageProtocol<PaletteToPage, PaletteToHost> = {
   page: 'palette',
   toPage: {
-    'mirvane-activate': true, 'mirvane-flush': true, 'mirvane-load': true, 'mirvane-theme': true, 'mirvane-lang': true,
-    'mirvane-sync': true, 'mirvane-blur': true, 'lupa-capture': true, 'lupa-state': true,
+    'mirvane-activate': true, 'mirvane-flush': true, 'mirvane-confirmed': true, 'mirvane-load': true, 'mirvane-theme': true,
+    'mirvane-lang': true, 'mirvane-sync': true, 'mirvane-blur': true, 'lupa-capture': true, 'lupa-state': true,
     'mirvane-lupa-fallback': true,
   },
   toHost: {
-    'mirvane-parse': true, 'mirvane-ready': true, 'mirvane-flushed': true, 'mirvane-save': true, 'mirvane-size': true,
-    'mirvane-dragwin': true, 'mirvane-magnet': true, 'mirvane-png': true, 'mirvane-toast': true,
+    'mirvane-parse': true, 'mirvane-ready': true, 'mirvane-flushed': true, 'mirvane-confirm': true, 'mirvane-save': true,
+    'mirvane-size': true, 'mirvane-dragwin': true, 'mirvane-magnet': true, 'mirvane-png': true, 'mirvane-toast': true,
     'mirvane-open-pod': true, 'mirvane-open-pin': true, 'mirvane-close-me': true, 'mirvane-lupa': true,
     'mirvane-prog-hunt': 'the hunt key on request, as "mirvane-magnet" sends it; the installed page uses that one',
   },

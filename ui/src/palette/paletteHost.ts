@@ -26,7 +26,7 @@ import { bottomAboveDock, monitorHolding, roundHalfUp } from '../shared/windows/
 import { isNoPosition } from '../shared/store/state';
 import { textFor } from '../shared/texts/lookup';
 import {
-  FrameState, LANG, LOAD, PageHost, SaveQueue, THEME, currentLook, dispatch, numberField, pageAddress, pageLanguage,
+  FrameState, LANG, LOAD, PageHost, SaveQueue, THEME, confirmInShellBox, currentLook, dispatch, numberField, pageAddress, pageLanguage,
   readSave, reloadAddress, runMagnifier, UnreadGuard, PageClosing, stringField, syncThemeAndLanguage, type FromPage, type PageHandlers,
   type PageLook,
 } from '../shared/pagehost';
@@ -102,6 +102,7 @@ export class PaletteHost {
       activation: () => ({ type: 'mirvane-activate', mode: this.mode }),
       onReady: (msg) => void this.answerReady(msg),
       onMessage: (msg) => void dispatch(this.fromPage, msg),
+      confirm: confirmInShellBox(this.client, log, this.tag),
     });
     this.closeStep = new PageClosing(this.page, () => this.flush());
   }

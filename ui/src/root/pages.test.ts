@@ -64,6 +64,10 @@ describe.each(PAGES.map((p) => [p.page, p] as const))('the %s page', (page, prot
     expect(own.match(/\bsend\(/g)?.length).toBe(sent(own).length);
   });
 
+  it("asks the user only through the kit's box: the engine's own boxes hold every window's web process", () => {
+    expect(ownPart(html)).not.toMatch(/\b(?:confirm|alert|prompt)\s*\(/);
+  });
+
   it('carries the kit as it is now (node resources/kit/stamp.mjs stamps it again)', () => {
     expect(ownPart(html)).not.toBe(html);
     expect(stamp(html, KIT)).toBe(html);

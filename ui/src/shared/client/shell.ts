@@ -85,6 +85,13 @@ export interface MessageOptions {
   kind?: 'info' | 'warning' | 'error';
 }
 
+// A question with OK and Cancel, in the shell's confirmation box (the window's title when no
+// title is given).
+export interface ConfirmOptions {
+  message: string;
+  title?: string;
+}
+
 // Notices the shell emits to one window (the creator, or the window itself), and to every
 // window when the monitors or the screen's size changed (the monitor calls then answer anew).
 export interface ShellNotices {
@@ -148,6 +155,10 @@ export function createShell(bridge: Bridge) {
     open: (o: OpenDialogOptions) => call<string | string[] | null>('plugin:dialog|open', { ...o }),
     save: (o: SaveDialogOptions) => call<string | null>('plugin:dialog|save', { ...o }),
     message: (o: MessageOptions) => call<null>('plugin:dialog|message', { ...o }),
+    // True for OK; false for Cancel, a closed box, or a box that went with its page. Modal to
+    // the calling window alone, unlike the page's own confirm(), which holds the web process
+    // every window but the companion's shares until it is answered.
+    confirm: (o: ConfirmOptions) => call<boolean>('plugin:dialog|message', { ...o, buttons: 'okCancel' }),
   };
 
   const autostart = {

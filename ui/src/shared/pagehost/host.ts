@@ -19,6 +19,12 @@
 // first; a page that is not ready, or has no frame, is not asked. What the page sent comes before
 // its "mirvane-flushed" (a page's messages arrive in order), so the host has it by then.
 //
+// Questions. "mirvane-confirm" {id, message} goes to `confirm` (the shell's confirmation box, over
+// this window alone), and its answer back as "mirvane-confirmed" {id, ok}: `ok` is true only when
+// `confirm` resolved true, so a box that could not be shown, or a host without `confirm`, answers
+// Cancel. An answer is posted only to the document that asked: one that comes after `load` or a
+// new load event of the frame is dropped (a reloaded page numbers its questions afresh).
+//
 // Types. `ToPage` and `ToHost` are the page's two maps: `post` takes only the messages of
 // `ToPage`, and `onReady` gets the ready of `ToHost` (its fields unchecked). Every other message
 // arrives as a plain `PageMessage`, which a host hands to its table of handlers (`dispatch`).
@@ -27,8 +33,8 @@
 
 import { addressOrigin } from './address';
 import {
-  ACTIVATE, FLUSH, FLUSHED, PARSE, READY, asPageMessage, type AnyMessages, type FromPage, type MessageOf,
-  type PageMessage,
+  ACTIVATE, CONFIRM, CONFIRMED, FLUSH, FLUSHED, PARSE, READY, asPageMessage, stringField, type AnyMessages,
+  type FromPage, type MessageOf, type PageMessage,
 } from './messages';
 
 export const ACTIVATE_EVERY_MS = 1000;
@@ -63,6 +69,9 @@ export interface PageHostOptions<ToPage = AnyMessages, ToHost = AnyMessages> ext
   activation?: () => MessageOf<ToPage, 'mirvane-activate' & keyof ToPage>;
   // Default: the page's global window.
   window?: MessageTarget;
+  // The page's question, asked of the user: true for OK. Default: every question is answered
+  // Cancel.
+  confirm?: (message: string) => Promise<boolean>;
 }
 
 export class PageHost<ToPage = AnyMessages, ToHost = AnyMessages> {
@@ -76,9 +85,13 @@ export class PageHost<ToPage = AnyMessages, ToHost = AnyMessages> {
   private handlers: PageHostHandlers<ToHost>;
   private readonly activation: () => MessageOf<ToPage>;
   private readonly flushWaiters = new Set<(answered: boolean) => void>();
+  private readonly confirm: (message: string) => Promise<boolean>;
+  // Counts the documents the frame has held: a question's answer goes only to the one that asked.
+  private document = 0;
 
   constructor(options: PageHostOptions<ToPage, ToHost>) {
     this.handlers = { onReady: options.onReady, onMessage: options.onMessage };
+    this.confirm = options.confirm ?? (() => Promise.resolve(false));
     this.activation = options.activation ?? (() => ({ type: ACTIVATE }) as MessageOf<ToPage>);
     this.target = options.window ?? (globalThis as unknown as { window?: MessageTarget }).window;
     this.target?.addEventListener('message', this.listener);
@@ -108,11 +121,13 @@ export class PageHost<ToPage = AnyMessages, ToHost = AnyMessages> {
     this.address = address;
     this.origin = addressOrigin(address);
     this.isReady = false;
+    this.document += 1;
     this.stopActivation();
   }
 
   // The frame's load event.
   frameLoaded(): void {
+    this.document += 1;
     if (this.isReady || this.timer !== undefined) return;
     this.post(this.activation());
     this.timer = setInterval(() => {
@@ -149,6 +164,7 @@ export class PageHost<ToPage = AnyMessages, ToHost = AnyMessages> {
   }
 
   dispose(): void {
+    this.document += 1;
     this.stopActivation();
     this.target?.removeEventListener('message', this.listener);
     this.frame = null;
@@ -160,6 +176,21 @@ export class PageHost<ToPage = AnyMessages, ToHost = AnyMessages> {
     this.timer = undefined;
   }
 
+  private ask(msg: PageMessage): void {
+    const id = msg.id;
+    if (typeof id !== 'number' || !Number.isFinite(id)) return;
+    const asker = this.document;
+    let answer: Promise<boolean>;
+    try {
+      answer = this.confirm(stringField(msg.message));
+    } catch {
+      answer = Promise.resolve(false);
+    }
+    void answer.then((ok) => ok === true, () => false).then((ok) => {
+      if (asker === this.document) this.post({ type: CONFIRMED, id, ok } as unknown as MessageOf<ToPage>);
+    });
+  }
+
   private receive(e: MessageEventLike): void {
     const w = this.frame?.contentWindow;
     if (!w || e.source !== w || !this.origin || e.origin !== this.origin) return;
@@ -169,6 +200,8 @@ export class PageHost<ToPage = AnyMessages, ToHost = AnyMessages> {
       this.post(this.activation());
     } else if (msg.type === FLUSHED) {
       for (const done of [...this.flushWaiters]) done(true);
+    } else if (msg.type === CONFIRM) {
+      this.ask(msg);
     } else if (msg.type === READY) {
       this.isReady = true;
       this.stopActivation();

@@ -58,6 +58,18 @@ export interface FlushToHost {
   'mirvane-flushed': NoFields;
 }
 
+// A question for the user (the page kit's `confirmBox`): the host shows it in the shell's
+// confirmation box, over its own window alone, and answers with the question's `id`; `ok` is true
+// for OK only. `PageHost` answers it by itself, as it does the handshake. A page never asks with
+// the engine's own confirm(), which would hold every window of the shared web process until
+// the box is answered.
+export interface ConfirmToHost {
+  'mirvane-confirm': { id: number; message: string };
+}
+export interface ConfirmToPage {
+  'mirvane-confirmed': { id: number; ok: boolean };
+}
+
 // What every page is given after its ready: its document (null when it cannot be read), the
 // theme and the language.
 export interface ContentToPage {
@@ -73,7 +85,7 @@ export interface ThemeNameToPage {
 // A host's answers to what its page sends, one handler for every name of the page's map but the
 // ones `PageHost` answers itself: a missing or an extra one does not compile.
 export type PageHandlers<M> = {
-  [K in Exclude<keyof M, keyof HandshakeToHost | keyof FlushToHost>]: (msg: FromPage<M, K>) => unknown;
+  [K in Exclude<keyof M, keyof HandshakeToHost | keyof FlushToHost | keyof ConfirmToHost>]: (msg: FromPage<M, K>) => unknown;
 };
 
 // The handler of `msg`'s type in `handlers`, called with it; a name the table lacks is ignored.
@@ -109,6 +121,8 @@ export const LANG = 'mirvane-lang';
 export const SAVE = 'mirvane-save';
 export const FLUSH = 'mirvane-flush';
 export const FLUSHED = 'mirvane-flushed';
+export const CONFIRM = 'mirvane-confirm';
+export const CONFIRMED = 'mirvane-confirmed';
 
 // A field read as a number: a finite number, or a numeric text; `fallback` otherwise.
 export function numberField(value: unknown, fallback = 0): number {

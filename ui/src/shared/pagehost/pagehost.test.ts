@@ -6,6 +6,7 @@ import { asPageMessage, type PageMessage } from './messages';
 import { RETRY_MS, SAVE_DELAY_MS, SaveQueue, readSave } from './save';
 import { themeAndLanguage } from './themeSync';
 import { PageClosing } from './closing';
+import { confirmInShellBox } from './confirm';
 import { testApp } from '../testing/testApp';
 
 const ORIGIN = 'asset://localhost';
@@ -156,6 +157,79 @@ describe('before the window goes', () => {
     // The page's edit came first; its answer is the host's own.
     expect(other).toEqual(readyFirst && page === 'answers' ? [{ type: 'mirvane-save', data: 'newest', final: true }] : []);
     expect(ready).toHaveLength(readyFirst ? 1 : 0);
+  });
+});
+
+describe('a page\'s question', () => {
+  // What the user's box answers, and what the page is told.
+  it.each([
+    ['OK', () => Promise.resolve(true), true],
+    ['Cancel', () => Promise.resolve(false), false],
+    ['a box that could not be shown', () => Promise.reject('no dialogs'), false],
+    ['an asker that throws', () => { throw new Error('gone'); }, false],
+    ['an answer that is not true', () => Promise.resolve('yes' as unknown as boolean), false],
+    ['a host that asks nobody', undefined, false],
+  ] as const)('%s', async (_name, confirm, ok) => {
+    const d = desk();
+    const asked: string[] = [];
+    const other: PageMessage[] = [];
+    const host = new PageHost({
+      window: d.win,
+      onReady: () => {},
+      onMessage: (m) => other.push(m),
+      confirm: confirm && ((m: string) => (asked.push(m), confirm())),
+    });
+    host.load(ADDRESS);
+    host.attach(d.frame);
+    d.fromPage({ type: 'mirvane-confirm', id: 3, message: 'Delete the note “Cielo”?' });
+    await vi.advanceTimersByTimeAsync(0);
+    expect(asked).toEqual(confirm ? ['Delete the note “Cielo”?'] : []);
+    expect(d.messages()).toEqual([{ type: 'mirvane-confirmed', id: 3, ok }]);
+    expect(other).toEqual([]);
+  });
+
+  it('an answer reaches only the document that asked; a question without a numeric id is not asked', async () => {
+    const d = desk();
+    const pending: ((ok: boolean) => void)[] = [];
+    const host = new PageHost({
+      window: d.win, onReady: () => {}, onMessage: () => {},
+      confirm: () => new Promise<boolean>((r) => pending.push(r)),
+    });
+    host.load(ADDRESS);
+    host.attach(d.frame);
+    host.frameLoaded();
+    d.clear();
+    d.fromPage({ type: 'mirvane-confirm', id: '1', message: 'x' });
+    d.fromPage({ type: 'mirvane-confirm', message: 'x' });
+    expect(pending).toHaveLength(0);
+
+    d.fromPage({ type: 'mirvane-confirm', id: 1, message: 'before the reload' });
+    host.frameLoaded(); // the page loaded again (by itself): it numbers its questions afresh
+    d.fromPage({ type: 'mirvane-confirm', id: 1, message: 'after it' });
+    d.clear();
+    pending[1]!(false);
+    pending[0]!(true);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(d.messages()).toEqual([{ type: 'mirvane-confirmed', id: 1, ok: false }]);
+
+    d.fromPage({ type: 'mirvane-confirm', id: 2, message: 'then the view goes' });
+    host.dispose();
+    pending[2]!(true);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(d.messages('mirvane-confirmed')).toHaveLength(1);
+  });
+
+  it('the hosts ask the shell\'s confirmation box; a refused box is Cancel, with a warning', async () => {
+    const app = testApp({ label: 'notepad' });
+    const confirm = confirmInShellBox(app.client, app.log, '[Notepad]');
+    app.fake.reply('plugin:dialog|message', () => true);
+    expect(await confirm('Delete?')).toBe(true);
+    expect(app.fake.callsOf('plugin:dialog|message')).toEqual([{ message: 'Delete?', buttons: 'okCancel' }]);
+    app.fake.fail('plugin:dialog|message', 'Command plugin:dialog|message not allowed by ACL');
+    expect(await confirm('Delete?')).toBe(false);
+    expect(app.log.lines).toEqual([
+      { level: 'warn', text: '[Notepad] confirm error:', error: 'Command plugin:dialog|message not allowed by ACL' },
+    ]);
   });
 });
 

@@ -238,9 +238,10 @@ export class FakeBridge implements Bridge {
       case 'window|frame_painted':
       case 'window|frame_settled':
         return () => null;
-      // The user closes the message box at once; open and save dialogs are scripted per test.
+      // The user closes the message box at once (a question's too, which answers it as
+      // Cancel); open and save dialogs are scripted per test.
       case 'dialog|message':
-        return () => null;
+        return (a) => (a.buttons === 'okCancel' ? false : null);
       default:
         return undefined;
     }
