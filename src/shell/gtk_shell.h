@@ -153,7 +153,8 @@ class GtkShell final : public AppHandle,
   // The program's own Exit: every page writes what it holds (quit_when_written, a second at
   // most), then the process ends. Once; a later call does nothing.
   void quit_writing_pages();
-  // SIGTERM, SIGHUP and SIGINT start quit_writing_pages; one more while it waits ends at once.
+  // SIGTERM, SIGHUP and SIGINT start quit_writing_pages; the same signal again while it waits
+  // ends at once.
   void watch_end_signals();
   void end_signalled(int signo);
 
@@ -199,6 +200,7 @@ class GtkShell final : public AppHandle,
   bool pages_lost_ = false;     // the program stops (lose_pages)
   bool quitting_ = false;
   bool ending_ = false;  // quit_writing_pages has begun
+  int ending_signal_ = 0;  // the first end signal heard, if one was
   std::vector<guint> end_signal_watches_;
   int exit_code_ = 0;
 
