@@ -136,6 +136,10 @@ class FacilityHost {
   // Shows the window (and gives it the focus when `activate`), or hides it.
   virtual void show(WebWindow* w, bool activate) = 0;
   virtual void hide(WebWindow* w) = 0;
+  // The program quits as its own Exit does (every page writes what it holds, then the process
+  // ends), `closed_from_outside` being the window whose close by the window manager began it (its
+  // page does its own close meanwhile; window_closing.h). Once: a later call changes nothing.
+  virtual void quit_program(WebWindow* closed_from_outside) = 0;
   // Moves the window with the pointer; `done` is answered when the move ends.
   virtual void start_dragging(WebWindow* w, std::shared_ptr<Responder> done) = 0;
   // The page has painted its content: a start-up frame still shown gives way to the view.

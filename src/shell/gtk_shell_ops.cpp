@@ -183,10 +183,15 @@ void GtkShell::quit() {
   queue_.post([self = shared_from_this()] { self->quit_writing_pages(); });
 }
 
-void GtkShell::quit_writing_pages() {
+void GtkShell::quit_program(WebWindow* closed_from_outside) {
+  quit_writing_pages(closed_from_outside);
+}
+
+void GtkShell::quit_writing_pages(WebWindow* outside) {
   if (ending_) return;
   ending_ = true;
-  quit_when_written(*this, [code = pages_lost_ ? kPagesLostExit : 0] { end_process(code); });
+  quit_when_written(
+      *this, [code = pages_lost_ ? kPagesLostExit : 0] { end_process(code); }, outside);
 }
 
 // Ended from outside (`kill`, the session's end, Ctrl+C in a terminal): without a handler the

@@ -74,6 +74,7 @@ class TestHost final : public FacilityHost {
     return w;
   }
   std::vector<std::string> journal;
+  bool ended = false;  // quit_program's quitting has ended
 
   WebWindow* find(std::string_view label) override {
     auto it = windows_.find(label);
@@ -93,6 +94,10 @@ class TestHost final : public FacilityHost {
     if (activate) gtk_window_present(w->window);
   }
   void hide(WebWindow* w) override { gtk_widget_hide(GTK_WIDGET(w->window)); }
+  void quit_program(WebWindow* outside) override {
+    journal.push_back("quit " + (outside ? outside->label : std::string("-")));
+    quit_when_written(*this, [this] { ended = true; }, outside);
+  }
   void start_dragging(WebWindow* w, std::shared_ptr<Responder> done) override {
     journal.push_back("drag " + w->label);
     done->resolve("null");
@@ -502,6 +507,44 @@ TEST_F(WindowCalls, AWindowGoesOnceItsPageHasAnsweredOrAfterASecond) {
               c.notice ? std::vector<std::string>{"emit main window-close-unanswered {\"label\":\"" +
                                                   std::string(c.label) + "\"}"}
                        : std::vector<std::string>{});
+  }
+}
+
+// The dock closed by the window manager quits the program as its Exit does, whether its page
+// answers, never does, or has no steps yet (it is still loading): every other window leaves the
+// screen at once and its page is asked to write, the dock's page does its own close meanwhile.
+TEST_F(WindowCalls, TheDockClosedByTheWindowManagerQuitsTheProgramWhateverItsPageDoes) {
+  struct Case {
+    const char* name;
+    std::string closing;
+    const char* title;  // the dock page's title once the program has ended
+    unsigned at_least_ms;
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {"answers", "(r) => { document.title = 'asked ' + r; return null; }", "asked outside", 0},
+           {"never answers", "() => new Promise(() => {})", "ready", kCloseAnswerMs},
+           {"no steps yet", "undefined", "ready", 0},
+       }) {
+    SCOPED_TRACE(c.name);
+    if (WebWindow* old = host_.find("main")) gtk_widget_destroy(GTK_WIDGET(old->window));
+    pump();
+    WebWindow* dock = host_.add_page(manifest::application_manifest().windows.front(), 100, 50, c.closing);
+    host_.show(notepad_, false);
+    ASSERT_TRUE(eventually("plugin:window|is_visible", R"({"label":"notepad"})", "true"));
+    host_.journal.clear();
+    host_.ended = false;
+    const auto asked = std::chrono::steady_clock::now();
+    send_wm_delete(dock->window);
+    const auto deadline = asked + std::chrono::seconds(10);
+    while (!host_.ended && std::chrono::steady_clock::now() < deadline)
+      g_main_context_iteration(nullptr, TRUE);
+    ASSERT_TRUE(host_.ended);
+    EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked).count(),
+              static_cast<long>(c.at_least_ms));
+    EXPECT_EQ(host_.journal, std::vector<std::string>{"quit main"});
+    EXPECT_STREQ(webkit_web_view_get_title(dock->view), c.title);
+    EXPECT_EQ(ok("plugin:window|is_visible", R"({"label":"notepad"})"), "false");
+    EXPECT_EQ(ok("plugin:window|is_visible", R"({"label":"main"})"), "true");
   }
 }
 

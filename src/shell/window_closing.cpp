@@ -112,12 +112,14 @@ void close_window(FacilityHost& host, WebWindow* w) {
 
 void close_from_outside(FacilityHost& host, WebWindow* w) {
   if (w->closing) return;
+  if (w->label == kProgramWindow) return host.quit_program(w);
   w->closing = true;
   ask_page_before_close(w, CloseReason::outside,
                         [&host, label = w->label, destroy = destroyer(host, w)](bool answered) {
                           destroy();
                           if (answered) return;
-                          host.emit_now(std::string_view("main"), events::kWindowCloseUnanswered,
+                          host.emit_now(std::string_view(kProgramWindow),
+                                        events::kWindowCloseUnanswered,
                                         reply_text([&](json::Writer& j) {
                                           j.begin_object();
                                           j.key("label");
@@ -127,7 +129,7 @@ void close_from_outside(FacilityHost& host, WebWindow* w) {
                         });
 }
 
-void quit_when_written(FacilityHost& host, std::function<void()> end) {
+void quit_when_written(FacilityHost& host, std::function<void()> end, WebWindow* outside) {
   struct Waiting {
     std::size_t pages = 0;
     std::function<void()> end;
@@ -144,12 +146,13 @@ void quit_when_written(FacilityHost& host, std::function<void()> end) {
   }
   for (WebWindow* w : windows) {
     w->closing = true;
-    host.hide(w);
+    if (w != outside) host.hide(w);
   }
   for (WebWindow* w : windows) {
-    ask_page_before_close(w, CloseReason::quit, [waiting](bool) {
-      if (--waiting->pages == 0) waiting->end();
-    });
+    ask_page_before_close(w, w == outside ? CloseReason::outside : CloseReason::quit,
+                          [waiting](bool) {
+                            if (--waiting->pages == 0) waiting->end();
+                          });
   }
 }
 

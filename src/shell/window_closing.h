@@ -16,7 +16,9 @@
 //              and writes what it holds; then the window is destroyed. A page that does not
 //              answer in time cannot have done that: the window is destroyed all the same, and
 //              "window-close-unanswered" {label} goes to the dock's window (main), which clears
-//              what it can of the window's state.
+//              what it can of the window's state. The dock's own window (kProgramWindow) closed
+//              so quits the program instead, as its Exit does, however its page answers: without
+//              the dock nothing of the program could be reached.
 //   "quit"     the program ends: every window leaves the screen at once, every page writes what
 //              it holds, and the process ends once all have answered.
 //
@@ -32,6 +34,9 @@ namespace mirvane::shell {
 
 // The longest wait for a page's answer before its window goes anyway.
 inline constexpr unsigned kCloseAnswerMs = 1000;
+
+// The dock's window, the program's one way in.
+inline constexpr const char* kProgramWindow = "main";
 
 enum class CloseReason { asked, outside, quit };
 
@@ -49,11 +54,14 @@ void ask_page_before_close(WebWindow* w, CloseReason reason,
 void close_window(FacilityHost& host, WebWindow* w);
 
 // Closes `w` as the window manager asked (reason "outside"), for a window whose record says the
-// window manager may close it.
+// window manager may close it; for kProgramWindow the program quits (FacilityHost::quit_program).
 void close_from_outside(FacilityHost& host, WebWindow* w);
 
 // Hides every window of `host`, asks each page to write what it holds (reason "quit") and calls
-// `end()` once all have answered, or after kCloseAnswerMs.
-void quit_when_written(FacilityHost& host, std::function<void()> end);
+// `end()` once all have answered, or after kCloseAnswerMs. `outside`, when given, is the window the
+// window manager closed: it stays on the screen and its page does its own close (reason
+// "outside") meanwhile.
+void quit_when_written(FacilityHost& host, std::function<void()> end,
+                       WebWindow* outside = nullptr);
 
 }  // namespace mirvane::shell

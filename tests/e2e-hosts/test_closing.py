@@ -1,19 +1,21 @@
 """Windows closing, however they close, in the real program with real input: what a page holds
 is written before its window goes (a note typed a moment before the dock's button puts the
-window away, a file pasted into the drawer, the documents of every window when the program
-quits, Ctrl+C in the terminal that started it too), and a window the window manager closes (Alt+F4, wmctrl -c) is closed as its own close
-would close it: its flag cleared and its place kept, so one click on the dock opens it again and
-nothing brings it back."""
+window away, a file pasted into the drawer, the documents of
+every window when the program quits, Ctrl+C in the terminal that started it too), and a window
+the window manager closes (Alt+F4, wmctrl -c) is closed as its own close would close it: its flag
+cleared and its place kept, so one click on the dock opens it again and nothing brings it back;
+the dock so closed ends the program, however its page answers."""
 
 import os
 import shutil
 import signal
 import subprocess
 import tempfile
+import time
 import unittest
 
 from mirvane_e2e import (
-    Mirvane, WebDriverError, active_window, click_at, click_to_focus, client_list, clipboard_offer,
+    Mirvane, WebDriverError, active_window, children, click_at, click_to_focus, client_list, clipboard_offer,
     default_binary, poll, probe_install, process_tree, read_json, read_settings, real_click, settled_point,
     wait_caret, wait_mapped, window_rect, write_json, xdotool,
 )
@@ -43,6 +45,17 @@ def alt_f4(window):
 def wmctrl_close(window):
     """A script's close request (_NET_CLOSE_WINDOW), which the window manager turns into its own."""
     subprocess.run(["wmctrl", "-i", "-c", window], check=True, timeout=10)
+
+
+def web_processes(pid):
+    """The web engine's page processes that the program `pid` started."""
+    def is_web(p):
+        try:
+            with open(f"/proc/{p}/cmdline", "rb") as f:
+                return b"WebKitWebProcess" in f.read()
+        except OSError:
+            return False
+    return [p for p in children(pid) if is_web(p)]
 
 
 def type_into_pinned_note(app, label, text):
@@ -289,6 +302,30 @@ class Quitting(unittest.TestCase):
     def test_the_dock_closed_by_the_window_manager_ends_the_program_as_its_exit_does(self):
         # With no dock, nothing of the program could be reached: it quits rather than run on.
         self.hold_then_end(lambda app: alt_f4(app.x_window("main")))
+
+    def test_the_dock_closed_by_the_window_manager_while_its_page_cannot_answer_still_ends_the_program(self):
+        app = self.app
+        rec = record("notepad", "en")
+        rec.pop("center", None)
+        rec.update(x=60, y=200)
+        self.assertIn("ok", app.create_window("main", rec))
+        wait_probe(app, "notepad")
+        dock = app.x_window("main")
+        (program,) = app.program_pids()
+        web = web_processes(program)
+        self.assertTrue(web)
+        # Busy for 2.5 s, as a page can be for a moment: no page answers the shell's question in
+        # time, and the dock's page cannot quit the program itself.
+        stopped = time.monotonic()
+        for p in web:
+            os.kill(p, signal.SIGSTOP)
+        try:
+            alt_f4(dock)
+        finally:
+            time.sleep(max(0.0, stopped + 2.5 - time.monotonic()))  # the length of the stop itself
+            for p in web:
+                os.kill(p, signal.SIGCONT)
+        poll(lambda: not running(program), what="the program ended")
 
 
 class EndedByASignal(unittest.TestCase):
