@@ -10,6 +10,7 @@
 #include "shell/compat.h"
 #include "shell/facilities/dialogs.h"
 #include "shell/portable/geometry.h"
+#include "shell/window_closing.h"
 #include "shell/window_guards.h"
 #include "shell/window_rules.h"
 
@@ -703,6 +704,7 @@ void GtkShell::attach_view_signals(WebWindow* w) {
   g_signal_connect_after(w->view, "size-allocate", G_CALLBACK(&ShellSignals::on_view_resized), w);
   g_signal_connect_after(w->view, "draw", G_CALLBACK(&ShellSignals::on_view_draw), w);
   attach_page_recovery(w);
+  watch_page_keys(w);
   if (w->record.drag_drop_enabled) {
     g_signal_connect(w->view, "drag-motion", G_CALLBACK(&ShellSignals::on_drag_motion), w);
     g_signal_connect(w->view, "drag-leave", G_CALLBACK(&ShellSignals::on_drag_leave), w);

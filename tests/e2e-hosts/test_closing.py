@@ -1,6 +1,6 @@
 """Windows closing, however they close, in the real program with real input: what a page holds
 is written before its window goes (a note typed a moment before the dock's button puts the
-window away, a file pasted into the drawer, the documents of
+window away or the window manager closes it, a file pasted into the drawer, the documents of
 every window when the program quits, Ctrl+C in the terminal that started it too), and a window
 the window manager closes (Alt+F4, wmctrl -c) is closed as its own close would close it: its flag
 cleared and its place kept, so one click on the dock opens it again and nothing brings it back;
@@ -252,6 +252,23 @@ class EveryOtherWindow(unittest.TestCase):
              what="the dock in the light theme")
         with self.assertRaises(TimeoutError):
             poll(lambda: {"recolector", "orlet", "companion"} & set(app.labels()), timeout=3, what="a window back")
+
+
+    def test_a_pinned_note_closed_by_the_window_manager_right_after_typing_keeps_every_key(self):
+        # The engine hands the page its keys one at a time; the close must not overtake them.
+        app = self.app
+        rec = record("stikka", "en")
+        rec.pop("center", None)
+        rec.update(x=400, y=200)
+        for round_ in range(4):
+            with self.subTest(round=round_):
+                self.assertIn("ok", app.create_window("main", rec))
+                before = type_into_pinned_note(app, "stikka-shot", " cuatro")
+                wmctrl_close(app.x_window("stikka-shot"))
+                poll(lambda: "stikka-shot" not in app.labels(), what="the pinned note closed")
+                app._handles.pop("stikka-shot", None)
+                poll(lambda: (read_json(app, "notes.json") or {"notes": [{}]})["notes"][0].get("body") ==
+                     before + " cuatro", what="every key written")
 
 
 class Quitting(unittest.TestCase):
