@@ -271,6 +271,24 @@ class EveryOtherWindow(unittest.TestCase):
                      before + " cuatro", what="every key written")
 
 
+    def test_a_settings_change_elsewhere_leaves_a_note_being_typed_in_as_it_is(self):
+        # Every settings change sends the page its language again: drawn anew, the note would lose
+        # its caret and the keys on their way to it (a close from the dock's button is one).
+        app = self.app
+        rec = record("stikka", "en")
+        rec.pop("center", None)
+        rec.update(x=400, y=200)
+        self.assertIn("ok", app.create_window("main", rec))
+        before = type_into_pinned_note(app, "stikka-shot", " uno")
+        self.assertEqual(app.change_settings("main", {"theme": "light"}), "ok")
+        poll(lambda: app.run_in_page("stikka-shot", "return document.documentElement.classList.contains('light')"),
+             what="the pinned note in the light theme")
+        type_text(" dos")
+        poll(lambda: app.run_in_page("stikka-shot", "const a = document.activeElement;"
+                                     "return a.matches('.stik-text') && a.value") == before + " uno dos",
+             what="the keys in the note that kept its caret")
+
+
 class Quitting(unittest.TestCase):
     """The program quits while documents wait in their hosts (each page a probe that never
     answers the host's question, so only what the host already holds is written)."""
