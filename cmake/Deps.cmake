@@ -4,6 +4,8 @@ find_package(Threads REQUIRED)
 
 pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
 pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
+# The web processes' side of the engine, for the program's web extension (src/web_process).
+pkg_check_modules(WEBEXT REQUIRED webkit2gtk-web-extension-4.1)
 pkg_check_modules(GMODULE REQUIRED IMPORTED_TARGET gmodule-2.0)
 pkg_check_modules(XLIB REQUIRED IMPORTED_TARGET x11)
 pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0 gio-unix-2.0)

@@ -12,6 +12,8 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -79,6 +81,15 @@ struct FreshView {
   ~FreshView();
 };
 
+// The window's keys on their way to its page (window_closing.h): the engine hands a view its keys
+// one at a time, each once the page has taken the one before, so a close waits for them before it
+// asks the page for what it holds.
+struct KeyDrain {
+  bool since_drain = false;  // a key reached the view since the page last took them all
+  // One step per marker sent after the keys, oldest first; each runs once its marker is back.
+  std::deque<std::function<void()>> waiting;
+};
+
 struct WebWindow {
   GtkShell* shell = nullptr;  // for the signal handlers; the facility calls use their host
   std::string label;
@@ -103,6 +114,7 @@ struct WebWindow {
   PageDialogs page_dialogs;
   // On its way out (window_closing.h): its page is writing what it holds.
   bool closing = false;
+  KeyDrain keys;
   TestHooks hooks;
   // The last settled frame of the window's page, drawn over the view from the map until the
   // page says it has painted; null once live (and for every window but the one that keeps one).
@@ -136,6 +148,10 @@ class FacilityHost {
   // Shows the window (and gives it the focus when `activate`), or hides it.
   virtual void show(WebWindow* w, bool activate) = 0;
   virtual void hide(WebWindow* w) = 0;
+  // The program quits as its own Exit does (every page writes what it holds, then the process
+  // ends), `closed_from_outside` being the window whose close by the window manager began it (its
+  // page does its own close meanwhile; window_closing.h). Once: a later call changes nothing.
+  virtual void quit_program(WebWindow* closed_from_outside) = 0;
   // Moves the window with the pointer; `done` is answered when the move ends.
   virtual void start_dragging(WebWindow* w, std::shared_ptr<Responder> done) = 0;
   // The page has painted its content: a start-up frame still shown gives way to the view.

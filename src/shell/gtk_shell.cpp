@@ -10,6 +10,7 @@
 #include "shell/compat.h"
 #include "shell/facilities/dialogs.h"
 #include "shell/portable/geometry.h"
+#include "shell/window_closing.h"
 #include "shell/window_guards.h"
 #include "shell/window_rules.h"
 
@@ -105,6 +106,12 @@ Result<void> GtkShell::start() {
   }
   web_context_ = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
+  // The program's own piece of every web process (src/web_process): out of the program's process
+  // group and slow to end on a signal, so that Ctrl+C in a terminal or a session that signals
+  // every process leaves the pages alive to write what they hold while the program quits.
+  if (env_.program)
+    if (auto folder = find_web_process_folder(*env_.program))
+      webkit_web_context_set_web_extensions_directory(web_context_, folder->c_str());
   webkit_web_context_set_cache_model(web_context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
 
   settings_ = webkit_settings_new();
@@ -697,6 +704,7 @@ void GtkShell::attach_view_signals(WebWindow* w) {
   g_signal_connect_after(w->view, "size-allocate", G_CALLBACK(&ShellSignals::on_view_resized), w);
   g_signal_connect_after(w->view, "draw", G_CALLBACK(&ShellSignals::on_view_draw), w);
   attach_page_recovery(w);
+  watch_page_keys(w);
   if (w->record.drag_drop_enabled) {
     g_signal_connect(w->view, "drag-motion", G_CALLBACK(&ShellSignals::on_drag_motion), w);
     g_signal_connect(w->view, "drag-leave", G_CALLBACK(&ShellSignals::on_drag_leave), w);

@@ -102,6 +102,7 @@ class GtkShell final : public AppHandle,
   std::vector<std::string> labels() override;
   void show(WebWindow* w, bool activate) override;
   void hide(WebWindow* w) override;
+  void quit_program(WebWindow* closed_from_outside) override;
   void start_dragging(WebWindow* w, std::shared_ptr<Responder> done) override;
   void emit_now(std::optional<std::string_view> target, std::string_view event,
                 std::string_view payload) override;
@@ -151,9 +152,11 @@ class GtkShell final : public AppHandle,
   // Ends the event loop; the program exits with `code`. Once.
   void quit(int code);
   // The program's own Exit: every page writes what it holds (quit_when_written, a second at
-  // most), then the process ends. Once; a later call does nothing.
-  void quit_writing_pages();
-  // SIGTERM, SIGHUP and SIGINT start quit_writing_pages; one more while it waits ends at once.
+  // most; `outside` is the window whose close by the window manager began it), then the process
+  // ends. Once; a later call does nothing.
+  void quit_writing_pages(WebWindow* outside = nullptr);
+  // SIGTERM, SIGHUP and SIGINT start quit_writing_pages; the same signal again while it waits
+  // ends at once.
   void watch_end_signals();
   void end_signalled(int signo);
 
@@ -199,6 +202,7 @@ class GtkShell final : public AppHandle,
   bool pages_lost_ = false;     // the program stops (lose_pages)
   bool quitting_ = false;
   bool ending_ = false;  // quit_writing_pages has begun
+  int ending_signal_ = 0;  // the first end signal heard, if one was
   std::vector<guint> end_signal_watches_;
   int exit_code_ = 0;
 

@@ -183,16 +183,24 @@ void GtkShell::quit() {
   queue_.post([self = shared_from_this()] { self->quit_writing_pages(); });
 }
 
-void GtkShell::quit_writing_pages() {
+void GtkShell::quit_program(WebWindow* closed_from_outside) {
+  quit_writing_pages(closed_from_outside);
+}
+
+void GtkShell::quit_writing_pages(WebWindow* outside) {
   if (ending_) return;
   ending_ = true;
-  quit_when_written(*this, [code = pages_lost_ ? kPagesLostExit : 0] { end_process(code); });
+  quit_when_written(
+      *this, [code = pages_lost_ ? kPagesLostExit : 0] { end_process(code); }, outside);
 }
 
 // Ended from outside (`kill`, the session's end, Ctrl+C in a terminal): without a handler the
 // signal ends the process where it stands and the pages never write what they hold. The same
-// bounded quitting as the program's own Exit instead; a second signal while the pages write is
-// someone who does not want to wait, and ends the process at once.
+// bounded quitting as the program's own Exit instead. The same signal again while the pages
+// write is someone who does not want to wait (Ctrl+C twice), and ends the process at once;
+// another one does not: a session that ends sends SIGHUP right after its SIGTERM (systemd's
+// SendSIGHUP), and its processes' web processes keep the pages alive for the second that needs
+// (src/web_process).
 void GtkShell::watch_end_signals() {
   struct Watch {
     GtkShell* shell;
@@ -211,10 +219,12 @@ void GtkShell::watch_end_signals() {
 }
 
 void GtkShell::end_signalled(int signo) {
-  if (ending_) {
+  if (signo == ending_signal_) {
     std::fprintf(stderr, "%s while the pages write what they hold: Mirvane ends now\n", strsignal(signo));
     end_process(128 + signo);
   }
+  if (ending_signal_ != 0) return;
+  ending_signal_ = signo;
   std::fprintf(stderr, "%s: the pages write what they hold, then Mirvane ends\n", strsignal(signo));
   quit_writing_pages();
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <future>
 #include <thread>
+#include <vector>
 
 #include <unistd.h>
 
@@ -89,22 +90,23 @@ TEST(GtkShell, TaskThreadsUseTheHandleAndTheLoopEndsWithTheLastWindow) {
 }
 
 // `kill` or the session's end: the program quits as its own Exit does (the pages asked to write,
-// then the process ends with 0), not where the signal found it.
+// then the process ends with 0), not where the signal found it; a session that ends sends SIGHUP
+// right after its SIGTERM, and that second signal, another one, does not cut the quitting short.
 TEST(GtkShell, AnEndSignalQuitsAsTheProgramsOwnExit) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  for (int signo : {SIGTERM, SIGHUP, SIGINT}) {
+  for (std::vector<int> signals : std::vector<std::vector<int>>{{SIGTERM}, {SIGHUP}, {SIGINT}, {SIGTERM, SIGHUP}}) {
     EXPECT_EXIT(
         {
           ShellBuilder builder;
-          builder.setup_hook([signo](const AppPtr&) -> Result<void> {
-            kill(getpid(), signo);
+          builder.setup_hook([signals](const AppPtr&) -> Result<void> {
+            for (int signo : signals) kill(getpid(), signo);
             return {};
           });
           (void)builder.run(test_context());
           std::_Exit(3);  // the loop ended some other way
         },
         testing::ExitedWithCode(0), "the pages write what they hold, then Mirvane ends")
-        << strsignal(signo);
+        << strsignal(signals.front()) << " and " << signals.size() - 1 << " more";
   }
 }
 

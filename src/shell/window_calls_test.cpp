@@ -56,13 +56,15 @@ class TestHost final : public FacilityHost {
     return raw;
   }
   // A window with a page whose script defines `closing` (window.__mirvaneClosing, as the bridge
-  // does), once that page has loaded.
-  WebWindow* add_page(const manifest::WindowRecord& rec, int x, int y, const std::string& closing) {
+  // does), after `body`, once that page has loaded.
+  WebWindow* add_page(const manifest::WindowRecord& rec, int x, int y, const std::string& closing,
+                      const std::string& body = "") {
     WebWindow* w = add(rec, x, y);
     w->view = WEBKIT_WEB_VIEW(webkit_web_view_new());
     gtk_container_add(GTK_CONTAINER(w->window), GTK_WIDGET(w->view));
     gtk_widget_show(GTK_WIDGET(w->view));
-    const std::string html = "<script>window.__mirvaneClosing = " + closing +
+    watch_page_keys(w);
+    const std::string html = body + "<script>window.__mirvaneClosing = " + closing +
                              "; document.title = 'ready';</script>";
     webkit_web_view_load_html(w->view, html.c_str(), "http://localhost/");
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -74,6 +76,7 @@ class TestHost final : public FacilityHost {
     return w;
   }
   std::vector<std::string> journal;
+  bool ended = false;  // quit_program's quitting has ended
 
   WebWindow* find(std::string_view label) override {
     auto it = windows_.find(label);
@@ -93,6 +96,10 @@ class TestHost final : public FacilityHost {
     if (activate) gtk_window_present(w->window);
   }
   void hide(WebWindow* w) override { gtk_widget_hide(GTK_WIDGET(w->window)); }
+  void quit_program(WebWindow* outside) override {
+    journal.push_back("quit " + (outside ? outside->label : std::string("-")));
+    quit_when_written(*this, [this] { ended = true; }, outside);
+  }
   void start_dragging(WebWindow* w, std::shared_ptr<Responder> done) override {
     journal.push_back("drag " + w->label);
     done->resolve("null");
@@ -502,6 +509,114 @@ TEST_F(WindowCalls, AWindowGoesOnceItsPageHasAnsweredOrAfterASecond) {
               c.notice ? std::vector<std::string>{"emit main window-close-unanswered {\"label\":\"" +
                                                   std::string(c.label) + "\"}"}
                        : std::vector<std::string>{});
+  }
+}
+
+// Keys reach a page one at a time, each once the page took the one before, while a close's
+// question goes at once: the page is asked only once every key the window got has reached it.
+TEST_F(WindowCalls, APageIsAskedOnlyOnceTheKeysItsWindowGotHaveReachedIt) {
+  manifest::WindowRecord rec;
+  rec.label = "stikka-keys";
+  rec.width = 300;
+  rec.height = 200;
+  // Each key keeps the page busy for a while, as a page that redraws and posts on every key does.
+  WebWindow* w = host_.add_page(
+      rec, 250, 250,
+      "() => { document.title = 'asked ' + document.querySelector('textarea').value;"
+      " return new Promise((done) => setTimeout(done, 300)); }",
+      "<textarea></textarea><script>"
+      "document.addEventListener('keydown', () => { const t = Date.now(); while (Date.now() - t < 60); });"
+      "</script>");
+  ASSERT_TRUE(eventually("plugin:window|is_visible", R"({"label":"stikka-keys"})", "true"));
+  gtk_widget_grab_focus(GTK_WIDGET(w->view));
+  webkit_web_view_evaluate_javascript(w->view, "document.querySelector('textarea').focus()", -1,
+                                      nullptr, nullptr, nullptr, nullptr, nullptr);
+  pump();
+  bool gone = false;
+  std::string title;
+  struct Seen {
+    bool* gone;
+    std::string* title;
+    WebKitWebView* view;
+  } seen{&gone, &title, w->view};
+  g_signal_connect(w->window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer p) {
+                     auto* s = static_cast<Seen*>(p);
+                     *s->gone = true;
+                     *s->title = webkit_web_view_get_title(s->view);
+                   }),
+                   &seen);
+
+  GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(w->view));
+  GdkKeymap* keymap = gdk_keymap_get_for_display(gdk_window_get_display(gw));
+  GdkDevice* keyboard = gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_window_get_display(gw)));
+  for (guint keyval : {GDK_KEY_a, GDK_KEY_b, GDK_KEY_c, GDK_KEY_d}) {
+    GdkKeymapKey* keys = nullptr;
+    gint n = 0;
+    ASSERT_TRUE(gdk_keymap_get_entries_for_keyval(keymap, keyval, &keys, &n) && n > 0);
+    for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+      GdkEvent* ev = gdk_event_new(type);
+      ev->key.window = GDK_WINDOW(g_object_ref(gw));
+      ev->key.time = GDK_CURRENT_TIME;
+      ev->key.keyval = keyval;
+      ev->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
+      ev->key.string = g_strdup(type == GDK_KEY_PRESS ? gdk_keyval_name(keyval) : "");
+      ev->key.length = type == GDK_KEY_PRESS ? 1 : 0;
+      gdk_event_set_device(ev, keyboard);
+      gtk_widget_event(GTK_WIDGET(w->view), ev);
+      gdk_event_free(ev);
+    }
+    g_free(keys);
+  }
+  // Right after the last key, before the loop has turned.
+  const auto asked = std::chrono::steady_clock::now();
+  close_window(host_, w);
+  // On the screen while its keys are on their way: a window hidden meanwhile would lose them.
+  EXPECT_EQ(ok("plugin:window|is_visible", R"({"label":"stikka-keys"})"), "true");
+  const auto deadline = asked + std::chrono::seconds(20);
+  while (!gone && std::chrono::steady_clock::now() < deadline) g_main_context_iteration(nullptr, TRUE);
+  ASSERT_TRUE(gone);
+  // Every key, and nothing more: the marker behind them types nothing. Asked when the marker
+  // came back, not when the wait for it ran out.
+  EXPECT_EQ(title, "asked abcd");
+  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked).count(),
+            static_cast<long>(kKeysReachPageMs));
+}
+
+// The dock closed by the window manager quits the program as its Exit does, whether its page
+// answers, never does, or has no steps yet (it is still loading): every other window leaves the
+// screen at once and its page is asked to write, the dock's page does its own close meanwhile.
+TEST_F(WindowCalls, TheDockClosedByTheWindowManagerQuitsTheProgramWhateverItsPageDoes) {
+  struct Case {
+    const char* name;
+    std::string closing;
+    const char* title;  // the dock page's title once the program has ended
+    unsigned at_least_ms;
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {"answers", "(r) => { document.title = 'asked ' + r; return null; }", "asked outside", 0},
+           {"never answers", "() => new Promise(() => {})", "ready", kCloseAnswerMs},
+           {"no steps yet", "undefined", "ready", 0},
+       }) {
+    SCOPED_TRACE(c.name);
+    if (WebWindow* old = host_.find("main")) gtk_widget_destroy(GTK_WIDGET(old->window));
+    pump();
+    WebWindow* dock = host_.add_page(manifest::application_manifest().windows.front(), 100, 50, c.closing);
+    host_.show(notepad_, false);
+    ASSERT_TRUE(eventually("plugin:window|is_visible", R"({"label":"notepad"})", "true"));
+    host_.journal.clear();
+    host_.ended = false;
+    const auto asked = std::chrono::steady_clock::now();
+    send_wm_delete(dock->window);
+    const auto deadline = asked + std::chrono::seconds(10);
+    while (!host_.ended && std::chrono::steady_clock::now() < deadline)
+      g_main_context_iteration(nullptr, TRUE);
+    ASSERT_TRUE(host_.ended);
+    EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked).count(),
+              static_cast<long>(c.at_least_ms));
+    EXPECT_EQ(host_.journal, std::vector<std::string>{"quit main"});
+    EXPECT_STREQ(webkit_web_view_get_title(dock->view), c.title);
+    EXPECT_EQ(ok("plugin:window|is_visible", R"({"label":"notepad"})"), "false");
+    EXPECT_EQ(ok("plugin:window|is_visible", R"({"label":"main"})"), "true");
   }
 }
 

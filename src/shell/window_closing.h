@@ -5,20 +5,35 @@
 // its can reach the native side. So every way a window goes asks its page first, through the
 // bridge (`window.__mirvaneClosing(reason)`, bridge_script.h), and carries on when the page has
 // answered, or after kCloseAnswerMs whatever the page does: a hung page never keeps a window, or
-// the program, alive.
+// the program, alive for long.
+//
+// The keys first. The engine hands a view its keys one at a time, each once the page has taken
+// the one before, while the question goes to the page at once: asked right after the last keys
+// (Alt+F4 or a script's close a moment after typing), the page would answer before those keys
+// reached it, and they would be lost with the window. So a window that has had keys since they
+// last all reached its page is first sent a marker behind them, a key event that means nothing
+// to a page (no key symbol, no key code) and that the engine hands back once the page has taken
+// it and everything before it; the page is asked then. However slowly a loaded machine lets a
+// page take its keys, it is waited for while it answers a script of nothing (which overtakes the
+// keys): one that has not answered for kPageStuckMs is hung, and is asked at once; kKeysReachPageMs
+// is the longest wait (a page that takes the marker for itself never gives it back). The bound
+// for the answer runs from the question on.
 //
 // The reasons the page is told:
 //   "close"    the shell was asked to close the window (its own page, another window, a command):
 //              whoever asked has done what the window's own close does; the page writes what it
-//              holds. The window leaves the screen at once and is destroyed after the answer.
+//              holds. The window leaves the screen once its keys are in (at once without any) and
+//              is destroyed after the answer.
 //   "outside"  the window manager closed it (Alt+F4, a script's close request): the page does
 //              what the window's own close does (its close button, the dock's button, its switch)
 //              and writes what it holds; then the window is destroyed. A page that does not
 //              answer in time cannot have done that: the window is destroyed all the same, and
 //              "window-close-unanswered" {label} goes to the dock's window (main), which clears
-//              what it can of the window's state.
-//   "quit"     the program ends: every window leaves the screen at once, every page writes what
-//              it holds, and the process ends once all have answered.
+//              what it can of the window's state. The dock's own window (kProgramWindow) closed
+//              so quits the program instead, as its Exit does, however its page answers: without
+//              the dock nothing of the program could be reached.
+//   "quit"     the program ends: every window leaves the screen (once its keys are in), every
+//              page writes what it holds, and the process ends once all have answered.
 //
 // Main thread. A window that is already on its way out ignores a second close (quitting still
 // asks its page again).
@@ -32,28 +47,47 @@ namespace mirvane::shell {
 
 // The longest wait for a page's answer before its window goes anyway.
 inline constexpr unsigned kCloseAnswerMs = 1000;
+// Before the question: the longest wait for the window's keys to reach its page, how long a page
+// may leave a script of nothing unanswered while they come before it counts as hung, and how often
+// that is looked at.
+inline constexpr unsigned kKeysReachPageMs = 5000;
+inline constexpr unsigned kPageStuckMs = 1000;
+inline constexpr unsigned kKeysWatchMs = 100;
+
+// The dock's window, the program's one way in.
+inline constexpr const char* kProgramWindow = "main";
 
 enum class CloseReason { asked, outside, quit };
 
 // The text the page is given for `reason`: "close", "outside" or "quit".
 const char* close_reason_text(CloseReason reason);
 
-// Asks the page of `w` to write what it holds for `reason`, and calls `then(answered)` once on
-// the main loop: true when the page answered, false when the wait ran out or the window has no
-// page to ask (then at once). `w` may go meanwhile.
+// Asks the page of `w` to write what it holds for `reason` (once the window's keys have reached
+// it), and calls `then(answered)` once on the main loop: true when the page answered, false when
+// the wait ran out or the window has no page to ask (then at once). `before_question`, when
+// given, runs once right before the page is asked (or at once when it has none). `w` may go
+// meanwhile.
 void ask_page_before_close(WebWindow* w, CloseReason reason,
-                           std::function<void(bool answered)> then);
+                           std::function<void(bool answered)> then,
+                           std::function<void()> before_question = {});
+
+// Follows the keys of `w`'s view on their way to its page; call it each time the window gets a
+// view (a view made again after its web process ended starts with none on their way).
+void watch_page_keys(WebWindow* w);
 
 // Closes `w` as the shell was asked to (reason "close"). `host` (the one `w` belongs to) must
 // outlive the wait, as in the two below.
 void close_window(FacilityHost& host, WebWindow* w);
 
 // Closes `w` as the window manager asked (reason "outside"), for a window whose record says the
-// window manager may close it.
+// window manager may close it; for kProgramWindow the program quits (FacilityHost::quit_program).
 void close_from_outside(FacilityHost& host, WebWindow* w);
 
-// Hides every window of `host`, asks each page to write what it holds (reason "quit") and calls
-// `end()` once all have answered, or after kCloseAnswerMs.
-void quit_when_written(FacilityHost& host, std::function<void()> end);
+// Hides every window of `host` (each once its keys are in), asks each page to write what it holds
+// (reason "quit") and calls `end()` once all have answered, or after kCloseAnswerMs (and their
+// keys' wait before it). `outside`, when given, is the window the window manager closed: it stays
+// on the screen and its page does its own close (reason "outside") meanwhile.
+void quit_when_written(FacilityHost& host, std::function<void()> end,
+                       WebWindow* outside = nullptr);
 
 }  // namespace mirvane::shell

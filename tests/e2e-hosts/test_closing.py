@@ -1,20 +1,23 @@
 """Windows closing, however they close, in the real program with real input: what a page holds
 is written before its window goes (a note typed a moment before the dock's button puts the
-window away, a file pasted into the drawer, the documents of every window when the program
-quits), and a window the window manager closes (Alt+F4, wmctrl -c) is closed as its own close
-would close it: its flag cleared and its place kept, so one click on the dock opens it again and
-nothing brings it back."""
+window away or the window manager closes it, a file pasted into the drawer, the documents of
+every window when the program quits, Ctrl+C in the terminal that started it too), and a window
+the window manager closes (Alt+F4, wmctrl -c) is closed as its own close would close it: its flag
+cleared and its place kept, so one click on the dock opens it again and nothing brings it back;
+the dock so closed ends the program, however its page answers."""
 
 import os
 import shutil
+import signal
 import subprocess
 import tempfile
+import time
 import unittest
 
 from mirvane_e2e import (
-    Mirvane, WebDriverError, active_window, click_at, click_to_focus, client_list, clipboard_offer, poll,
-    probe_install, read_json, read_settings, real_click, settled_point, wait_caret, wait_mapped, window_rect,
-    write_json, xdotool,
+    Mirvane, WebDriverError, active_window, children, click_at, click_to_focus, client_list, clipboard_offer,
+    default_binary, poll, probe_install, process_tree, read_json, read_settings, real_click, settled_point,
+    wait_caret, wait_mapped, window_rect, write_json, xdotool,
 )
 from hostpages import PROBE_PAGES, send, type_text, wait_probe
 from window_records import record
@@ -42,6 +45,32 @@ def alt_f4(window):
 def wmctrl_close(window):
     """A script's close request (_NET_CLOSE_WINDOW), which the window manager turns into its own."""
     subprocess.run(["wmctrl", "-i", "-c", window], check=True, timeout=10)
+
+
+def web_processes(pid):
+    """The web engine's page processes that the program `pid` started."""
+    def is_web(p):
+        try:
+            with open(f"/proc/{p}/cmdline", "rb") as f:
+                return b"WebKitWebProcess" in f.read()
+        except OSError:
+            return False
+    return [p for p in children(pid) if is_web(p)]
+
+
+def type_into_pinned_note(app, label, text):
+    """Real keys at the end of the pinned note's text, typed after a real click into it; answers
+    the note's text as the page shows it before them."""
+    window = app.x_window(label)
+    poll(lambda: app.run_in_page(label, "return document.documentElement.dataset.loaded === '1'"),
+         what=f"the page of {label!r} loaded")
+    before = app.run_in_page(label, "return document.querySelector('.stik-text').value")
+    click_at(*settled_point(app, label, ".stik-text", in_page=True))
+    poll(lambda: active_window() == window, what=f"{label!r} focused")
+    wait_caret(app, label, ".stik-text", in_page=True)
+    xdotool("key", "ctrl+End")
+    type_text(text)
+    return before
 
 
 def running(pid):
@@ -225,6 +254,41 @@ class EveryOtherWindow(unittest.TestCase):
             poll(lambda: {"recolector", "orlet", "companion"} & set(app.labels()), timeout=3, what="a window back")
 
 
+    def test_a_pinned_note_closed_by_the_window_manager_right_after_typing_keeps_every_key(self):
+        # The engine hands the page its keys one at a time; the close must not overtake them.
+        app = self.app
+        rec = record("stikka", "en")
+        rec.pop("center", None)
+        rec.update(x=400, y=200)
+        for round_ in range(4):
+            with self.subTest(round=round_):
+                self.assertIn("ok", app.create_window("main", rec))
+                before = type_into_pinned_note(app, "stikka-shot", " cuatro")
+                wmctrl_close(app.x_window("stikka-shot"))
+                poll(lambda: "stikka-shot" not in app.labels(), what="the pinned note closed")
+                app._handles.pop("stikka-shot", None)
+                poll(lambda: (read_json(app, "notes.json") or {"notes": [{}]})["notes"][0].get("body") ==
+                     before + " cuatro", what="every key written")
+
+
+    def test_a_settings_change_elsewhere_leaves_a_note_being_typed_in_as_it_is(self):
+        # Every settings change sends the page its language again: drawn anew, the note would lose
+        # its caret and the keys on their way to it (a close from the dock's button is one).
+        app = self.app
+        rec = record("stikka", "en")
+        rec.pop("center", None)
+        rec.update(x=400, y=200)
+        self.assertIn("ok", app.create_window("main", rec))
+        before = type_into_pinned_note(app, "stikka-shot", " uno")
+        self.assertEqual(app.change_settings("main", {"theme": "light"}), "ok")
+        poll(lambda: app.run_in_page("stikka-shot", "return document.documentElement.classList.contains('light')"),
+             what="the pinned note in the light theme")
+        type_text(" dos")
+        poll(lambda: app.run_in_page("stikka-shot", "const a = document.activeElement;"
+                                     "return a.matches('.stik-text') && a.value") == before + " uno dos",
+             what="the keys in the note that kept its caret")
+
+
 class Quitting(unittest.TestCase):
     """The program quits while documents wait in their hosts (each page a probe that never
     answers the host's question, so only what the host already holds is written)."""
@@ -273,6 +337,69 @@ class Quitting(unittest.TestCase):
     def test_the_dock_closed_by_the_window_manager_ends_the_program_as_its_exit_does(self):
         # With no dock, nothing of the program could be reached: it quits rather than run on.
         self.hold_then_end(lambda app: alt_f4(app.x_window("main")))
+
+    def test_the_dock_closed_by_the_window_manager_while_its_page_cannot_answer_still_ends_the_program(self):
+        app = self.app
+        rec = record("notepad", "en")
+        rec.pop("center", None)
+        rec.update(x=60, y=200)
+        self.assertIn("ok", app.create_window("main", rec))
+        wait_probe(app, "notepad")
+        dock = app.x_window("main")
+        (program,) = app.program_pids()
+        web = web_processes(program)
+        self.assertTrue(web)
+        # Busy for 2.5 s, as a page can be for a moment: no page answers the shell's question in
+        # time, and the dock's page cannot quit the program itself.
+        stopped = time.monotonic()
+        for p in web:
+            os.kill(p, signal.SIGSTOP)
+        try:
+            alt_f4(dock)
+        finally:
+            time.sleep(max(0.0, stopped + 2.5 - time.monotonic()))  # the length of the stop itself
+            for p in web:
+                os.kill(p, signal.SIGCONT)
+        poll(lambda: not running(program), what="the program ended")
+
+
+class EndedByASignal(unittest.TestCase):
+    """The program started as a terminal starts it, as a job: a process group of its own, which
+    holds the program and whatever it starts. Ctrl+C there signals the whole group."""
+
+    def setUp(self):
+        folder = tempfile.mkdtemp(prefix="mirvane-job-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        job = os.path.join(folder, "mirvane")
+        with open(job, "w") as f:
+            f.write(f'#!/bin/sh\nexec setsid {default_binary()} "$@"\n')
+        os.chmod(job, 0o755)
+        self.app = Mirvane(binary=job)
+        write_json(self.app, "config.json", settings(buttons=[]))
+        write_json(self.app, "notes.json", {"version": 1, "notes": [{"id": "shot", "title": "Pinned", "body": "dos"}]})
+        self.app.start()
+        self.app.wait_for_window("main")
+
+    def tearDown(self):
+        self.app.stop()
+
+    def test_ctrl_c_to_the_programs_group_writes_a_note_typed_just_before(self):
+        app = self.app
+        rec = record("stikka", "en")
+        rec.pop("center", None)
+        rec.update(x=400, y=200)
+        self.assertIn("ok", app.create_window("main", rec))
+        (program,) = app.program_pids()
+        group = os.getpgid(program)
+        self.assertNotEqual(group, os.getpgrp(), "the program's group would be this test's")
+        tree = process_tree(program)
+        # Within the page's quiet time: the note is not written yet when the signal comes.
+        type_into_pinned_note(app, "stikka-shot", " tres")
+        os.killpg(group, signal.SIGINT)
+        poll(lambda: not running(program), what="the program ended")
+        self.assertEqual(read_json(app, "notes.json")["notes"][0]["body"], "dos tres")
+        # Its web processes, out of the group, end with it.
+        poll(lambda: not any(running(p) for p in tree), what="every process of the program ended")
 
 
 if __name__ == "__main__":

@@ -19,7 +19,7 @@ import subprocess
 import tempfile
 import unittest
 
-from mirvane_e2e import Mirvane, client_list, end_process, poll, xprop
+from mirvane_e2e import Mirvane, children, client_list, end_process, poll, xprop
 
 BUILD = os.environ["MIRVANE_BUILD_DIR"]
 CPACK = os.environ.get("CPACK_COMMAND", "cpack")
@@ -114,6 +114,12 @@ class DebianPackage(unittest.TestCase):
         with Mirvane(binary=self.program) as app:
             app.wait_for_window("main")
             self.assertEqual(wm_class(app.x_window("main"))[1], self.entry["StartupWMClass"])
+            # The web processes' piece comes from the unpacked prefix: each web process has left
+            # the program's process group.
+            (program,) = app.program_pids()
+            web = [p for p in children(program) if b"WebKitWebProcess" in open(f"/proc/{p}/cmdline", "rb").read()]
+            self.assertTrue(web)
+            self.assertEqual([os.getpgid(p) for p in web], web)
 
             # The built-in media come from the unpacked share/mirvane, and they play with their
             # alpha channel (the VP9 alpha decoder is in gstreamer1.0-plugins-bad).

@@ -531,18 +531,21 @@ class RefusingFolder:
 
 
 MODULE = "libmirvane-app.so"  # the program's module, which it loads from beside itself
+WEB_PROCESS = os.path.join("web-process", "libmirvane-web-process.so")  # its web processes' piece
 
 
 def probe_install(pages, binary=None):
-    """A folder beside the program holding the program and its module (linked, or copied across
-    file systems), whose resources/ hold other pages in place of the installed ones: `pages` maps
-    a page's folder name (e.g. "cajon") to a folder to copy there, or to a file that becomes its
-    index.html. The program looks for its pages beside itself, so the copy shows these. Answers
-    (folder, program path); the caller removes the folder."""
+    """A folder beside the program holding the program, its module and its web processes' piece
+    (linked, or copied across file systems), whose resources/ hold other pages in place of the
+    installed ones: `pages` maps a page's folder name (e.g. "cajon") to a folder to copy there, or
+    to a file that becomes its index.html. The program looks for its pages beside itself, so the
+    copy shows these. Answers (folder, program path); the caller removes the folder."""
     binary = os.path.abspath(binary or default_binary())
     folder = tempfile.mkdtemp(prefix="probe-install-", dir=os.path.dirname(binary))
-    for source in (binary, os.path.join(os.path.dirname(binary), MODULE)):
-        target = os.path.join(folder, os.path.basename(source))
+    os.makedirs(os.path.join(folder, os.path.dirname(WEB_PROCESS)))
+    for name in (os.path.basename(binary), MODULE, WEB_PROCESS):
+        source = os.path.join(os.path.dirname(binary), name)
+        target = os.path.join(folder, name)
         try:
             os.link(source, target)
         except OSError:

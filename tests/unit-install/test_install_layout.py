@@ -82,6 +82,10 @@ class InstalledLayout(unittest.TestCase):
         # The program file is the launcher, which never links the web engine (its start would
         # wait for the engine's loading); the rest is its private module in lib/mirvane.
         self.assertTrue(os.path.isfile(os.path.join(self.prefix, "lib", "mirvane", "libmirvane-app.so")))
+        # The web engine loads every module of the folder it is given: the web processes' piece
+        # lies alone in its own.
+        self.assertEqual(os.listdir(os.path.join(self.prefix, "lib", "mirvane", "web-process")),
+                         ["libmirvane-web-process.so"])
         needed = [l.split("[", 1)[1].rstrip("]") for l in subprocess.run(
             ["readelf", "-d", program], capture_output=True, text=True, check=True).stdout.splitlines()
             if "(NEEDED)" in l]

@@ -10,6 +10,9 @@
 #ifndef MIRVANE_DATA_FROM_PROGRAM
 #define MIRVANE_DATA_FROM_PROGRAM "../share/mirvane"
 #endif
+#ifndef MIRVANE_MODULE_FROM_PROGRAM
+#define MIRVANE_MODULE_FROM_PROGRAM "../lib/mirvane"
+#endif
 
 namespace mirvane::shell {
 namespace {
@@ -89,6 +92,18 @@ Result<fs::path> resolve_autostart_folder(const FolderEnvironment& e) {
   auto base = base_folder(e.xdg_config_home, e.home, ".config");
   if (!base) return unknown();
   return *base / "autostart";
+}
+
+std::optional<fs::path> find_web_process_folder(const fs::path& program) {
+  if (!program.is_absolute() || !program.has_parent_path()) return std::nullopt;
+  const fs::path folder = program.parent_path();
+  for (const fs::path& candidate :
+       {(folder / MIRVANE_MODULE_FROM_PROGRAM / kWebProcessFolder).lexically_normal(),
+        folder / kWebProcessFolder}) {
+    std::error_code ec;
+    if (fs::is_regular_file(candidate / kWebProcessModule, ec)) return candidate;
+  }
+  return std::nullopt;
 }
 
 }  // namespace mirvane::shell

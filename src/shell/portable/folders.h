@@ -45,4 +45,16 @@ Result<std::filesystem::path> resolve_folder(Folder which, const FolderEnvironme
 // $XDG_CONFIG_HOME/autostart, else $HOME/.config/autostart. Error: "unknown path".
 Result<std::filesystem::path> resolve_autostart_folder(const FolderEnvironment& env);
 
+// The program's web extension (src/web_process), which the web engine loads into every web
+// process, and the folder of its own that holds it (the engine loads every module of the folder
+// it is given).
+inline constexpr const char* kWebProcessFolder = "web-process";
+inline constexpr const char* kWebProcessModule = "libmirvane-web-process.so";
+
+// The folder holding kWebProcessModule for the program file `program`, found as the launcher
+// finds the application module: in <prefix>/<libdir>/mirvane when the program is installed, else
+// beside the program (the build tree); never where the environment or the working folder says.
+// nullopt when neither holds it. Reads the file system.
+std::optional<std::filesystem::path> find_web_process_folder(const std::filesystem::path& program);
+
 }  // namespace mirvane::shell

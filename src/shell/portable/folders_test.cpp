@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+
 namespace mirvane::shell {
 namespace {
 
@@ -74,6 +79,33 @@ TEST(ResolveFolder, TheRunningProgramHasAResourceFolder) {
   ASSERT_TRUE(r.ok());
   EXPECT_TRUE(std::filesystem::exists(*env.program));
   EXPECT_EQ(*r, env.program->parent_path());
+}
+
+// The web extension is taken from the installed prefix's module folder, else from beside the
+// program, and only where its module lies.
+TEST(WebProcessFolder, TheInstalledModuleFolderElseBesideTheProgram) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::temp_directory_path() / ("web-process-" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  const fs::path program = root / "bin" / "mirvane";
+  const fs::path installed =
+      (program.parent_path() / MIRVANE_MODULE_FROM_PROGRAM / kWebProcessFolder).lexically_normal();
+  const fs::path beside = root / "bin" / kWebProcessFolder;
+  auto put = [](const fs::path& folder) {
+    fs::create_directories(folder);
+    std::ofstream(folder / kWebProcessModule) << "so";
+  };
+  fs::create_directories(program.parent_path());
+  EXPECT_EQ(find_web_process_folder(program), std::nullopt);
+  fs::create_directories(beside / kWebProcessModule);  // a folder of that name is no module
+  EXPECT_EQ(find_web_process_folder(program), std::nullopt);
+  fs::remove_all(beside);
+  put(beside);
+  EXPECT_EQ(find_web_process_folder(program), beside);
+  put(installed);
+  EXPECT_EQ(find_web_process_folder(program), installed);
+  EXPECT_EQ(find_web_process_folder("mirvane"), std::nullopt);  // no folder to look in
+  fs::remove_all(root);
 }
 
 }  // namespace

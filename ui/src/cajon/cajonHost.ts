@@ -156,9 +156,9 @@ export class CajonHost {
       onMessage: (m) => this.handle(m),
       confirm: confirmInShellBox(this.client, log, '[Cajon]'),
     });
-    this.closeStep = new PageClosing(this.page, () => this.flush());
     this.writes = new WriteQueue(() => void this.resendIfOwed());
     this.saves = new SaveQueue((doc) => this.queueSave(doc));
+    this.closeStep = new PageClosing(this.page, () => this.flush(), this.saves);
     this.file = new UnreadGuard<ConfigDocument>({
       // A missing settings file reads as version 0: no drawer of the user's is there.
       read: async () => {

@@ -144,6 +144,9 @@ describe('the key recorder', () => {
     document.body.appendChild(field);
     expect(key('q', field).defaultPrevented).toBe(false);
     field.remove();
+    // A press that names no key is left to the page: the shell waits for such a marker to come
+    // back before it asks a closing window's page.
+    expect(key('Unidentified').defaultPrevented).toBe(false);
 
     await click(byText('.sidebar button', 'Media'));
     key('x');

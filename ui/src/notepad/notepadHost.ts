@@ -90,7 +90,7 @@ export class NotepadHost {
       onMessage: (msg) => void dispatch(this.fromPage, msg),
       confirm: confirmInShellBox(this.client, log, '[Notepad]'),
     });
-    this.closeStep = new PageClosing(this.page, () => this.flush());
+    this.closeStep = new PageClosing(this.page, () => this.flush(), this.saves);
   }
 
   get pinned(): boolean {

@@ -104,7 +104,7 @@ export class PaletteHost {
       onMessage: (msg) => void dispatch(this.fromPage, msg),
       confirm: confirmInShellBox(this.client, log, this.tag),
     });
-    this.closeStep = new PageClosing(this.page, () => this.flush());
+    this.closeStep = new PageClosing(this.page, () => this.flush(), this.saves);
   }
 
   get modeInfo() {

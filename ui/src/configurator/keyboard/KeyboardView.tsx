@@ -20,9 +20,12 @@ export function KeyboardView() {
     if (!isRecording) return;
     const onKey = (e: KeyboardEvent) => {
       if (typedIntoField(e.target)) return;
-      e.preventDefault();
       const name = recordedKeyName(e.key);
-      if (name) a.setRecordedKeys(appendRecordedKey(store.get().recordedKeys, name));
+      // A press that names no key is left alone: the shell's marker behind the keys, which it
+      // waits to get back before it asks a closing window's page, is one.
+      if (!name) return;
+      e.preventDefault();
+      a.setRecordedKeys(appendRecordedKey(store.get().recordedKeys, name));
     };
     window.addEventListener('keydown', onKey, true);
     return () => window.removeEventListener('keydown', onKey, true);

@@ -1,7 +1,9 @@
 // A host's step before its window goes, however it goes: the page is asked for what it holds
 // (`flushPage`), then what the host still has to write is written (`flush`). It runs in the
 // client's `page` group, ahead of the window's own close (a position read, a settings write and
-// the close itself): within the shell's second, what the user typed last is written first.
+// the close itself): within the shell's second, what the user typed last is written first. From
+// the step's start the host's saves (`saves`) are stored as they come, not after the page's quiet
+// time, which the window would not outlive: what the page sends after the question is written too.
 //
 // Threads: the window's script thread. `flush` reports its own failures.
 
@@ -13,6 +15,7 @@ export class PageClosing {
   constructor(
     private readonly page: { flushPage(): Promise<boolean> },
     private readonly flush: () => Promise<void>,
+    private readonly saves?: { closing(): void },
   ) {}
 
   // Registers the step with the window's client (once; a second call changes nothing).
@@ -21,6 +24,7 @@ export class PageClosing {
   }
 
   async run(): Promise<void> {
+    this.saves?.closing();
     await this.page.flushPage();
     await this.flush();
   }

@@ -258,6 +258,36 @@ describe('the host\'s step before the window goes', () => {
     stopWindow();
     expect(app.fake.closingStepCount).toBe(0);
   });
+
+  it('stores what the page sends as it comes from its start on, a save sent after its answer too', async () => {
+    const app = testApp();
+    const d = desk();
+    const stored: unknown[] = [];
+    const saves = new SaveQueue((doc) => void stored.push(doc));
+    const host = new PageHost({
+      window: d.win,
+      onReady: () => {},
+      onMessage: (m) => {
+        const r = readSave(m);
+        if (r) saves.push(r.data, r.urgent);
+      },
+    });
+    host.load(ADDRESS);
+    host.attach(d.frame);
+    d.fromPage({ type: 'mirvane-ready' });
+    new PageClosing(host, () => saves.flush(), saves).register(app.client);
+    const gone = app.fake.closing('outside');
+    await vi.advanceTimersByTimeAsync(0);
+    d.fromPage({ type: 'mirvane-save', data: 'dos cuat' });
+    await vi.advanceTimersByTimeAsync(0);
+    expect(stored).toEqual(['dos cuat']);
+    d.fromPage({ type: 'mirvane-flushed' });
+    await gone;
+    // A key that reached the page after its answer, while the window goes: not held for 800 ms.
+    d.fromPage({ type: 'mirvane-save', data: 'dos cuatro' });
+    await vi.advanceTimersByTimeAsync(0);
+    expect(stored).toEqual(['dos cuat', 'dos cuatro']);
+  });
 });
 
 describe('saving', () => {
@@ -355,6 +385,17 @@ describe('saving', () => {
     answers[0]!(false);
     await vi.advanceTimersByTimeAsync(10 * RETRY_MS);
     expect([stored, q.hasWaiting]).toEqual([['new', 'old'], false]);
+  });
+
+  it('once the window is going, every later save is stored at once, in place of what waits', async () => {
+    const { stored, q } = queue();
+    q.push('typed', false);
+    q.closing();
+    q.push('a late key', false);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(stored).toEqual(['a late key']);
+    await vi.advanceTimersByTimeAsync(2000);
+    expect(stored).toEqual(['a late key']);
   });
 
   it.each([

@@ -5,7 +5,8 @@
 // A stored document is taken out of the queue first, so it is stored once and a tick of an old
 // delay finds nothing. `flush` stores the waiting document now and waits for every store that is
 // running: a host calls it before its window closes and when its page goes away, so the last
-// change is written rather than dropped with the window.
+// change is written rather than dropped with the window. Once the window is going (`closing`),
+// every document is stored as it comes: the window would not outlive the quiet time.
 //
 // Failure: `store` logs its own failures and rejects when the document was not written. The
 // document then waits again, unless the page has sent a newer one meanwhile, and is stored again
@@ -42,6 +43,7 @@ export class SaveQueue {
   private readonly running = new Set<Promise<void>>();
   private latest = 0;
   private disposed = false;
+  private atOnce = false;
 
   constructor(
     private readonly store: (doc: unknown) => unknown,
@@ -55,13 +57,19 @@ export class SaveQueue {
   push(doc: unknown, urgent: boolean): void {
     this.stopTimer();
     const entry = { doc, n: ++this.latest };
-    if (urgent) {
+    if (urgent || this.atOnce) {
       this.waiting = undefined;
       void this.run(entry);
       return;
     }
     this.waiting = entry;
     this.later(this.delayMs);
+  }
+
+  // The window is going: every document from now on is stored at once (what waits already is
+  // replaced by the next, or stored by `flush`).
+  closing(): void {
+    this.atOnce = true;
   }
 
   // Stores the waiting document now, if any, and resolves once every store has ended.
