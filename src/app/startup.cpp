@@ -121,8 +121,10 @@ void answer_second_starts(const shell::AppPtr& app, int instance_socket) {
         auto* l = static_cast<Listener*>(data);
         const char* display = gdk_display_get_name(gdk_display_get_default());
         for (;;) {
+          // A dock shown now would be one that is going away, or no longer drawn after the
+          // pages were lost: the start waits for this program to end instead.
           const shell::Asked asked =
-              shell::answer_second_start(fd, display ? display : "", false, [l] {
+              shell::answer_second_start(fd, display ? display : "", l->app->ending(), [l] {
                 // Shown and brought forward; a window manager that refuses the focus still shows it.
                 (void)l->app->show_window("main", true);
               });

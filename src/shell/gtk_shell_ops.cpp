@@ -183,6 +183,10 @@ void GtkShell::quit() {
   queue_.post([self = shared_from_this()] { self->quit_writing_pages(); });
 }
 
+bool GtkShell::ending() {
+  return on_main_wait<bool>([this] { return ending_ || pages_lost_ || quitting_; });
+}
+
 void GtkShell::quit_writing_pages() {
   if (ending_) return;
   ending_ = true;

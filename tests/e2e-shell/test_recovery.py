@@ -14,9 +14,9 @@ import time
 import unittest
 
 from mirvane_e2e import (
-    ProgramTestCase, click_at, client_list, default_binary, end_process, open_dock_menu, pick_menu_item, poll,
-    popup_windows, process_tree, real_click, screen_point, window_rect, window_with_role, write_settings,
-    xdotool, xprop, xwininfo,
+    ProgramTestCase, age, click_at, client_list, default_binary, end_process, open_dock_menu, pick_menu_item,
+    poll, popup_windows, real_click, screen_point, web_processes, window_rect, window_with_role,
+    write_settings, xdotool, xprop, xwininfo,
 )
 
 BUTTONS = [{"id": 1, "type": "keyboard", "action": "key:b", "label": "B", "emoji": "⌨️", "innerText": "b"},
@@ -24,27 +24,6 @@ BUTTONS = [{"id": 1, "type": "keyboard", "action": "key:b", "label": "B", "emoji
 SETTINGS = {"version": 1, "theme": "dark", "language": "en", "isFirstRun": False, "configured": True,
             "opacity": 0.85, "size": 1, "showNames": True, "textSize": "medium", "orderMode": "ctrlDrag",
             "checkUpdates": False, "position": {"x": 300, "y": 200}, "buttons": BUTTONS}
-
-
-def web_processes(pid):
-    """The web processes below the program `pid` (its pages' engine)."""
-    out = []
-    for p in process_tree(pid)[1:]:
-        try:
-            with open(f"/proc/{p}/comm") as f:
-                if f.read().startswith("WebKitWebProc"):
-                    out.append(p)
-        except OSError:
-            pass
-    return out
-
-
-def age(pid):
-    """Seconds since the process started."""
-    with open(f"/proc/{pid}/stat") as f:
-        started = int(f.read().rsplit(")", 1)[1].split()[19])
-    with open("/proc/uptime") as f:
-        return float(f.read().split()[0]) - started / os.sysconf("SC_CLK_TCK")
 
 
 def kill_web_process(pid, not_before=()):
