@@ -70,13 +70,21 @@ class SecondStart(ProgramTestCase):
         # Put away, so that the second start has something to show.
         self.assertEqual(app.invoke("main", "plugin:window|hide", {"label": "main"}), {"ok": None})
         poll(lambda: not windows_with_role("main"), what="the dock hidden")
-        before = {top: tree(os.path.join(app.home, top)) for top in ("data", "cache", "config")}
+        # The dock's picture aside: the running program takes it anew a second after the dock's
+        # last change (the clicked button under the resting pointer, the dock hidden and shown
+        # again), which a loaded machine can bring to the moment the second start runs. Only the
+        # module takes pictures, and the second start never loads it (no trace below).
+        def files():
+            out = {top: tree(os.path.join(app.home, top)) for top in ("data", "cache", "config")}
+            out["cache"].pop(os.path.relpath(picture, os.path.join(app.home, "cache")))
+            return out
+        before = files()
 
         second = subprocess.run([app.binary], env=dict(folders_env(app.home), MIRVANE_TRACE_STARTUP="1"),
                                 capture_output=True, text=True, timeout=30)
-        # At once: the running program writes again later (its debounced saves, its dock's picture
-        # a second after a change), the second start never after it ended.
-        after = {top: tree(os.path.join(app.home, top)) for top in ("data", "cache", "config")}
+        # At once: the running program writes again later (its debounced saves), the second start
+        # never after it ended.
+        after = files()
         self.assertEqual(after, before, "the second start wrote something")
         self.assertEqual(second.returncode, 0, second.stderr)
         self.assertIn("Mirvane already runs", second.stderr)
