@@ -14,9 +14,9 @@ import time
 import unittest
 
 from mirvane_e2e import (
-    ProgramTestCase, age, click_at, client_list, default_binary, end_process, open_dock_menu, pick_menu_item,
-    poll, popup_windows, real_click, screen_point, web_processes, window_rect, window_with_role,
-    write_settings, xdotool, xprop, xwininfo,
+    ProgramTestCase, click_at, client_list, default_binary, end_process, open_dock_menu, pick_menu_item,
+    poll, popup_windows, real_click, screen_point, web_processes, web_processes_up, window_rect,
+    window_with_role, write_settings, xdotool, xprop, xwininfo,
 )
 
 BUTTONS = [{"id": 1, "type": "keyboard", "action": "key:b", "label": "B", "emoji": "⌨️", "innerText": "b"},
@@ -30,7 +30,8 @@ def kill_web_process(pid, not_before=()):
     """Kills the program's web process (one that is not in `not_before`, once it has come up);
     answers its pid. One killed while it is being started takes the program down with it: the
     engine ends its own process when a new web process dies before it has said who it is."""
-    web = poll(lambda: [p for p in web_processes(pid) if p not in not_before and age(p) > 1],
+    seen = {}
+    web = poll(lambda: [p for p in web_processes_up(pid, seen) if p not in not_before],
                what="a web process")
     os.kill(web[0], signal.SIGKILL)
     return web[0]
@@ -173,11 +174,11 @@ class AWebProcessThatKeepsEnding(unittest.TestCase):
         return [w for w in client_list() if xprop(w, "_NET_WM_PID").strip().endswith(f"= {self.proc.pid}")]
 
     def test_the_program_stops_with_a_failure_and_says_why(self):
-        killed = set()
+        killed, seen = set(), {}
 
         def kill_each_one():
-            for p in web_processes(self.proc.pid):
-                if p not in killed and age(p) > 1:
+            for p in web_processes_up(self.proc.pid, seen):
+                if p not in killed:
                     killed.add(p)
                     os.kill(p, signal.SIGKILL)
             return "cannot be kept running" in self.output()

@@ -431,17 +431,19 @@ def web_processes(pid):
 
 
 def web_processes_up(pid, seen):
-    """The web processes below the program `pid` that have told it their process id: each closes
-    the socket its command line names for that (its third argument) once it has. One killed
+    """The web processes below the program `pid` that have told it their process id. One killed
     before takes the program down with it, for the engine ends its own process then, and a busy
-    machine can hold a web process there for seconds. `seen`, a dict the caller keeps between
-    calls, remembers each one's socket as first seen, which a later socket can take the number
-    of."""
+    machine can hold a web process there for seconds. Each closes the socket its command line
+    names for that (its third argument) once it has, and the number goes to the next file it
+    opens, a socket too at times: so a process seen from its first second on is up once that
+    number no longer holds the socket it held then; one first seen later, once it is a second old.
+    `seen`, a dict the caller keeps between calls, remembers what each held when first seen."""
     out = []
     for w in web_processes(pid):
         try:
             with open(f"/proc/{w}/cmdline", "rb") as f:
                 fd = f.read().split(b"\0")[3].decode()
+            old = age(w)
         except (OSError, IndexError, UnicodeDecodeError):
             continue
         try:
@@ -450,8 +452,8 @@ def web_processes_up(pid, seen):
             target = ""
         except OSError:
             continue
-        first = seen.setdefault(w, target)
-        if target != first or not target.startswith("socket:"):
+        first, young = seen.setdefault(w, (target, old < 1))
+        if (target != first or not target.startswith("socket:")) if young else old > 1:
             out.append(w)
     return out
 
