@@ -5,6 +5,7 @@
 
 #include <exception>
 #include <ostream>
+#include <vector>
 
 #include "app/entry.h"
 #include "app/invoke_handler.h"
@@ -110,20 +111,29 @@ Result<void> app_setup_hook(const shell::AppPtr& app) {
 void answer_second_starts(const shell::AppPtr& app, int instance_socket) {
   struct Listener {
     shell::AppPtr app;
+    // The starts told that the program is ending: each waits for its connection to close, which
+    // the kernel does as the process ends. Never closed before.
+    std::vector<int> waiting;
   };
   g_unix_fd_add_full(
       G_PRIORITY_DEFAULT, instance_socket, G_IO_IN,
       [](gint fd, GIOCondition, gpointer data) -> gboolean {
         auto* l = static_cast<Listener*>(data);
         const char* display = gdk_display_get_name(gdk_display_get_default());
-        while (shell::answer_second_start(fd, display ? display : "", [l] {
-          // Shown and brought forward; a window manager that refuses the focus still shows it.
-          (void)l->app->show_window("main", true);
-        })) {
+        for (;;) {
+          // A dock shown now would be one that is going away, or no longer drawn after the
+          // pages were lost: the start waits for this program to end instead.
+          const shell::Asked asked =
+              shell::answer_second_start(fd, display ? display : "", l->app->ending(), [l] {
+                // Shown and brought forward; a window manager that refuses the focus still shows it.
+                (void)l->app->show_window("main", true);
+              });
+          if (asked.what == shell::Asked::What::None) break;
+          if (asked.connection >= 0) l->waiting.push_back(asked.connection);
         }
         return G_SOURCE_CONTINUE;
       },
-      new Listener{app}, [](gpointer data) { delete static_cast<Listener*>(data); });
+      new Listener{app, {}}, [](gpointer data) { delete static_cast<Listener*>(data); });
 }
 
 }  // namespace mirvane::app

@@ -60,8 +60,9 @@ int run(std::optional<shell::EarlyWindow> early, int instance_socket);
 Result<void> app_setup_hook(const shell::AppPtr& app);
 
 // From now on, on the main loop: each start of the user's own that asks on the claimed socket
-// (shell/portable/one_program.h) gets `main` shown and brought forward, and is told so. The
-// socket stays open for the rest of the process.
+// (shell/portable/one_program.h) gets `main` shown and brought forward, and is told so; once the
+// program is ending (AppHandle::ending), it is told that instead and waits for the process to
+// end. The socket stays open for the rest of the process.
 void answer_second_starts(const shell::AppPtr& app, int instance_socket);
 
 }  // namespace mirvane::app

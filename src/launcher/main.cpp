@@ -10,8 +10,9 @@
 //   is loaded and runs as the whole program would, with its own lines for what it found.
 // - Another program runs with the same application-data folder (shell/portable/one_program.h):
 //   it is asked to show its dock, and this start ends before anything is loaded, shown or
-//   written. Otherwise the start claims the folder and hands the claim to the module, which
-//   answers later starts.
+//   written; one that is ending is waited for, and this start goes on once it has ended.
+//   Otherwise the start claims the folder and hands the claim to the module, which answers later
+//   starts.
 // - The module is looked for only beside the program file or in its installed place
 //   (<prefix>/<libdir>/mirvane), never where the environment or the working folder says: that
 //   would let outside input choose the code that runs. Not loadable: one line, exit 101.
@@ -38,6 +39,7 @@
 #include "manifest/context.h"
 #include "shell/portable/folders.h"
 #include "shell/portable/one_program.h"
+#include "shell/portable/page_recovery.h"
 #include "shell/portable/startup_frame.h"
 #include "shell/window_rules.h"
 
@@ -184,8 +186,10 @@ bool show_early(Shown& shown, const shell::FolderEnvironment& env) {
 }
 
 // How long a second start waits for the running program to show its dock: it answers from its
-// main loop, which a start of its own may hold for a while.
-constexpr std::chrono::seconds kHandOverWithin{10};
+// main loop, which a start of its own may hold for a while. One that is ending is waited for as
+// long as its last box may stay up, and as long as for an answer more for the rest of its end.
+constexpr shell::HandOverBounds kHandOver{std::chrono::seconds(10),
+                                          shell::kPagesLostShownFor + std::chrono::seconds(10)};
 
 struct Claimed {
   bool run = true;  // false: end now with `code`
@@ -194,13 +198,15 @@ struct Claimed {
 };
 
 // One program per application-data folder: claims it, or hands over to the program that holds
-// it. Only a few system calls, before the module loads and any window maps.
+// it. Only a few system calls, before the module loads and any window maps. The claim's lock is
+// never closed: the kernel drops it when the process ends.
 Claimed claim_or_hand_over(const shell::FolderEnvironment& env) {
   auto data = shell::resolve_folder(shell::Folder::AppData, env);
   if (!data) return {};  // no folder to share; the module says why it cannot keep settings
   const char* display = gdk_display_get_name(gdk_display_get_default());
   const shell::StartPlan plan = shell::start_as_one_program(
-      *data, display ? display : "", static_cast<unsigned>(::getuid()), kHandOverWithin);
+      *data, env, display ? display : "", static_cast<unsigned>(::getuid()), kHandOver,
+      [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
   if (!plan.line.empty()) std::fprintf(stderr, "%s\n", plan.line.c_str());
   switch (plan.what) {
     case shell::Start::Run: return Claimed{true, 0, plan.fd};

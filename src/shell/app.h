@@ -103,6 +103,9 @@ class AppHandle {
   // (shell/window_closing.h). Returns at once; the process ends on the main loop, through
   // end_process (common/thread.h), so no static destructor runs under the threads still running.
   virtual void quit() = 0;
+  // True once the program has begun to end (its Exit or an ending signal, its last window gone,
+  // or its pages lost for good, with its last box up): it does not run on, whatever it is asked.
+  virtual bool ending() = 0;
 
   // Runs `fn` on the main thread, after the work already queued there.
   virtual void run_on_main(std::function<void()> fn) = 0;

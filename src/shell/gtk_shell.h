@@ -66,6 +66,7 @@ class GtkShell final : public AppHandle,
   Result<void> set_always_on_top(std::string_view label, bool on) override;
   Result<void> request_close(std::string_view label) override;
   void quit() override;
+  bool ending() override;
   Result<void> move_resize_physical(std::string_view label, int x, int y, int w, int h) override;
   std::optional<std::vector<std::filesystem::path>> open_dialog(
       std::string_view parent_label, const DialogOptions& options) override;

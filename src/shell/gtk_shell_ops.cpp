@@ -187,6 +187,10 @@ void GtkShell::quit_program(WebWindow* closed_from_outside) {
   quit_writing_pages(closed_from_outside);
 }
 
+bool GtkShell::ending() {
+  return on_main_wait<bool>([this] { return ending_ || pages_lost_ || quitting_; });
+}
+
 void GtkShell::quit_writing_pages(WebWindow* outside) {
   if (ending_) return;
   ending_ = true;

@@ -1,6 +1,7 @@
 """One program per application-data folder, in the real program: a second start while one runs
 shows the running dock and ends at once with success, having loaded, mapped and written nothing;
-a start over another folder, or after the holder was killed, runs a program of its own."""
+a start over another folder, or after the holder was killed, runs a program of its own; a start
+while the running program ends waits for it to go, then runs a program of its own."""
 
 import hashlib
 import os
@@ -12,7 +13,7 @@ import unittest
 
 from mirvane_e2e import (
     ProgramTestCase, client_list, default_binary, end_process, poll, read_json, real_click,
-    write_json, write_settings, xprop,
+    web_processes_up, write_json, write_settings, xdotool, xprop,
 )
 
 SETTINGS = {"version": 1, "theme": "dark", "language": "en", "isFirstRun": False,
@@ -69,13 +70,21 @@ class SecondStart(ProgramTestCase):
         # Put away, so that the second start has something to show.
         self.assertEqual(app.invoke("main", "plugin:window|hide", {"label": "main"}), {"ok": None})
         poll(lambda: not windows_with_role("main"), what="the dock hidden")
-        before = {top: tree(os.path.join(app.home, top)) for top in ("data", "cache", "config")}
+        # The dock's picture aside: the running program takes it anew a second after the dock's
+        # last change (the clicked button under the resting pointer, the dock hidden and shown
+        # again), which a loaded machine can bring to the moment the second start runs. Only the
+        # module takes pictures, and the second start never loads it (no trace below).
+        def files():
+            out = {top: tree(os.path.join(app.home, top)) for top in ("data", "cache", "config")}
+            out["cache"].pop(os.path.relpath(picture, os.path.join(app.home, "cache")))
+            return out
+        before = files()
 
         second = subprocess.run([app.binary], env=dict(folders_env(app.home), MIRVANE_TRACE_STARTUP="1"),
                                 capture_output=True, text=True, timeout=30)
-        # At once: the running program writes again later (its debounced saves, its dock's picture
-        # a second after a change), the second start never after it ended.
-        after = {top: tree(os.path.join(app.home, top)) for top in ("data", "cache", "config")}
+        # At once: the running program writes again later (its debounced saves), the second start
+        # never after it ended.
+        after = files()
         self.assertEqual(after, before, "the second start wrote something")
         self.assertEqual(second.returncode, 0, second.stderr)
         self.assertIn("Mirvane already runs", second.stderr)
@@ -118,6 +127,72 @@ class StartsOfTheirOwn(unittest.TestCase):
         first.send_signal(signal.SIGKILL)
         first.wait(10)
         self.shows_its_dock(self.start("one"))
+
+
+class StartsWhileItEnds(unittest.TestCase):
+    """A start made while the running program ends is not told that its dock is shown: it waits
+    for the program to go, then runs with a dock of its own."""
+
+    def setUp(self):
+        self.tmp = tempfile.mkdtemp(prefix="mirvane-e2e-ending-")
+        self.addCleanup(shutil.rmtree, self.tmp, True)
+        self.env = folders_env(self.tmp)
+        os.makedirs(os.path.join(self.tmp, "data", "com.mirvane.app"))
+        with open(os.path.join(self.tmp, "data", "com.mirvane.app", "config.json"), "w") as f:
+            f.write('{"version": 1, "theme": "dark", "language": "en"}')
+
+    def start(self, name):
+        log = os.path.join(self.tmp, name + ".log")
+        with open(log, "w") as err:
+            p = subprocess.Popen([default_binary()], env=self.env, stdout=subprocess.DEVNULL, stderr=err)
+        self.addCleanup(lambda: p.poll() is None and end_process(p))
+        p.log = log
+        return p
+
+    @staticmethod
+    def output(proc):
+        with open(proc.log, errors="replace") as f:
+            return f.read()
+
+    def test_a_start_while_the_last_box_is_up_runs_once_the_box_is_answered(self):
+        first = self.start("first")
+        poll(lambda: windows_of(first.pid), what="the first program's dock")
+        killed, seen = set(), {}
+
+        def kill_each_one():
+            self.assertIsNone(first.poll(), self.output(first))
+            for p in web_processes_up(first.pid, seen):
+                if p not in killed:
+                    killed.add(p)
+                    os.kill(p, signal.SIGKILL)
+            return "cannot be kept running" in self.output(first)
+        poll(kill_each_one, timeout=60, interval=0.02, what="the program giving up")
+        box = poll(lambda: (lambda w: w[0] if len(w) == 1 and "Mirvane" in xprop(w[0], "WM_NAME") else None)(
+            [w for w in client_list() if xprop(w, "_NET_WM_PID").strip().endswith(f"= {first.pid}")]),
+            what="the box alone on screen")
+
+        second = self.start("second")
+        poll(lambda: "this start waits for it to end" in self.output(second), what="the second start waiting")
+        self.assertIsNone(second.poll(), self.output(second))
+        self.assertNotIn("its dock is shown", self.output(second))
+        self.assertFalse(windows_of(first.pid), "the lost dock was shown again")
+        self.assertFalse(windows_of(second.pid), "a dock mapped before the first program went")
+
+        xdotool("windowactivate", "--sync", box)
+        xdotool("key", "Return")
+        self.assertEqual(first.wait(20), 1)
+        poll(lambda: windows_of(second.pid), what="the second start's dock")
+        self.assertIsNone(second.poll(), self.output(second))
+
+    def test_a_start_as_the_program_quits_runs_a_dock_of_its_own(self):
+        first = self.start("first")
+        poll(lambda: windows_of(first.pid), what="the first program's dock")
+        first.send_signal(signal.SIGTERM)
+        second = self.start("second")
+        self.assertEqual(first.wait(20), 0)
+        poll(lambda: windows_of(second.pid), what="the second start's dock")
+        self.assertIsNone(second.poll(), self.output(second))
+        self.assertNotIn("its dock is shown", self.output(second))
 
 
 if __name__ == "__main__":

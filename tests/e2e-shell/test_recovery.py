@@ -15,8 +15,8 @@ import unittest
 
 from mirvane_e2e import (
     ProgramTestCase, click_at, client_list, default_binary, end_process, open_dock_menu, pick_menu_item, poll,
-    popup_windows, process_tree, real_click, screen_point, stacking, window_rect, window_with_role, write_settings,
-    xdotool, xprop, xwininfo,
+    popup_windows, process_tree, real_click, screen_point, stacking, web_processes, web_processes_up, window_rect,
+    window_with_role, write_settings, xdotool, xprop, xwininfo,
 )
 from window_records import record
 
@@ -27,32 +27,12 @@ SETTINGS = {"version": 1, "theme": "dark", "language": "en", "isFirstRun": False
             "checkUpdates": False, "position": {"x": 300, "y": 200}, "buttons": BUTTONS}
 
 
-def web_processes(pid):
-    """The web processes below the program `pid` (its pages' engine)."""
-    out = []
-    for p in process_tree(pid)[1:]:
-        try:
-            with open(f"/proc/{p}/comm") as f:
-                if f.read().startswith("WebKitWebProc"):
-                    out.append(p)
-        except OSError:
-            pass
-    return out
-
-
-def age(pid):
-    """Seconds since the process started."""
-    with open(f"/proc/{pid}/stat") as f:
-        started = int(f.read().rsplit(")", 1)[1].split()[19])
-    with open("/proc/uptime") as f:
-        return float(f.read().split()[0]) - started / os.sysconf("SC_CLK_TCK")
-
-
 def kill_web_process(pid, not_before=()):
     """Kills the program's web process (one that is not in `not_before`, once it has come up);
     answers its pid. One killed while it is being started takes the program down with it: the
     engine ends its own process when a new web process dies before it has said who it is."""
-    web = poll(lambda: [p for p in web_processes(pid) if p not in not_before and age(p) > 1],
+    seen = {}
+    web = poll(lambda: [p for p in web_processes_up(pid, seen) if p not in not_before],
                what="a web process")
     os.kill(web[0], signal.SIGKILL)
     return web[0]
@@ -236,11 +216,11 @@ class AWebProcessThatKeepsEnding(unittest.TestCase):
         return [w for w in client_list() if xprop(w, "_NET_WM_PID").strip().endswith(f"= {self.proc.pid}")]
 
     def test_the_program_stops_with_a_failure_and_says_why(self):
-        killed = set()
+        killed, seen = set(), {}
 
         def kill_each_one():
-            for p in web_processes(self.proc.pid):
-                if p not in killed and age(p) > 1:
+            for p in web_processes_up(self.proc.pid, seen):
+                if p not in killed:
                     killed.add(p)
                     os.kill(p, signal.SIGKILL)
             return "cannot be kept running" in self.output()

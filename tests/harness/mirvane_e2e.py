@@ -447,6 +447,55 @@ def process_tree(pid):
     return out
 
 
+def web_processes(pid):
+    """The web processes below the program `pid` (its pages' engine)."""
+    out = []
+    for p in process_tree(pid)[1:]:
+        try:
+            with open(f"/proc/{p}/comm") as f:
+                if f.read().startswith("WebKitWebProc"):
+                    out.append(p)
+        except OSError:
+            pass
+    return out
+
+
+def web_processes_up(pid, seen):
+    """The web processes below the program `pid` that have told it their process id. One killed
+    before takes the program down with it, for the engine ends its own process then, and a busy
+    machine can hold a web process there for seconds. Each closes the socket its command line
+    names for that (its third argument) once it has, and the number goes to the next file it
+    opens, a socket too at times: so a process seen from its first second on is up once that
+    number no longer holds the socket it held then; one first seen later, once it is a second old.
+    `seen`, a dict the caller keeps between calls, remembers what each held when first seen."""
+    out = []
+    for w in web_processes(pid):
+        try:
+            with open(f"/proc/{w}/cmdline", "rb") as f:
+                fd = f.read().split(b"\0")[3].decode()
+            old = age(w)
+        except (OSError, IndexError, UnicodeDecodeError):
+            continue
+        try:
+            target = os.readlink(f"/proc/{w}/fd/{fd}")
+        except FileNotFoundError:
+            target = ""
+        except OSError:
+            continue
+        first, young = seen.setdefault(w, (target, old < 1))
+        if (target != first or not target.startswith("socket:")) if young else old > 1:
+            out.append(w)
+    return out
+
+
+def age(pid):
+    """Seconds since the process started."""
+    with open(f"/proc/{pid}/stat") as f:
+        started = int(f.read().rsplit(")", 1)[1].split()[19])
+    with open("/proc/uptime") as f:
+        return float(f.read().split()[0]) - started / os.sysconf("SC_CLK_TCK")
+
+
 def cpu_ticks(pids):
     """CPU clock ticks (user + system) spent so far, by process name; a process that has gone
     counts nothing."""

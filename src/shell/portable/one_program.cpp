@@ -1,12 +1,16 @@
 #include "shell/portable/one_program.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -16,40 +20,26 @@
 
 #include "codec/siphash.h"
 #include "fsutil/fsutil.h"
-#include "shell/portable/folders.h"
 
 namespace mirvane::shell {
 namespace {
 
 namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
 
-constexpr codec::SipKey kAddressKey = {'m', 'i', 'r', 'v', 'a', 'n', 'e', '-',
-                                       'o', 'n', 'e', '-', 'p', 'r', 'o', 'g'};
+constexpr codec::SipKey kNameKey = {'m', 'i', 'r', 'v', 'a', 'n', 'e', '-',
+                                    'o', 'n', 'e', '-', 'p', 'r', 'o', 'g'};
 constexpr std::string_view kShown = "shown ";
-// A holder that ended between a claim and the hand-over frees its name at once; a name still
-// taken but with nobody listening after this many tries is not a program of ours.
-constexpr int kClaimAttempts = 20;
+constexpr std::string_view kEnding = "ending";
+// A holder that ended between a claim and the hand-over frees its lock at once, and one that has
+// just taken the lock listens a few system calls later; a lock still held with nobody listening
+// after this many tries is a program that cannot be reached.
+constexpr int kClaimAttempts = 40;
 constexpr std::chrono::milliseconds kClaimPause{25};
-
-// The socket address of an abstract name, and its length (the name is not NUL-terminated).
-socklen_t abstract_address(const std::string& name, sockaddr_un& addr) {
-  std::memset(&addr, 0, sizeof addr);
-  addr.sun_family = AF_UNIX;
-  const std::size_t n = std::min(name.size(), sizeof addr.sun_path - 1);
-  std::memcpy(addr.sun_path + 1, name.data(), n);
-  return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + n);
-}
-
-std::optional<ucred> peer_of(int fd) {
-  ucred cred{};
-  socklen_t len = sizeof cred;
-  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return std::nullopt;
-  return cred;
-}
 
 class Fd {
  public:
-  explicit Fd(int fd) : fd_(fd) {}
+  explicit Fd(int fd = -1) : fd_(fd) {}
   Fd(const Fd&) = delete;
   Fd& operator=(const Fd&) = delete;
   ~Fd() {
@@ -62,9 +52,129 @@ class Fd {
   int fd_;
 };
 
+// Why the folder `st` describes is not one only `uid` can reach; nothing when it is.
+std::optional<std::string> not_private(const struct stat& st, unsigned uid) {
+  if (!S_ISDIR(st.st_mode)) return "is not a folder";
+  if (st.st_uid != uid) return "belongs to another user";
+  if ((st.st_mode & 077) != 0) return "is open to other users";
+  return std::nullopt;
+}
+
+// `base`/`sub` made (0700) when missing and checked as opened: no link, and no other user's.
+Result<fs::path> own_folder(const fs::path& base, const char* sub, unsigned uid) {
+  const fs::path folder = base / sub;
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+    return make_error(folder.string() + ": " + fsutil::os_error_text(errno));
+  Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (fd.get() < 0) return make_error(folder.string() + ": " + fsutil::os_error_text(errno));
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) return make_error(folder.string() + ": " + fsutil::os_error_text(errno));
+  if (auto why = not_private(st, uid)) return make_error(folder.string() + " " + *why);
+  return folder;
+}
+
+// A runtime folder the user's sessions keep: absolute, the user's, and closed to everyone else.
+bool is_users_runtime_folder(const std::optional<std::string>& path, unsigned uid) {
+  if (!path || path->empty() || !fs::path(*path).is_absolute()) return false;
+  struct stat st {};
+  return ::stat(path->c_str(), &st) == 0 && !not_private(st, uid);
+}
+
+// The claim's folder, opened for the calls that follow and checked as opened.
+Result<int> open_place(const InstancePlace& place, unsigned uid) {
+  Fd dir(::open(place.folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (dir.get() < 0) return make_error(place.folder.string() + ": " + fsutil::os_error_text(errno));
+  struct stat st {};
+  if (::fstat(dir.get(), &st) != 0)
+    return make_error(place.folder.string() + ": " + fsutil::os_error_text(errno));
+  if (auto why = not_private(st, uid)) return make_error(place.folder.string() + " " + *why);
+  return dir.release();
+}
+
+// The socket's address through the opened folder: it names the very folder that was checked,
+// and stays short however long the folder's path is.
+socklen_t socket_address(int dir, const std::string& name, sockaddr_un& addr) {
+  std::memset(&addr, 0, sizeof addr);
+  addr.sun_family = AF_UNIX;
+  const std::string path = "/proc/self/fd/" + std::to_string(dir) + "/" + name + ".sock";
+  const std::size_t n = std::min(path.size(), sizeof addr.sun_path - 1);
+  std::memcpy(addr.sun_path, path.data(), n);
+  return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + n + 1);
+}
+
+std::optional<ucred> peer_of(int fd) {
+  ucred cred{};
+  socklen_t len = sizeof cred;
+  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return std::nullopt;
+  return cred;
+}
+
+// The process the holder wrote in its lock; 0 when there is none to read.
+long holder_in(int lock) {
+  char buf[32];
+  const ssize_t n = ::pread(lock, buf, sizeof buf, 0);
+  long pid = 0;
+  if (n > 0) std::from_chars(buf, buf + n, pid);
+  return pid;
+}
+
+void write_holder(int lock) {
+  // Always the same width, so that it replaces the last holder's in place: a file cut to nothing
+  // and written again is flushed to disk as it closes on some file systems (ext4), which costs a
+  // start milliseconds.
+  char buf[21];
+  std::memset(buf, ' ', sizeof buf);
+  std::to_chars(buf, buf + sizeof buf - 1, static_cast<long>(::getpid()));
+  buf[sizeof buf - 1] = '\n';
+  // Only the lines of later starts read it: a failure costs them the process number.
+  (void)!::pwrite(lock, buf, sizeof buf, 0);
+}
+
+std::chrono::milliseconds left_until(Clock::time_point deadline) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+}
+
+// Reads up to a newline within the deadline. Empty with `closed` set: the other side closed
+// (or reset) the connection; empty without: nothing came in time.
+std::string read_line(int fd, Clock::time_point deadline, bool& closed) {
+  std::string line;
+  closed = false;
+  for (;;) {
+    const auto left = left_until(deadline);
+    if (left.count() <= 0) return {};
+    pollfd p{fd, POLLIN, 0};
+    const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return {};
+    char buf[256];
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      closed = true;
+      return {};
+    }
+    line.append(buf, static_cast<std::size_t>(n));
+    if (const auto end = line.find('\n'); end != std::string::npos) {
+      line.resize(end);
+      return line;
+    }
+    if (line.size() > 4096) return line;
+  }
+}
+
+// Waits within the deadline for the other side to close the connection: true once it has.
+bool wait_closed(int fd, Clock::time_point deadline) {
+  for (;;) {
+    bool closed = false;
+    const std::string more = read_line(fd, deadline, closed);
+    if (closed) return true;
+    if (more.empty()) return false;
+  }
+}
+
 }  // namespace
 
-std::string instance_address(const fs::path& data_folder, unsigned uid) {
+std::string instance_name(const fs::path& data_folder) {
   std::error_code ec;
   fs::path folder = fs::absolute(data_folder, ec);
   if (ec) folder = data_folder;
@@ -73,8 +183,20 @@ std::string instance_address(const fs::path& data_folder, unsigned uid) {
   std::string text = canonical.string();
   while (text.size() > 1 && text.back() == '/') text.pop_back();
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-  return std::string(kAppIdentifier) + "/" + std::to_string(uid) + "/" +
-         codec::hash_hex(codec::siphash24(kAddressKey, {bytes, text.size()}));
+  return codec::hash_hex(codec::siphash24(kNameKey, {bytes, text.size()}));
+}
+
+Result<fs::path> instance_folder(const FolderEnvironment& env, unsigned uid) {
+  for (const auto* runtime : {&env.xdg_runtime_dir, &env.user_runtime_dir}) {
+    if (!is_users_runtime_folder(*runtime, uid)) continue;
+    if (auto folder = own_folder(fs::path(**runtime), kAppIdentifier, uid)) return folder;
+  }
+  auto cache = resolve_folder(Folder::LocalData, env);
+  if (!cache) return make_error("no runtime folder of this user's own, and no cache folder");
+  std::error_code ec;
+  fs::create_directories(*cache, ec);
+  if (ec) return make_error(cache->string() + ": " + fsutil::os_error_text(ec));
+  return own_folder(*cache, "instance", uid);
 }
 
 std::string display_of(std::string_view name) {
@@ -84,29 +206,47 @@ std::string display_of(std::string_view name) {
   return std::string(name.substr(0, dot));
 }
 
-Claim claim_instance(const std::string& address) {
-  Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-  if (fd.get() < 0) return Claim{Claim::State::Unavailable, -1, fsutil::os_error_text(errno)};
-  sockaddr_un addr;
-  const socklen_t len = abstract_address(address, addr);
-  if (::bind(fd.get(), reinterpret_cast<sockaddr*>(&addr), len) != 0) {
+Claim claim_instance(const InstancePlace& place, unsigned uid) {
+  auto opened = open_place(place, uid);
+  if (!opened) return Claim{Claim::State::Unavailable, -1, -1, 0, opened.error()};
+  Fd dir(*opened);
+  const std::string lock_name = place.name + ".lock";
+  Fd lock(::openat(dir.get(), lock_name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (lock.get() < 0) return Claim{Claim::State::Unavailable, -1, -1, 0, fsutil::os_error_text(errno)};
+  int locked;
+  do locked = ::flock(lock.get(), LOCK_EX | LOCK_NB);
+  while (locked != 0 && errno == EINTR);
+  if (locked != 0) {
     const int e = errno;
-    if (e == EADDRINUSE) return Claim{Claim::State::Taken, -1, {}};
-    return Claim{Claim::State::Unavailable, -1, fsutil::os_error_text(e)};
+    if (e == EWOULDBLOCK) return Claim{Claim::State::Taken, -1, -1, holder_in(lock.get()), {}};
+    return Claim{Claim::State::Unavailable, -1, -1, 0, fsutil::os_error_text(e)};
   }
-  if (::listen(fd.get(), 16) != 0) return Claim{Claim::State::Unavailable, -1, fsutil::os_error_text(errno)};
-  return Claim{Claim::State::Claimed, fd.release(), {}};
+  // The lock's holder alone touches the socket's file: one a crashed holder left goes.
+  const std::string socket_name = place.name + ".sock";
+  if (::unlinkat(dir.get(), socket_name.c_str(), 0) != 0 && errno != ENOENT)
+    return Claim{Claim::State::Unavailable, -1, -1, 0, fsutil::os_error_text(errno)};
+  Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  if (fd.get() < 0) return Claim{Claim::State::Unavailable, -1, -1, 0, fsutil::os_error_text(errno)};
+  sockaddr_un addr;
+  const socklen_t len = socket_address(dir.get(), place.name, addr);
+  if (::bind(fd.get(), reinterpret_cast<sockaddr*>(&addr), len) != 0 || ::listen(fd.get(), 16) != 0)
+    return Claim{Claim::State::Unavailable, -1, -1, 0, fsutil::os_error_text(errno)};
+  write_holder(lock.get());
+  return Claim{Claim::State::Claimed, fd.release(), lock.release(), 0, {}};
 }
 
-Answer hand_over(const std::string& address, std::chrono::milliseconds timeout) {
+Answer hand_over(const InstancePlace& place, const HandOverBounds& bounds,
+                 const std::function<void(long pid)>& on_ending) {
+  const auto deadline = Clock::now() + bounds.answer;
+  Fd dir(::open(place.folder.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (fd.get() < 0) return Answer{Answer::State::Gone, {}, 0};
+  if (dir.get() < 0 || fd.get() < 0) return Answer{Answer::State::Gone, {}, 0};
   // A connect waits in the holder's backlog when it is full, up to the send timeout.
-  timeval tv{static_cast<time_t>(timeout.count() / 1000),
-             static_cast<suseconds_t>((timeout.count() % 1000) * 1000)};
+  const auto ms = bounds.answer.count();
+  timeval tv{static_cast<time_t>(ms / 1000), static_cast<suseconds_t>((ms % 1000) * 1000)};
   setsockopt(fd.get(), SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
   sockaddr_un addr;
-  const socklen_t len = abstract_address(address, addr);
+  const socklen_t len = socket_address(dir.get(), place.name, addr);
   if (::connect(fd.get(), reinterpret_cast<sockaddr*>(&addr), len) != 0) {
     const int e = errno;
     if (e == EAGAIN || e == ETIMEDOUT || e == EINPROGRESS) return Answer{Answer::State::Silent, {}, 0};
@@ -116,42 +256,36 @@ Answer hand_over(const std::string& address, std::chrono::milliseconds timeout) 
   const long pid = peer ? peer->pid : 0;
   if (!peer || peer->uid != ::getuid()) return Answer{Answer::State::NotOurs, {}, pid};
 
-  std::string reply;
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return Answer{Answer::State::Silent, {}, pid};
-    pollfd p{fd.get(), POLLIN, 0};
-    const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) return Answer{Answer::State::Silent, {}, pid};
-    char buf[256];
-    const ssize_t n = ::read(fd.get(), buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    // Closed without an answer: the holder ended while this start waited.
-    if (n <= 0) return Answer{Answer::State::Gone, {}, pid};
-    reply.append(buf, static_cast<std::size_t>(n));
-    if (const auto end = reply.find('\n'); end != std::string::npos) {
-      reply.resize(end);
-      break;
-    }
-    if (reply.size() > 4096) break;
+  bool closed = false;
+  const std::string reply = read_line(fd.get(), deadline, closed);
+  // Closed without an answer: the holder ended while this start waited.
+  if (closed) return Answer{Answer::State::Gone, {}, pid};
+  if (reply == kEnding) {
+    if (on_ending) on_ending(pid);
+    if (wait_closed(fd.get(), Clock::now() + bounds.ending)) return Answer{Answer::State::Gone, {}, pid};
+    return Answer{Answer::State::Ending, {}, pid};
   }
   if (reply.rfind(kShown, 0) != 0) return Answer{Answer::State::Silent, {}, pid};
   return Answer{Answer::State::Shown, reply.substr(kShown.size()), pid};
 }
 
-bool answer_second_start(int fd, std::string_view display, const std::function<void()>& show) {
+Asked answer_second_start(int fd, std::string_view display, bool ending,
+                          const std::function<void()>& show) {
   Fd peer_fd(::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
-  if (peer_fd.get() < 0) return false;
+  if (peer_fd.get() < 0) return {};
   const auto peer = peer_of(peer_fd.get());
-  if (!peer || peer->uid != ::getuid()) return false;
-  show();
-  std::string line = std::string(kShown) + std::string(display) + "\n";
+  if (!peer || peer->uid != ::getuid()) return {};
+  std::string line;
+  if (ending) {
+    line = std::string(kEnding) + "\n";
+  } else {
+    show();
+    line = std::string(kShown) + std::string(display) + "\n";
+  }
   // A few bytes into an empty socket buffer: never short.
   (void)!::send(peer_fd.get(), line.data(), line.size(), MSG_NOSIGNAL);
-  return true;
+  if (ending) return Asked{Asked::What::Ending, peer_fd.release()};
+  return Asked{Asked::What::Shown, -1};
 }
 
 Start decide_start(Claim::State claim, const std::optional<Answer>& answer, bool same_display) {
@@ -163,54 +297,77 @@ Start decide_start(Claim::State claim, const std::optional<Answer>& answer, bool
   if (!answer) return Start::RunUnguarded;
   switch (answer->state) {
     case Answer::State::Shown: return same_display ? Start::HandedOver : Start::Refuse;
-    // Another user's process under our name: no program of ours, and nothing to hand over to.
+    // Another user's process answers for the claim: no program of ours, and nothing to hand
+    // over to.
     case Answer::State::NotOurs: return Start::RunUnguarded;
-    // A program of ours that does not answer may still write: a second one would undo it.
-    case Answer::State::Silent: return Start::Refuse;
+    // A program of ours that does not answer, or does not end, may still write: a second one
+    // would undo it.
+    case Answer::State::Silent:
+    case Answer::State::Ending: return Start::Refuse;
     case Answer::State::Gone: return Start::Retry;
   }
   return Start::RunUnguarded;
 }
 
-StartPlan start_as_one_program(const fs::path& data_folder, std::string_view display,
-                               unsigned uid, std::chrono::milliseconds timeout) {
-  const std::string address = instance_address(data_folder, uid);
+StartPlan start_as_one_program(const fs::path& data_folder, const FolderEnvironment& env,
+                               std::string_view display, unsigned uid, const HandOverBounds& bounds,
+                               const std::function<void(const std::string&)>& say) {
   const std::string settings = "with the settings in " + data_folder.string();
   const std::string all_the_same = "; starting all the same";
+  auto folder = instance_folder(env, uid);
+  if (!folder)
+    return StartPlan{Start::RunUnguarded, -1, -1,
+                     "cannot make sure that Mirvane runs only once " + settings + ": " +
+                         folder.error() + all_the_same};
+  const InstancePlace place{*folder, instance_name(data_folder)};
+  long holder = 0;
   for (int attempt = 0; attempt < kClaimAttempts; ++attempt) {
     if (attempt > 0) std::this_thread::sleep_for(kClaimPause);
-    Claim claim = claim_instance(address);
+    Claim claim = claim_instance(place, uid);
     std::optional<Answer> answer;
-    if (claim.state == Claim::State::Taken) answer = hand_over(address, timeout);
+    if (claim.state == Claim::State::Taken) {
+      answer = hand_over(place, bounds, [&](long pid) {
+        if (say)
+          say("Mirvane " + settings + " is ending (process " + std::to_string(pid) +
+              "): this start waits for it to end");
+      });
+      holder = answer->pid != 0 ? answer->pid : claim.holder;
+    }
     const bool same = answer && display_of(answer->display) == display_of(display);
+    const std::string process = " (process " + std::to_string(holder) + ")";
     switch (decide_start(claim.state, answer, same)) {
-      case Start::Run: return StartPlan{Start::Run, claim.fd, {}};
+      case Start::Run: return StartPlan{Start::Run, claim.fd, claim.lock, {}};
       case Start::Retry: continue;
       case Start::HandedOver:
-        return StartPlan{Start::HandedOver, -1, "Mirvane already runs " + settings + ": its dock is shown"};
+        return StartPlan{Start::HandedOver, -1, -1, "Mirvane already runs " + settings + ": its dock is shown"};
       case Start::Refuse:
         if (answer && answer->state == Answer::State::Shown)
-          return StartPlan{Start::Refuse, -1,
+          return StartPlan{Start::Refuse, -1, -1,
                            "Mirvane already runs " + settings + " on display " + answer->display +
                                ": only one program may use them at a time"};
-        return StartPlan{Start::Refuse, -1,
-                         "Mirvane already runs " + settings + " (process " +
-                             std::to_string(answer ? answer->pid : 0) +
-                             ") and does not answer: end it to start again"};
+        if (answer && answer->state == Answer::State::Ending)
+          return StartPlan{Start::Refuse, -1, -1,
+                           "Mirvane " + settings + process + " has not ended within " +
+                               std::to_string(bounds.ending.count() / 1000) +
+                               " s: end it to start again"};
+        return StartPlan{Start::Refuse, -1, -1,
+                         "Mirvane already runs " + settings + process +
+                             " and does not answer: end it to start again"};
       case Start::RunUnguarded:
         if (claim.state == Claim::State::Unavailable)
-          return StartPlan{Start::RunUnguarded, -1,
+          return StartPlan{Start::RunUnguarded, -1, -1,
                            "cannot make sure that Mirvane runs only once " + settings + ": " +
                                claim.error + all_the_same};
-        return StartPlan{Start::RunUnguarded, -1,
+        return StartPlan{Start::RunUnguarded, -1, -1,
                          "cannot make sure that Mirvane runs only once " + settings +
-                             ": its name is held by another user's process " +
-                             std::to_string(answer ? answer->pid : 0) + all_the_same};
+                             ": its claim is held by another user's process " +
+                             std::to_string(holder) + all_the_same};
     }
   }
-  return StartPlan{Start::RunUnguarded, -1,
-                   "cannot make sure that Mirvane runs only once " + settings +
-                       ": its name is taken and nobody answers" + all_the_same};
+  // The lock's holder lives, as the lock says, and may write: a second program would undo it.
+  return StartPlan{Start::Refuse, -1, -1,
+                   "Mirvane already runs " + settings + " (process " + std::to_string(holder) +
+                       ") and cannot be reached: end it to start again"};
 }
 
 }  // namespace mirvane::shell

@@ -9,19 +9,29 @@
 // folder on another display ends too: it says where the running program is, and its dock cannot
 // show on this display.
 //
-// The running program holds a Unix stream socket bound to a name in the abstract namespace that
-// stands for the folder and the user (`instance_address`). Binding the name is the claim: the
-// kernel refuses a second binder, and frees the name the moment the holder's socket closes, also
-// when the holder crashes or is killed, so no stale lock ever outlives a program and nothing is
-// written anywhere. The socket is close-on-exec: no process the program starts keeps the name.
-// A second start connects to the name and waits for the holder's answer, sent once it has shown
-// its dock. Either side checks the other's user (SO_PEERCRED) before acting on it.
+// The claim lives in a folder only the user can reach (`instance_folder`: in the user's runtime
+// folder, else in the program's cache folder), as two files named for the data folder
+// (`instance_name`): `<name>.lock`, which the running program holds locked (flock) for as long as
+// it runs, and `<name>.sock`, a Unix stream socket it listens on. The lock is the claim: the
+// kernel lets one open file hold it, and drops it the moment the holder ends, also when it
+// crashes or is killed, so a stale lock never blocks a start. Only the lock's holder touches the
+// socket's file: a crash leaves it behind, and the next holder replaces it, so two starts at once
+// still end with one program. No other user can enter the folder, so none can take the claim,
+// answer in the program's place or keep a start waiting. Every file and socket here is
+// close-on-exec: no process the program starts keeps the claim.
 //
-// Cannot do: abstract names are per network namespace, so programs in two network namespaces
-// (a sandbox without the host's network) do not see each other.
+// A second start connects to the socket and waits for the holder's answer: "shown" once it has
+// shown its dock, or "ending" while it ends (it quits, or its last box is up after its pages were
+// lost); an ending holder keeps that connection open until its process ends, and the start waits
+// for that, then claims the folder itself. Either side checks the other's user (SO_PEERCRED)
+// before acting on it.
+//
+// Cannot do: a start whose runtime folder is not the running program's (a sandbox with a private
+// /run, or a session whose $XDG_RUNTIME_DIR points elsewhere) does not see it, nor does one made
+// after the claim's files were deleted under the running program.
 //
 // Threads: any; nothing here keeps state. Every call is a few system calls except `hand_over`
-// (and `start_as_one_program`), which waits for the holder's answer up to its timeout.
+// (and `start_as_one_program`), which waits for the holder's answer up to its bounds.
 #pragma once
 
 #include <chrono>
@@ -31,12 +41,27 @@
 #include <string>
 #include <string_view>
 
+#include "common/result.h"
+#include "shell/portable/folders.h"
+
 namespace mirvane::shell {
 
-// The abstract socket name (without its leading NUL) for a data folder and a user. The folder is
-// made absolute and canonical first, as far as it exists, so two spellings of one folder give
-// one name.
-std::string instance_address(const std::filesystem::path& data_folder, unsigned uid);
+// The claim's file name (without its ending) for a data folder. The folder is made absolute and
+// canonical first, as far as it exists, so two spellings of one folder give one name.
+std::string instance_name(const std::filesystem::path& data_folder);
+
+// The folder the claims live in, made (mode 0700) when missing: `com.mirvane.app` in the first
+// runtime folder of the user's own ($XDG_RUNTIME_DIR, else `user_runtime_dir`): an absolute
+// folder that `uid` owns and nobody else may enter; else `instance` in the program's cache
+// folder. Either must then be a folder, not a link, that `uid` owns and nobody else may enter.
+// Error: why neither can be used.
+Result<std::filesystem::path> instance_folder(const FolderEnvironment& env, unsigned uid);
+
+// Where one data folder's claim lives.
+struct InstancePlace {
+  std::filesystem::path folder;  // instance_folder
+  std::string name;              // instance_name
+};
 
 // An X display name without its screen number (":1.0" and ":1" are one display).
 std::string display_of(std::string_view name);
@@ -44,32 +69,55 @@ std::string display_of(std::string_view name);
 struct Claim {
   enum class State { Claimed, Taken, Unavailable };
   State state = State::Unavailable;
-  int fd = -1;        // Claimed: the listening socket (non-blocking, close-on-exec); the caller owns it
-  std::string error;  // Unavailable: why the name could not be claimed
+  int fd = -1;    // Claimed: the listening socket (non-blocking, close-on-exec); the caller owns it
+  int lock = -1;  // Claimed: the locked file (close-on-exec); the claim lasts while it is open
+  long holder = 0;    // Taken: the holder's process, as it wrote it in the lock (0: not known)
+  std::string error;  // Unavailable: why the folder could not be claimed
 };
 
-// Binds and listens on the name.
-Claim claim_instance(const std::string& address);
+// Takes the lock and listens on the socket, replacing a file a holder left behind. `uid`: the
+// user whose folder `place.folder` must be.
+Claim claim_instance(const InstancePlace& place, unsigned uid);
 
 struct Answer {
   enum class State {
     Shown,    // the holder showed its dock; `display` is where
+    Ending,   // the holder is ending and had not ended within the bound
     NotOurs,  // the holder is another user's process
-    Silent,   // connected, and no answer within the timeout
-    Gone,     // nobody listens under the name (any more)
+    Silent,   // no answer within the bound
+    Gone,     // nobody listens on the socket (any more), or the holder ended while asked
   };
   State state = State::Gone;
   std::string display;
   long pid = 0;  // the holder's process, when connected
 };
 
-// Asks the holder of the name to show its dock and waits up to `timeout` for its answer.
-Answer hand_over(const std::string& address, std::chrono::milliseconds timeout);
+struct HandOverBounds {
+  std::chrono::milliseconds answer{10000};  // for the holder's answer
+  std::chrono::milliseconds ending{40000};  // for a holder that is ending to end
+};
+
+// Asks the holder of `place` to show its dock and waits up to `bounds.answer` for its answer. A
+// holder that answers it is ending is waited for up to `bounds.ending`, after `on_ending` (may be
+// empty) is told its process: Gone once it has ended.
+Answer hand_over(const InstancePlace& place, const HandOverBounds& bounds,
+                 const std::function<void(long pid)>& on_ending = {});
+
+// What the holder said to a second start.
+struct Asked {
+  enum class What { None, Shown, Ending };
+  // None: nobody was waiting, or it came from another user (neither shown nor answered).
+  What what = What::None;
+  // Ending: the start's connection, which the caller keeps open until the process ends (the
+  // start waits for it to close); -1 otherwise.
+  int connection = -1;
+};
 
 // The holder's side: takes one waiting second start from the claimed socket and, when it is the
-// user's own, runs `show` (which shows the dock) and tells it that the dock is shown on `display`.
-// False when none was waiting or it came from another user (neither shown nor answered).
-bool answer_second_start(int fd, std::string_view display, const std::function<void()>& show);
+// user's own: while the program runs, runs `show` (which shows the dock) and tells it that the
+// dock is shown on `display`; once `ending`, tells it so.
+Asked answer_second_start(int fd, std::string_view display, bool ending,
+                          const std::function<void()>& show);
 
 // What a start does.
 enum class Start {
@@ -80,19 +128,22 @@ enum class Start {
   Refuse,        // end with a failure (its line says why)
 };
 
-// The decision table: from the claim's state, the holder's answer when the name was taken, and
+// The decision table: from the claim's state, the holder's answer when the folder was taken, and
 // whether that answer came from this start's display.
 Start decide_start(Claim::State claim, const std::optional<Answer>& answer, bool same_display);
 
 struct StartPlan {
   Start what = Start::RunUnguarded;  // never Retry
-  int fd = -1;       // Run: the claimed socket, to answer later starts with
+  int fd = -1;    // Run: the claimed socket, to answer later starts with
+  int lock = -1;  // Run: the claim's lock, open for the rest of the process
   std::string line;  // for standard error; empty: nothing to say
 };
 
-// Claims the name for `data_folder`, or hands over to its holder, claiming again (a few times)
-// when the holder ended in between. `display` is this start's X display name.
-StartPlan start_as_one_program(const std::filesystem::path& data_folder, std::string_view display,
-                               unsigned uid, std::chrono::milliseconds timeout);
+// Claims `data_folder` in instance_folder(env, uid), or hands over to its holder, claiming again
+// (a few times) when the holder ended in between. `display` is this start's X display name; `say`
+// gets a line to show at once while the start waits for a holder that is ending.
+StartPlan start_as_one_program(const std::filesystem::path& data_folder, const FolderEnvironment& env,
+                               std::string_view display, unsigned uid, const HandOverBounds& bounds,
+                               const std::function<void(const std::string&)>& say);
 
 }  // namespace mirvane::shell

@@ -133,6 +133,8 @@ class FakeApp : public AppHandle {
   Result<void> request_close(std::string_view label) override;
   // No window here has a page to wait for: the process ends at once.
   [[noreturn]] void quit() override;
+  // Its quit ends the process at once: it is never seen ending.
+  bool ending() override { return false; }
   Result<void> move_resize_physical(std::string_view label, int x, int y, int w, int h) override;
   std::optional<std::vector<std::filesystem::path>> open_dialog(
       std::string_view parent_label, const DialogOptions& options) override;
