@@ -15,9 +15,9 @@ import time
 import unittest
 
 from mirvane_e2e import (
-    Mirvane, WebDriverError, active_window, children, click_at, click_to_focus, client_list, clipboard_offer,
-    default_binary, poll, probe_install, process_tree, read_json, read_settings, real_click, settled_point,
-    wait_caret, wait_mapped, window_rect, write_json, xdotool,
+    Mirvane, WebDriverError, active_window, click_at, click_to_focus, client_list, clipboard_offer, default_binary,
+    poll, probe_install, process_running, process_tree, read_json, read_settings, real_click, settled_point,
+    wait_caret, wait_mapped, web_processes, window_rect, write_json, xdotool,
 )
 from hostpages import PROBE_PAGES, send, type_text, wait_probe
 from window_records import record
@@ -47,17 +47,6 @@ def wmctrl_close(window):
     subprocess.run(["wmctrl", "-i", "-c", window], check=True, timeout=10)
 
 
-def web_processes(pid):
-    """The web engine's page processes that the program `pid` started."""
-    def is_web(p):
-        try:
-            with open(f"/proc/{p}/cmdline", "rb") as f:
-                return b"WebKitWebProcess" in f.read()
-        except OSError:
-            return False
-    return [p for p in children(pid) if is_web(p)]
-
-
 def type_into_pinned_note(app, label, text):
     """Real keys at the end of the pinned note's text, typed after a real click into it; answers
     the note's text as the page shows it before them."""
@@ -71,15 +60,6 @@ def type_into_pinned_note(app, label, text):
     xdotool("key", "ctrl+End")
     type_text(text)
     return before
-
-
-def running(pid):
-    """Whether the process runs (not gone, nor a zombie waiting for its parent)."""
-    try:
-        with open(f"/proc/{pid}/stat") as f:
-            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
-    except OSError:
-        return False
 
 
 class FromTheDock(unittest.TestCase):
@@ -322,7 +302,7 @@ class Quitting(unittest.TestCase):
         send(app, "palette", {"type": "mirvane-save", "data": palettes})
         program = app.program_pids()
         end(app)
-        poll(lambda: not any(running(p) for p in program), what="the program ended")
+        poll(lambda: not any(process_running(p) for p in program), what="the program ended")
         self.assertEqual(read_json(app, "notes.json"), notes)
         self.assertEqual(read_json(app, "palettes.json"), palettes)
 
@@ -360,7 +340,7 @@ class Quitting(unittest.TestCase):
             time.sleep(max(0.0, stopped + 2.5 - time.monotonic()))  # the length of the stop itself
             for p in web:
                 os.kill(p, signal.SIGCONT)
-        poll(lambda: not running(program), what="the program ended")
+        poll(lambda: not process_running(program), what="the program ended")
 
 
 class EndedByASignal(unittest.TestCase):
@@ -396,10 +376,10 @@ class EndedByASignal(unittest.TestCase):
         # Within the page's quiet time: the note is not written yet when the signal comes.
         type_into_pinned_note(app, "stikka-shot", " tres")
         os.killpg(group, signal.SIGINT)
-        poll(lambda: not running(program), what="the program ended")
+        poll(lambda: not process_running(program), what="the program ended")
         self.assertEqual(read_json(app, "notes.json")["notes"][0]["body"], "dos tres")
         # Its web processes, out of the group, end with it.
-        poll(lambda: not any(running(p) for p in tree), what="every process of the program ended")
+        poll(lambda: not any(process_running(p) for p in tree), what="every process of the program ended")
 
 
 if __name__ == "__main__":

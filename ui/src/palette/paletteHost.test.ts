@@ -104,6 +104,23 @@ describe('start and handshake', () => {
 });
 
 describe('revisions between the three windows', () => {
+  it('a save still waiting when a newer revision comes in is not written over it', async () => {
+    const palette = await host('main');
+    await ready(palette);
+    palette.page.fromPage({ type: 'mirvane-save', data: { rev: 5, swatches: ['#FF0000'] } });
+    // Another window saved a newer revision meanwhile; the page takes it over its own edit.
+    palette.app.fake.deliver('palettes-updated', { rev: 6, swatches: ['#00FF00'] });
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(palette.app.fake.callsOf('save_palettes')).toEqual([]);
+    // Its next edit, built on the newer one, is written; a document without a revision too.
+    palette.page.fromPage({ type: 'mirvane-save', data: { rev: 7, swatches: ['#00FF00', '#0000FF'] }, immediate: true });
+    palette.page.fromPage({ type: 'mirvane-save', data: { swatches: [] }, immediate: true });
+    await settle();
+    expect(palette.app.fake.callsOf('save_palettes')).toEqual([
+      { data: { rev: 7, swatches: ['#00FF00', '#0000FF'] } }, { data: { swatches: [] } },
+    ]);
+  });
+
   it('a window never gets its own save back; the others get every newer revision once', async () => {
     const palette = await host('main');
     const pod = await host('pod');

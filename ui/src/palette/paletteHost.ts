@@ -40,10 +40,14 @@ export const RESIZE_TRAIL_MS = 30;
 export const NOTICE_MS = 2600;
 export const RELOAD_WINDOW_MS = 15000;
 
+function hasRevision(doc: unknown): boolean {
+  const rev = (doc as { rev?: unknown } | null)?.rev;
+  return typeof rev === 'number' && Number.isFinite(rev);
+}
+
 // A document's revision: its `rev` when that is a number, else 0.
 export function revisionOf(doc: unknown): number {
-  const rev = (doc as { rev?: unknown } | null)?.rev;
-  return typeof rev === 'number' && Number.isFinite(rev) ? rev : 0;
+  return hasRevision(doc) ? (doc as { rev: number }).rev : 0;
 }
 
 // The hunt key's parts: split at "+", trimmed, empty parts dropped ("ctrl + shift + x" gives
@@ -225,6 +229,9 @@ export class PaletteHost {
   // Rejects when the document was not written: the queue keeps it and tries again.
   private async store(doc: unknown): Promise<void> {
     if (!(await this.file.mayWrite())) return;
+    // A newer revision from another window has reached the page since this one waited (or
+    // failed): the page took it over its own edit, and writing this would take that back.
+    if (hasRevision(doc) && revisionOf(doc) < this.highest) return;
     this.highest = Math.max(this.highest, revisionOf(doc));
     try {
       await this.client.commands.save_palettes({ data: doc });
