@@ -223,15 +223,15 @@ export class PaletteHost {
     const rev = revisionOf(doc);
     if (rev <= this.highest) return;
     this.highest = rev;
+    // The page takes this over its own edit: a save of it still waiting here (its quiet time, or
+    // a failed write's retry) is older, and writing it would take the other window's back.
+    this.saves.dropWaitingIf((w) => hasRevision(w) && revisionOf(w) < rev);
     this.page.post({ type: 'mirvane-sync', data: doc });
   }
 
   // Rejects when the document was not written: the queue keeps it and tries again.
   private async store(doc: unknown): Promise<void> {
     if (!(await this.file.mayWrite())) return;
-    // A newer revision from another window has reached the page since this one waited (or
-    // failed): the page took it over its own edit, and writing this would take that back.
-    if (hasRevision(doc) && revisionOf(doc) < this.highest) return;
     this.highest = Math.max(this.highest, revisionOf(doc));
     try {
       await this.client.commands.save_palettes({ data: doc });

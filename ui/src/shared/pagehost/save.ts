@@ -88,6 +88,14 @@ export class SaveQueue {
     return w;
   }
 
+  // Drops the waiting document when `stale` says that a newer one from elsewhere has taken its
+  // place in the page.
+  dropWaitingIf(stale: (doc: unknown) => boolean): void {
+    if (this.waiting === undefined || !stale(this.waiting.doc)) return;
+    this.waiting = undefined;
+    this.stopTimer();
+  }
+
   // The view is going away: no timer outlives it. A waiting document stays (flush it first).
   dispose(): void {
     this.disposed = true;
