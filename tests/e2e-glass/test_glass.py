@@ -208,11 +208,23 @@ class DockGlass(GlassCase):
                 app.stop()
 
     def test_a_timer_run_through_leaves_no_trace(self):
-        # A six-second timer, pictured at 0:04 on its first run and again on its second: in
-        # between it repainted its digits and bar every second, pulsed when it finished and went
-        # back to idle. Only its bar is left out of the comparison (its width slides).
+        # A six-second timer, paused at 0:04 on its first run and pictured, then run on to its end,
+        # and pictured again paused at 0:04 on its second: in between it repainted its digits and
+        # bar every second, pulsed when it finished and went back to idle. Only its bar is left out
+        # of the comparison (its width slides). The page pauses it the moment it shows 0:04: a
+        # picture of a running timer had that one second to be taken, which a loaded machine's
+        # captures could miss.
         show = "return document.querySelector('.timer-time').textContent"
+        pause_at = ("const time = document.querySelector('.timer-time');"
+                    "const watch = new MutationObserver(() => {"
+                    "  if (time.textContent !== arguments[0]) return;"
+                    "  watch.disconnect();"
+                    "  document.querySelector('.timer-btn').click();"
+                    "});"
+                    "watch.observe(time, {childList: true, characterData: true, subtree: true});"
+                    "document.querySelector('.timer-btn').click();")
         steady = ("return document.querySelector('.timer-time').textContent === '0:04' && "
+                  "document.querySelector('.timer-btn.paused') !== null && "
                   "document.querySelector('.timer-fill').getAnimations().length === 0")
         for theme in ("dark", "light"):
             with self.subTest(theme=theme):
@@ -221,15 +233,16 @@ class DockGlass(GlassCase):
                 app = self.start(settings(theme, timer))
                 rect = self.dock_shown(app)
                 track = self.element_rects(app, "main", ".timer-track", self.main)
+                app.run("main", pause_at, "0:04")
+                first = self.picture_while(app, steady, rect, track, "the first run paused at 0:04")
                 app.run("main", "document.querySelector('.timer-btn').click()")
-                first = self.picture_while(app, steady, rect, track, "the first run at 0:04")
                 poll(lambda: app.run("main", "return !!document.querySelector('.timer-btn.finished')"),
                      15, what="the timer finished")
                 poll(lambda: app.run("main", show) == "0:06" and
                      not app.run("main", "return !!document.querySelector('.timer-btn.finished')"),
                      15, what="the timer back at its full time")
-                app.run("main", "document.querySelector('.timer-btn').click()")
-                second = self.picture_while(app, steady, rect, track, "the second run at 0:04")
+                app.run("main", pause_at, "0:04")
+                second = self.picture_while(app, steady, rect, track, "the second run paused at 0:04")
                 self.assert_same(first, second, track, f"{theme} dock, a timer's second run")
                 app.stop()
 

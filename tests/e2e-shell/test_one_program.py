@@ -73,10 +73,13 @@ class SecondStart(ProgramTestCase):
         # The dock's picture aside: the running program takes it anew a second after the dock's
         # last change (the clicked button under the resting pointer, the dock hidden and shown
         # again), which a loaded machine can bring to the moment the second start runs. Only the
-        # module takes pictures, and the second start never loads it (no trace below).
+        # module takes pictures, and the second start never loads it (no trace below). The
+        # watchdog's log aside too: the running program's watchdog writes it as it finds its dock
+        # hidden and then shown again, whenever a loaded machine lets it check.
         def files():
             out = {top: tree(os.path.join(app.home, top)) for top in ("data", "cache", "config")}
             out["cache"].pop(os.path.relpath(picture, os.path.join(app.home, "cache")))
+            out["data"] = {k: v for k, v in out["data"].items() if os.path.basename(k) != "topmost-watchdog.log"}
             return out
         before = files()
 
