@@ -11,6 +11,7 @@ Run inside tests/harness/session.sh. The compositor and the root colour are this
 started and stopped by PID.
 """
 
+import ctypes
 import os
 import struct
 import subprocess
@@ -32,17 +33,73 @@ def set_root(rgb):
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
+class _XImage(ctypes.Structure):
+    # The leading fields of Xlib's XImage, up to its functions; only read here.
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.POINTER(ctypes.c_ubyte)),
+                ("byte_order", ctypes.c_int), ("bitmap_unit", ctypes.c_int),
+                ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int), ("depth", ctypes.c_int),
+                ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int),
+                ("red_mask", ctypes.c_ulong), ("green_mask", ctypes.c_ulong), ("blue_mask", ctypes.c_ulong),
+                ("obdata", ctypes.c_void_p), ("create_image", ctypes.c_void_p),
+                ("destroy_image", ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p))]
+
+
+class _Screen:
+    """The root window's pixels read straight from the X server, a rectangle in some
+    milliseconds: a capture program (ImageMagick's import) took up to a second on a loaded
+    machine, longer than a running timer shows one value."""
+    ZPixmap, AllPlanes = 2, ctypes.c_ulong(-1).value
+    x11 = None
+
+    @classmethod
+    def grab(cls, x, y, w, h):
+        if cls.x11 is None:
+            x11 = ctypes.CDLL("libX11.so.6")
+            x11.XOpenDisplay.restype = ctypes.c_void_p
+            x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+            x11.XDefaultRootWindow.restype = ctypes.c_ulong
+            x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+            x11.XGetImage.restype = ctypes.POINTER(_XImage)
+            x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                      ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+            # A request the server refuses (a rectangle off the screen) answers no image rather
+            # than ending this process, as Xlib's own handler would.
+            cls.on_error = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(lambda d, e: 0)
+            x11.XSetErrorHandler(cls.on_error)
+            cls.display = x11.XOpenDisplay(None)
+            if not cls.display:
+                raise AssertionError("cannot open the display to read its pixels")
+            cls.root = x11.XDefaultRootWindow(cls.display)
+            cls.x11 = x11
+        image = cls.x11.XGetImage(cls.display, cls.root, x, y, w, h, cls.AllPlanes, cls.ZPixmap)
+        if not image:
+            raise AssertionError(f"no pixels read at {(x, y, w, h)}")
+        try:
+            im = image.contents
+            if im.bits_per_pixel != 32 or (im.red_mask, im.green_mask, im.blue_mask) != (0xFF0000, 0xFF00, 0xFF):
+                raise AssertionError(f"pixels of {im.bits_per_pixel} bits, masks {im.red_mask:x} "
+                                     f"{im.green_mask:x} {im.blue_mask:x}: not the 24-bit screen this reads")
+            raw = ctypes.string_at(im.data, im.bytes_per_line * h)
+            stride, msb_first = im.bytes_per_line, im.byte_order == 1
+        finally:
+            image.contents.destroy_image(image)
+        # Each pixel a 32-bit word with red in bits 16-23, its bytes in the image's byte order.
+        r, g, b = (1, 2, 3) if msb_first else (2, 1, 0)
+        rgb = bytearray(w * h * 3)
+        for row in range(h):
+            line = raw[row * stride:row * stride + w * 4]
+            out = memoryview(rgb)[row * w * 3:(row + 1) * w * 3]
+            out[0::3], out[1::3], out[2::3] = line[r::4], line[g::4], line[b::4]
+        return bytes(rgb)
+
+
 class Picture:
     """Screen pixels of one rectangle (x, y, width, height), RGB."""
 
     def __init__(self, rect):
         self.rect = rect
-        x, y, w, h = rect
-        self.data = subprocess.run(
-            ["import", "-silent", "-window", "root", "-crop", f"{w}x{h}+{x}+{y}", "+repage",
-             "-depth", "8", "rgb:-"], check=True, capture_output=True, timeout=20).stdout
-        if len(self.data) != w * h * 3:
-            raise AssertionError(f"capture of {rect} gave {len(self.data)} bytes")
+        self.data = _Screen.grab(*rect)
 
     def save(self, path):
         """As a PPM file, to look at when a comparison fails."""
@@ -208,23 +265,11 @@ class DockGlass(GlassCase):
                 app.stop()
 
     def test_a_timer_run_through_leaves_no_trace(self):
-        # A six-second timer, paused at 0:04 on its first run and pictured, then run on to its end,
-        # and pictured again paused at 0:04 on its second: in between it repainted its digits and
-        # bar every second, pulsed when it finished and went back to idle. Only its bar is left out
-        # of the comparison (its width slides). The page pauses it the moment it shows 0:04: a
-        # picture of a running timer had that one second to be taken, which a loaded machine's
-        # captures could miss.
+        # A six-second timer, pictured at 0:04 on its first run and again on its second: in
+        # between it repainted its digits and bar every second, pulsed when it finished and went
+        # back to idle. Only its bar is left out of the comparison (its width slides).
         show = "return document.querySelector('.timer-time').textContent"
-        pause_at = ("const time = document.querySelector('.timer-time');"
-                    "const watch = new MutationObserver(() => {"
-                    "  if (time.textContent !== arguments[0]) return;"
-                    "  watch.disconnect();"
-                    "  document.querySelector('.timer-btn').click();"
-                    "});"
-                    "watch.observe(time, {childList: true, characterData: true, subtree: true});"
-                    "document.querySelector('.timer-btn').click();")
         steady = ("return document.querySelector('.timer-time').textContent === '0:04' && "
-                  "document.querySelector('.timer-btn.paused') !== null && "
                   "document.querySelector('.timer-fill').getAnimations().length === 0")
         for theme in ("dark", "light"):
             with self.subTest(theme=theme):
@@ -233,16 +278,15 @@ class DockGlass(GlassCase):
                 app = self.start(settings(theme, timer))
                 rect = self.dock_shown(app)
                 track = self.element_rects(app, "main", ".timer-track", self.main)
-                app.run("main", pause_at, "0:04")
-                first = self.picture_while(app, steady, rect, track, "the first run paused at 0:04")
                 app.run("main", "document.querySelector('.timer-btn').click()")
+                first = self.picture_while(app, steady, rect, track, "the first run at 0:04")
                 poll(lambda: app.run("main", "return !!document.querySelector('.timer-btn.finished')"),
                      15, what="the timer finished")
                 poll(lambda: app.run("main", show) == "0:06" and
                      not app.run("main", "return !!document.querySelector('.timer-btn.finished')"),
                      15, what="the timer back at its full time")
-                app.run("main", pause_at, "0:04")
-                second = self.picture_while(app, steady, rect, track, "the second run paused at 0:04")
+                app.run("main", "document.querySelector('.timer-btn').click()")
+                second = self.picture_while(app, steady, rect, track, "the second run at 0:04")
                 self.assert_same(first, second, track, f"{theme} dock, a timer's second run")
                 app.stop()
 
