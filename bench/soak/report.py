@@ -2,11 +2,15 @@
 """The soak's figures beside their targets, from the once-a-second samples of the program's
 process tree (run.sh) and the driver's tallies (driver.py).
 
-Warm-up: the first WARM_WINDOWS side windows, and at least the first minute (a quarter of a
-shorter run). Memory keeps growing for a while in any program of the engine's (its caches, the
-allocator's arenas that each new thread may add, code compiled as pages first run), and how long
-that takes follows the windows opened, not the time: a busy machine opens fewer windows a minute.
-A 30-minute run (README.md, "The soak") shows it has ended by then.
+Warm-up: the first half of the side windows opened, and at least the first WARM_WINDOWS and the
+first minute (a quarter of a shorter run). The engine's processes keep growing for a long while
+in any program of the engine's (its caches, code compiled as pages run, the allocator's arenas
+that each new thread may add), less and less with each window: a 30-minute run (README.md, "The
+soak") grew them by some 200 KiB a window at first, 30 after 300 windows, 17 after 900 and
+hardly more than the bare engine after 1,300. How long that takes follows the windows opened,
+not the time, and a busy machine opens fewer a minute: the second half of a run of enough
+windows is past the steep part on any machine, and a run with fewer than JUDGED_WINDOWS after
+its warm-up is too short to judge.
 
 Memory is judged over the processes that live through the part after the warm-up: the program
 and the engine's shared web and network processes. A process that starts and ends within it (the
@@ -39,8 +43,8 @@ import sys
 # Resident KiB per side window opened, beyond the bare engine's, that each of the program's
 # process and the engine's processes may grow after the warm-up.
 MEMORY_TARGET_KIB = 8.0
-WARM_WINDOWS = 100
-JUDGED_WINDOWS = 100  # at least, after the warm-up, for memory to be judged
+WARM_WINDOWS = 300
+JUDGED_WINDOWS = 400  # at least, after the warm-up, for memory to be judged
 # Resident KiB that the bare engine keeps for each side window opened and closed, measured over
 # as many windows as a 600 s soak opens: in its own process (the program's here) and in its web
 # and network processes.
@@ -109,7 +113,8 @@ def main():
     duration = t[-1]
     long_run = duration >= 300
     span = min(60.0, duration / 4)
-    warm = max(span, times[WARM_WINDOWS - 1] if len(times) >= WARM_WINDOWS else duration)
+    warm_windows = max(WARM_WINDOWS, len(times) // 2)
+    warm = max(span, times[warm_windows - 1] if len(times) >= warm_windows else duration)
     if not long_run:
         warm = span
     judged = [r for r in rows if r[0] >= warm]
@@ -156,9 +161,13 @@ def main():
             ys = series[name]
             per = slope(xs, ys)
             beyond = per - ENGINE_FLOOR_KIB[name]
+            # Each half's own slope, shown: a warm-up that has not ended shows as a first half
+            # steeper than the second.
+            h = len(xs) // 2
+            halves = f"{slope(xs[:h], ys[:h]):+.1f} and {slope(xs[h:], ys[h:]):+.1f} by halves"
             print(f"  {what + ':':20} {mib(ys[0]):.1f} -> {mib(ys[-1]):.1f} MiB "
                   f"({len(pids)} process{'es' if len(pids) != 1 else ''}), "
-                  f"{per:+.1f} KiB per side window opened; the bare engine "
+                  f"{per:+.1f} KiB per side window opened ({halves}); the bare engine "
                   f"{ENGINE_FLOOR_KIB[name]:+.1f}, beyond it {beyond:+.1f}   "
                   f"target < {MEMORY_TARGET_KIB:.0f} KiB beyond the engine's")
             if long_run and enough and beyond >= MEMORY_TARGET_KIB:

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The soak: the real program in the X session for MIRVANE_SOAK_SECONDS (default 600) while
+# The soak: the real program in the X session for MIRVANE_SOAK_SECONDS (default 1800) while
 # driver.py keeps opening and closing side windows and sends commands and events through every
 # area; meanwhile every process of the program's tree (the program, the web engine's web and
 # network processes and their sandbox helpers) is sampled once a second. report.py prints the
@@ -10,7 +10,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$(dirname "$0")/../lib/build.sh"
-seconds=${MIRVANE_SOAK_SECONDS:-600}
+seconds=${MIRVANE_SOAK_SECONDS:-1800}
 prog=$build/out/mirvane
 observer=$build/out/mirvane_observer
 player=$build/tests/mirvane-test-mpris-player

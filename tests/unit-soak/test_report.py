@@ -14,7 +14,7 @@ START_NS = 1_700_000_000 * 10**9
 PROGRAM, WEB, NETWORK, COMPANION = 100, 101, 102, 103
 
 
-def run(seconds=600, per_second=1.0, program=22.0, web=13.4, warm_mib=0.0, fds=lambda w: 80,
+def run(seconds=1800, per_second=1.0, program=22.0, web=13.4, warm_mib=0.0, fds=lambda w: 80,
         companion=None, **tallies):
     """A run of `seconds` readings with a side window opened every 1/`per_second` s. The program
     and the shared web process grow by `program` and `web` KiB per window opened, and both by
@@ -67,13 +67,13 @@ class Verdict(unittest.TestCase):
             ("the bare engine's own growth", {}, None),
             ("the same at half the pace", {"per_second": 0.5}, None),
             ("much growth in the warm-up only", {"warm_mib": 40}, None),
-            ("a companion process that comes and goes", {"companion": (300, 360)}, None),
+            ("a companion process that comes and goes", {"companion": (1200, 1260)}, None),
             ("the program keeps 10 KiB a window more", {"program": 32}, "memory growth (the program)"),
             ("the same at half the pace", {"program": 32, "per_second": 0.5},
              "memory growth (the program)"),
             ("the web process keeps 10 KiB a window more", {"web": 23.4},
              "memory growth (web engine)"),
-            ("too few windows after the warm-up", {"per_second": 0.2},
+            ("too few windows after the warm-up", {"per_second": 0.25},
              "memory growth (too few windows to judge)"),
             ("a descriptor every 50 windows", {"fds": lambda w: 80 + w // 50}, "open descriptors"),
         ):
