@@ -3,6 +3,12 @@
 and, until the time is up, keeps opening and closing side windows the way the front end does,
 sending commands through every area from them and from `main`, and events between windows.
 
+A round runs three scripts through the engine's automation, one in the side window and two in
+`main`, each of them waiting in the page for what it needs, and nothing is polled through it:
+every such script keeps some KiB in the web process until a full collection, which the engine
+makes seldom (2,500 trivial ones in `main` grew the shared web process by 20 MiB), and a driver
+that polled pages and asked every window for its label ran more of them the slower the machine.
+
 Every command goes through the page's bridge and is timed in the page; a reply that has not come
 after 10 s counts as missing, one after more than 1 s as late. Every saved document is read back
 at once and, at the end, from its file. Keys go to a stand-in application window
@@ -52,6 +58,92 @@ const results = [];
 })();
 """
 
+EVENT_MS = 5000
+
+# A side window's whole part of a round, in one script, the one that runs in its page: waits for
+# its view, listens for "soak-ping" and sends one to itself (addressed to its label), broadcasts
+# "soak-pong", then runs [command, args] pairs one after the other as _CALLS does. Answers
+# {ping: whether the ping came within 5 s, results}.
+_SIDE = """
+const [label, n, calls, missingMs, done] = arguments;
+const wait = (ms) => new Promise((r) => setTimeout(r, ms));
+(async () => {
+  const root = () => document.getElementById("root");
+  while (!window.__MIRVANE__ || !root() || !root().firstChild) await wait(20);
+  const b = window.__MIRVANE__;
+  let ping = false;
+  await b.listen("soak-ping", (e) => { if (e.payload && e.payload.n === n) ping = true; });
+  await b.emitTo(label, "soak-ping", {n});
+  for (let i = 0; i < 250 && !ping; i++) await wait(20);
+  await b.emit("soak-pong", {from: label, n});
+  const results = [];
+  for (const [cmd, args] of calls) {
+    const t0 = performance.now();
+    let timer;
+    const deadline = new Promise((resolve) => {
+      timer = setTimeout(() => resolve({missing: true}), missingMs);
+    });
+    const reply = b.invoke(cmd, args).then(
+      (v) => ({ok: v === undefined ? null : v}),
+      (e) => ({err: typeof e === "string" ? e : String(e && e.message || e)}));
+    const r = await Promise.race([reply, deadline]);
+    clearTimeout(timer);
+    if (!r.missing) r.ms = performance.now() - t0;
+    results.push(r);
+  }
+  done({ping, results});
+})();
+"""
+
+# `main`'s part of a round, in one script that runs in its page: steps one after the other, each
+# ["call", command, args] (answering as _CALLS does), ["expect", event] (as _EXPECT: {got}) or
+# ["gone", label] ({got}: whether the window left the program's list within the time given,
+# asked every 50 ms through the bridge). Scripts that the engine's automation runs are not
+# free: each keeps some KiB in the web process until a full collection, which the engine makes
+# seldom, so the driver runs two in `main` a round and polls nothing through it.
+_STEPS = """
+const [steps, missingMs, eventMs, done] = arguments;
+const b = window.__MIRVANE__;
+const box = window.__e2eEvents || {};
+const wait = (ms) => new Promise((r) => setTimeout(r, ms));
+const call = async (cmd, args) => {
+  const t0 = performance.now();
+  let timer;
+  const deadline = new Promise((resolve) => {
+    timer = setTimeout(() => resolve({missing: true}), missingMs);
+  });
+  const reply = b.invoke(cmd, args).then(
+    (v) => ({ok: v === undefined ? null : v}),
+    (e) => ({err: typeof e === "string" ? e : String(e && e.message || e)}));
+  const r = await Promise.race([reply, deadline]);
+  clearTimeout(timer);
+  if (!r.missing) r.ms = performance.now() - t0;
+  return r;
+};
+(async () => {
+  const results = [];
+  for (const [kind, what, args] of steps) {
+    const t0 = performance.now();
+    if (kind === "call") {
+      results.push(await call(what, args));
+    } else if (kind === "expect") {
+      while (!(box[what] || []).length && performance.now() - t0 < eventMs) await wait(20);
+      results.push({got: (box[what] || []).length > 0});
+      box[what] = [];
+    } else {
+      let got = false;
+      while (!got && performance.now() - t0 < missingMs) {
+        const r = await call("plugin:window|get_all_windows", {});
+        got = Array.isArray(r.ok) && !r.ok.includes(what);
+        if (!got) await wait(50);
+      }
+      results.push({got});
+    }
+  }
+  done(results);
+})();
+"""
+
 # Front-end window records of the side windows (logical sizes; hidden ones are shown by the
 # driver, as their views do once ready).
 _BASE = {"decorations": False, "transparent": True, "alwaysOnTop": True, "skipTaskbar": True,
@@ -96,6 +188,7 @@ class Tally:
         self.answers_checked = 0
         self.answers_wrong = []  # replies that are not what the desktop holds
         self.windows = 0
+        self.window_times = []  # when each was open, seconds since the epoch
 
     def take(self, calls, results, expect_ok=True):
         for (cmd, _), r in zip(calls, results):
@@ -116,7 +209,9 @@ class Soak:
         self.seconds = seconds
         self.out = out_dir
         self.t = Tally()
-        self.app = Mirvane()
+        # A side window's script runs all its part of a round, which takes a while on a busy
+        # machine.
+        self.app = Mirvane(timeout=60)
         self.n = 0
         self.keys_sent = 0
         self.saved = {}
@@ -129,16 +224,18 @@ class Soak:
     def call(self, label, cmd, args=None, expect_ok=True):
         return self.calls(label, [[cmd, args or {}]], expect_ok)[0]
 
-    def expect(self, label, event, what):
-        """Waits for one `event` in `label` since the last call for it there; a lost one is
-        tallied. The page's list is emptied each time, so `main`'s page does not grow with the
-        run (its listeners keep every payload they collect)."""
-        self.t.events_sent += 1
-        try:
-            self.app.wait_events(label, event, 1, timeout=5)
-        except TimeoutError:
-            self.t.events_lost.append(f"{what} in round {self.n}")
-        self.app.run(label, "window.__e2eEvents[arguments[0]] = []; return true", event)
+    def steps(self, steps, expect_ok=True):
+        """Runs _STEPS in `main`: tallies the calls and the events, and answers the results, an
+        expected event as {got}."""
+        results = self.app.run_async("main", _STEPS, steps, MISSING_MS, EVENT_MS)
+        for (kind, what, args), r in zip(steps, results):
+            if kind == "call":
+                self.t.take([[what, args]], [r], expect_ok)
+            elif kind == "expect":
+                self.t.events_sent += 1
+                if not r["got"]:
+                    self.t.events_lost.append(f"{what} to main in round {self.n}")
+        return results
 
     def notes(self):
         n = self.n
@@ -213,34 +310,26 @@ class Soak:
         label = f"stikka-{self.n:x}" if kind == "stikka" else kind
         # A pinned note shows a note of the saved document (one it cannot find closes itself).
         query = f"stikka&note=n{self.n % NOTES}" if kind == "stikka" else kind
-        if kind in RECONCILED:
-            self.call("main", "save_config", {"config": self.config(kind)})
         record = dict(_BASE, **KINDS[kind], label=label, url=f"index.html?window={query}")
-        r = self.call("main", "plugin:webview|create_webview_window", {"options": record})
-        if "ok" not in r:
-            return None
+        steps = [["call", "save_config", {"config": self.config(kind)}]] if kind in RECONCILED \
+            else []
+        steps.append(["call", "plugin:webview|create_webview_window", {"options": record}])
+        create = len(steps) - 1
         if record.get("visible") is False:
-            self.call("main", "plugin:window|show", {"label": label})
-        self.app.wait_for_window(label)
+            steps.append(["call", "plugin:window|show", {"label": label}])
+        known = self.app.handles()
+        if "ok" not in self.steps(steps)[create]:
+            return None
+        self.app.adopt(label, known)
         self.t.windows += 1
+        self.t.window_times.append(time.time())
         return label
 
-    def close(self, label):
-        self.call("main", "plugin:window|close", {"label": label})
-        poll(lambda: label not in self.call("main", "plugin:window|get_all_windows")["ok"],
-             what=f"{label} closed")
-
-    def events(self, label):
-        """One event each way between `main` and the side window, addressed and broadcast."""
-        self.app.listen(label, "soak-ping")
-        self.calls("main", [["plugin:event|emit_to",
-                             {"target": label, "event": "soak-ping", "payload": {"n": self.n}}]])
-        self.expect(label, "soak-ping", f"soak-ping to {label}")
-        self.calls(label, [["plugin:event|emit",
-                            {"event": "soak-pong", "payload": {"from": label, "n": self.n}}]])
-        self.expect("main", "soak-pong", f"soak-pong from {label}")
-
-    def documents(self, label, kind):
+    def side(self, label, kind):
+        """The side window's part of the round, in the one script that runs in its page: an event
+        addressed to it, one from it to every window, its documents written and read back, and
+        commands through the other areas. No other script runs in it: `wait_for_window` would ask
+        every window's page for its label, again and again."""
         n = self.n
         config = self.config(kind)
         notes = self.notes()
@@ -248,11 +337,29 @@ class Soak:
                                   "colors": [f"#{(n * 7 + i * 13 + c) % 0xFFFFFF:06X}"
                                              for c in range(24)]} for i in range(6)],
                     "round": n}
-        got = self.calls(label, [
+        px = (48, 64, 96, 128)[n % 4]
+        documents = [
             ["save_config", {"config": config}], ["load_config", {}],
             ["save_notes", {"data": notes}], ["load_notes", {}],
             ["save_palettes", {"data": palettes}], ["load_palettes", {}],
-        ])
+        ]
+        others = [
+            ["get_preview", {"path": self.picture, "px": px}],
+            ["get_preview", {"path": self.text, "px": px}],
+            ["get_preview", {"path": self.folder, "px": px}],
+            ["get_preview", {"path": self.picture + ".missing", "px": px}],
+            ["path_is_dir", {"path": self.folder}],
+            ["copy_files_to_clipboard", {"paths": [self.picture, self.text]}],
+            ["clipboard_file_paths", {}],
+            ["copy_text_to_clipboard", {"text": f"soak {n}"}],
+            ["get_companion_assets", {}],
+        ]
+        got = self.app.run_async(label, _SIDE, label, n, documents + others, MISSING_MS)
+        self.t.events_sent += 1
+        if not got["ping"]:
+            self.t.events_lost.append(f"soak-ping to {label} in round {n}")
+        got = self.t.take(documents, got["results"][:len(documents)]) + \
+            self.t.take(others, got["results"][len(documents):], expect_ok=False)
         loaded = got[1].get("ok") or {}
         same_config = all(loaded.get(k) == v for k, v in config.items() if k != "buttons") and \
             [b.get("label") for b in loaded.get("buttons", [])] == \
@@ -263,40 +370,38 @@ class Soak:
             if not ok:
                 self.t.docs_bad.append(f"{name} in round {n}")
         self.saved = {"config": config, "notes": notes, "palettes": palettes}
-        self.expect("main", "palettes-updated", "palettes-updated to main")
 
-    def desktop(self, label):
+    def dock(self, label):
+        """The dock's part of the round, in the one script that runs in its page: the side
+        window's broadcast and the palettes it saved heard, the media card's and the volume's
+        answers checked against the desktop, a key to the stand-in, the magnifier started and
+        stopped, and the side window closed and gone."""
         n = self.n
-        px = (48, 64, 96, 128)[n % 4]
-        self.calls(label, [
-            ["get_preview", {"path": self.picture, "px": px}],
-            ["get_preview", {"path": self.text, "px": px}],
-            ["get_preview", {"path": self.folder, "px": px}],
-            ["get_preview", {"path": self.picture + ".missing", "px": px}],
-            ["path_is_dir", {"path": self.folder}],
-            ["copy_files_to_clipboard", {"paths": [self.picture, self.text]}],
-            ["clipboard_file_paths", {}],
-            ["copy_text_to_clipboard", {"text": f"soak {n}"}],
-            ["get_companion_assets", {}],
-        ], expect_ok=False)
         level = 20 + n % 60
-        got = self.calls("main", [["get_media_info", {}], ["set_volume", {"level": level}],
-                                  ["get_volume", {}]])
+        got = self.steps([
+            ["expect", "soak-pong", None], ["expect", "palettes-updated", None],
+            ["call", "get_media_info", {}], ["call", "set_volume", {"level": level}],
+            ["call", "get_volume", {}],
+            # Keys to the stand-in, from the dock as its buttons do.
+            ["call", "do_simulate_keys", {"keys": ["k"], "windowLabel": "main"}],
+            # The magnifier over the screen for `main`, started and stopped again.
+            ["call", "lupa_start", {"x": 0, "y": 0, "w": 10, "h": 10, "once": False,
+                                    "target": "main"}],
+            ["expect", "lupa-state", None], ["call", "lupa_stop", {}],
+            ["call", "plugin:window|close", {"label": label}], ["gone", label, None],
+        ])
+        media, volume, keys, gone = got[2], got[4], got[5], got[10]
         self.t.answers_checked += 2
-        media = got[0].get("ok") or {}
-        if (media.get("title"), media.get("artist")) != ("soak title", "soak artist"):
-            self.t.answers_wrong.append(f"get_media_info in round {n}: {got[0]}")
-        if not isinstance(got[2].get("ok"), int) or abs(got[2]["ok"] - level) > 1:
-            self.t.answers_wrong.append(f"get_volume after set_volume {level}: {got[2]}")
-        # Keys to the stand-in, from the dock as its buttons do.
-        r = self.call("main", "do_simulate_keys", {"keys": ["k"], "windowLabel": "main"})
-        if r.get("ok") == "ok":
+        if (media.get("ok") or {}).get("title") != "soak title" or \
+                (media.get("ok") or {}).get("artist") != "soak artist":
+            self.t.answers_wrong.append(f"get_media_info in round {n}: {media}")
+        if not isinstance(volume.get("ok"), int) or abs(volume["ok"] - level) > 1:
+            self.t.answers_wrong.append(f"get_volume after set_volume {level}: {volume}")
+        if keys.get("ok") == "ok":
             self.keys_sent += 1
-        # The magnifier over the screen for `main`, started and stopped again.
-        self.calls("main", [["lupa_start", {"x": 0, "y": 0, "w": 10, "h": 10, "once": False,
-                                            "target": "main"}]])
-        self.expect("main", "lupa-state", "lupa-state to main")
-        self.calls("main", [["lupa_stop", {}]])
+        if not gone["got"]:
+            raise TimeoutError(f"{label} not closed within {MISSING_MS / 1000:.0f}s")
+        self.app.forget(label)
 
     # ---- the whole run ---------------------------------------------------------------------
     def run(self):
@@ -306,10 +411,8 @@ class Soak:
             kind = kinds[self.n % len(kinds)]
             label = self.window(kind)
             if label:
-                self.events(label)
-                self.documents(label, kind)
-                self.desktop(label)
-                self.close(label)
+                self.side(label, kind)
+                self.dock(label)
             self.n += 1
         # The sampler stops here: what follows (the final checks, the shutdown) is no soak.
         open(os.path.join(self.out, "done"), "w").close()
@@ -351,6 +454,7 @@ class Soak:
             "docs_checked": self.t.docs_checked, "docs_bad": self.t.docs_bad,
             "answers_checked": self.t.answers_checked, "answers_wrong": self.t.answers_wrong,
             "keys_sent": self.keys_sent, "keys_received": keys,
+            "window_times": self.t.window_times,
         }
         with open(os.path.join(self.out, "driver.json"), "w") as f:
             json.dump(result, f)

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The soak: the real program in the X session for MIRVANE_SOAK_SECONDS (default 600) while
+# The soak: the real program in the X session for MIRVANE_SOAK_SECONDS (default 1800) while
 # driver.py keeps opening and closing side windows and sends commands and events through every
 # area; meanwhile every process of the program's tree (the program, the web engine's web and
 # network processes and their sandbox helpers) is sampled once a second. report.py prints the
@@ -10,7 +10,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$(dirname "$0")/../lib/build.sh"
-seconds=${MIRVANE_SOAK_SECONDS:-600}
+seconds=${MIRVANE_SOAK_SECONDS:-1800}
 prog=$build/out/mirvane
 observer=$build/out/mirvane_observer
 player=$build/tests/mirvane-test-mpris-player
@@ -28,17 +28,19 @@ trap cleanup EXIT
 # One line per process tree reading: seconds since the first, resident KiB, PSS KiB, open file
 # descriptors, threads, processes, web processes, the threads of JavaScriptCore's own pools
 # (garbage-collector helpers, collector threads, JIT compilers: started on demand, ended when
-# idle, bounded by the processor count), and the program's own resident KiB (the first pid).
+# idle, bounded by the processor count), the program's own resident KiB (the first pid), and each
+# process's resident KiB as pid:KiB pairs joined by commas (report.py tells the processes that
+# live through the run from those that come and go).
 # Shell builtins only, so that a reading stays well inside its second on a loaded machine.
 sample() {
-  local rss=0 pss=0 fds=0 threads=0 n=0 web=0 pool=0 own=-1 p k v comm task
+  local rss=0 pss=0 fds=0 threads=0 n=0 web=0 pool=0 own=-1 each="" p k v comm task
   local -a fd
   for p in $1; do
     [ -d /proc/"$p" ] || continue
     n=$((n + 1))
     while read -r k v _; do
       case $k in
-        VmRSS:) rss=$((rss + v)); ((own < 0)) && own=$v ;;
+        VmRSS:) rss=$((rss + v)); ((own < 0)) && own=$v; each+="${each:+,}$p:$v" ;;
       esac
     done 2>/dev/null </proc/"$p"/status || true
     while read -r k v _; do
@@ -56,7 +58,7 @@ sample() {
       case $comm in HeapHelper | JITWorker | *"ollector Thread") pool=$((pool + 1)) ;; esac
     done
   done
-  echo "$rss $pss $fds $threads $n $web $pool $own"
+  echo "$rss $pss $fds $threads $n $web $pool $own ${each:-none}"
 }
 
 MIRVANE_BINARY=$prog MIRVANE_OBSERVER=$observer MIRVANE_TEST_PLAYER=$player \
@@ -74,7 +76,8 @@ done
 pid=$(cat "$tmp/pid")
 
 start=$(date +%s%N)
-: >"$tmp/samples"
+# The driver notes when it opens each side window on the same clock (CLOCK_REALTIME).
+echo "# start $start" >"$tmp/samples"
 while [ ! -e "$tmp/done" ] && kill -0 "$driver" 2>/dev/null && kill -0 "$pid" 2>/dev/null; do
   now=$(date +%s%N)
   line="$(((now - start) / 1000000)) $(sample "$(proc_tree "$pid")")"

@@ -361,13 +361,46 @@ void GtkShell::refresh_snapshot() {
 
 // ---- events ----------------------------------------------------------------------------------
 
+namespace {
+
+// Every event reaches its page through this one function body, the event and its payload text
+// as its arguments. A script spelling out each payload was a new source each time, and the web
+// process keeps every source it compiled, with its code, for as long as its page lives: up to some
+// 16 MiB per web process, of settings and palettes documents sent over and over.
+constexpr const char* kDeliverBody =
+    "if (window.__mirvaneDeliver) window.__mirvaneDeliver(event, payload);";
+
+// Whether a text can be a GVariant string: UTF-8 without a NUL.
+bool variant_text(std::string_view s) {
+  return s.find('\0') == std::string_view::npos &&
+         g_utf8_validate(s.data(), static_cast<gssize>(s.size()), nullptr);
+}
+
+}  // namespace
+
 void GtkShell::deliver(const EventDelivery& d) {
   WebWindow* w = find(d.label);
   if (!w || !w->view) return;
-  std::string script = "window.__mirvaneDeliver&&window.__mirvaneDeliver(" +
-                       json::quote(d.event) + "," + json::quote(d.payload_json) + ")";
-  webkit_web_view_evaluate_javascript(w->view, script.c_str(), static_cast<gssize>(script.size()),
-                                      nullptr, nullptr, nullptr, nullptr, nullptr);
+  if (!variant_text(d.event) || !variant_text(d.payload_json)) {
+    // A text that is not UTF-8 (a file name's bytes) cannot be a GVariant string; a script's
+    // literal carries it as before.
+    std::string script = "window.__mirvaneDeliver&&window.__mirvaneDeliver(" +
+                         json::quote(d.event) + "," + json::quote(d.payload_json) + ")";
+    webkit_web_view_evaluate_javascript(w->view, script.c_str(),
+                                        static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
+    return;
+  }
+  GVariantBuilder b;
+  g_variant_builder_init(&b, G_VARIANT_TYPE("a{sv}"));
+  g_variant_builder_add(&b, "{sv}", "event", g_variant_new_string(d.event.c_str()));
+  g_variant_builder_add(&b, "{sv}", "payload", g_variant_new_string(d.payload_json.c_str()));
+  // The engine reads the arguments without taking the floating reference, which a call left
+  // floating kept for good: a payload's size for every event.
+  GVariant* args = g_variant_ref_sink(g_variant_builder_end(&b));
+  webkit_web_view_call_async_javascript_function(w->view, kDeliverBody, -1, args, nullptr, nullptr,
+                                                 nullptr, nullptr, nullptr);
+  g_variant_unref(args);
 }
 
 void GtkShell::emit_now(std::optional<std::string_view> target, std::string_view event,

@@ -465,7 +465,7 @@ class Companion(ProgramTestCase):
 
     def video(self):
         return self.app.run("companion", """const v = document.querySelector('video.companion-media');
-            return v && {src: v.src, t: v.currentTime, loop: v.loop, error: v.error && v.error.code,
+            return v && {src: v.src, t: v.currentTime, error: v.error && v.error.code,
                          w: v.videoWidth}""")
 
     def playing(self):
@@ -474,11 +474,26 @@ class Companion(ProgramTestCase):
              what="video advancing")
         return first
 
+    def plays_again(self):
+        """That a clip starts again from its start, the same source on: the base animation loops by
+        its own call at its end, not by the element's `loop` (an animation played once in between
+        has a source of its own, and the base its next one after it)."""
+        furthest = {}
+
+        def again():
+            v = self.video()
+            if not v:
+                return False
+            seen = furthest.get(v["src"], 0.0)
+            furthest[v["src"]] = max(seen, v["t"])
+            return seen > 0.3 and v["t"] < seen / 2
+        poll(again, 90, what="the base animation playing again from its start")
+
     def test_a_the_built_in_character_plays_with_transparency(self):
         v = self.playing()
         self.assertTrue(v["src"].startswith("blob:app://localhost/"), v)
-        self.assertTrue(v["loop"])
         self.assertIsNone(v["error"])
+        self.plays_again()
         alpha = self.app.run_async("companion", """const done = arguments[0];
             const v = document.querySelector('video.companion-media');
             const c = document.createElement('canvas'); c.width = v.videoWidth; c.height = v.videoHeight;
@@ -528,8 +543,9 @@ class Companion(ProgramTestCase):
         poll(lambda: read_settings(app)["companionCharacters"] == ["Hopper.webm"], what="imported character on")
         assets = app.invoke("companion", "get_companion_assets")["ok"]
         self.assertEqual([os.path.basename(a) for a in assets], ["Hopper.webm"])
-        poll(lambda: (lambda v: v and v["src"] != first_src and v["loop"])(self.video()), what="new character shown")
+        poll(lambda: (lambda v: v and v["src"] != first_src)(self.video()), what="new character shown")
         self.playing()
+        self.plays_again()
 
     def test_c_files_that_are_not_of_their_kind_are_turned_away_and_nothing_is_copied(self):
         app = self.app

@@ -272,6 +272,25 @@ class Mirvane:
         return poll(lambda: label in self._refresh_handles(), timeout or self.timeout,
                     what=f"window {label!r}")
 
+    def handles(self):
+        """The WebDriver handles of the windows now, found without running anything in them."""
+        return set(self._request("GET", self._s("/window/handles")))
+
+    def adopt(self, label, known, timeout=None):
+        """Takes the one window that appears beside the handles `known` (what `handles()` said
+        before the window `label` was asked for) as `label`, without running a script in any page
+        (`wait_for_window` asks every window's page for its label)."""
+        new = poll(lambda: sorted(self.handles() - known) or None, timeout or self.timeout,
+                   what=f"window {label!r}")
+        if len(new) != 1:
+            raise WebDriverError(f"{len(new)} new windows where {label!r} was expected")
+        self._handles[label] = new[0]
+
+    def forget(self, label):
+        """Drops what is known of a window that has gone."""
+        self._handles.pop(label, None)
+        self._current = None if self._current not in self._handles.values() else self._current
+
     def run(self, label, script, *args):
         """Runs a script body (use `return`) in the window's page; answers its value."""
         self._switch(self._handle(label))

@@ -8,6 +8,9 @@ import { CompanionView } from './CompanionView';
 
 const CAT = '/home/u/.local/share/com.mirvane.app/companion/custom/cat.gif';
 const DOG = '/home/u/.local/share/com.mirvane.app/companion/custom/dog.webm';
+const BUILT_IN = ['idle_breathe.webm', 'action_hop.webm', 'action_look.webm'].map(
+  (f) => `/home/u/.local/share/com.mirvane.app/companion/${f}`,
+);
 
 let host: HTMLElement;
 let fetched: string[];
@@ -36,9 +39,22 @@ afterEach(() => {
 
 const settle = () => act(async () => void (await vi.advanceTimersByTimeAsync(0)));
 const advance = (ms: number) => act(async () => void (await vi.advanceTimersByTimeAsync(ms)));
+// The element the user sees (pictures shown before stay on the page, hidden).
+const visible = () =>
+  [...host.querySelectorAll<HTMLImageElement | HTMLVideoElement>('.companion-media')].find((el) => el.style.display !== 'none');
 const shown = () => {
-  const el = host.querySelector<HTMLImageElement | HTMLVideoElement>('.companion-media');
-  return el ? { tag: el.tagName.toLowerCase(), src: el.getAttribute('src'), loop: (el as HTMLVideoElement).loop } : null;
+  const el = visible();
+  return el ? { tag: el.tagName.toLowerCase(), src: el.getAttribute('src') } : null;
+};
+// Whether the video shown starts again from its beginning when it ends, in the same element: the
+// base animation's loop.
+const playsAgain = async () => {
+  const v = host.querySelector('video')!;
+  v.currentTime = 1.5;
+  const play = vi.spyOn(v, 'play');
+  v.dispatchEvent(new Event('ended'));
+  await settle();
+  return host.querySelector('video') === v && v.currentTime === 0 && play.mock.calls.length === 1;
 };
 
 async function show(app: ReturnType<typeof testApp>, random?: () => number) {
@@ -64,13 +80,13 @@ async function mount(characters: string[], assets: string[], random = () => 0) {
 describe('CompanionView', () => {
   it('rests on the first character, plays another now and then, and comes back at its end or after 8 s', async () => {
     await mount(['cat.gif', 'dog.webm'], [CAT, DOG]);
-    expect(shown()).toEqual({ tag: 'img', src: `asset://localhost${CAT}`, loop: undefined });
+    expect(shown()).toEqual({ tag: 'img', src: `asset://localhost${CAT}` });
 
     await advance(14_999);
     expect(shown()?.tag).toBe('img');
     await advance(1);
     await settle();
-    expect(shown()).toEqual({ tag: 'video', src: 'blob:app://localhost/1', loop: false });
+    expect(shown()).toEqual({ tag: 'video', src: 'blob:app://localhost/1' });
     expect(fetched).toEqual([`asset://localhost${DOG}`]);
 
     host.querySelector('video')!.dispatchEvent(new Event('ended'));
@@ -96,15 +112,16 @@ describe('CompanionView', () => {
     await advance(15_000);
     await settle();
     expect(fetched).toEqual([`asset://localhost${DOG}`]);
-    expect(shown()).toEqual({ tag: 'img', src: `asset://localhost${CAT}`, loop: undefined });
+    expect(shown()).toEqual({ tag: 'img', src: `asset://localhost${CAT}` });
     await act(async () => arrive());
     await settle();
-    expect(shown()).toEqual({ tag: 'video', src: 'blob:app://localhost/1', loop: false });
+    expect(shown()).toEqual({ tag: 'video', src: 'blob:app://localhost/1' });
   });
 
   it('loops a single video and never switches', async () => {
     await mount(['dog.webm'], [DOG]);
-    expect(shown()).toMatchObject({ tag: 'video', loop: true });
+    expect(shown()?.tag).toBe('video');
+    expect(await playsAgain()).toBe(true);
     await advance(60_000);
     expect(fetched).toHaveLength(1);
   });
@@ -114,7 +131,7 @@ describe('CompanionView', () => {
     app.fake.reply('load_config', { version: 1, companionFlipped: true, companionCharacters: ['cat.gif', 'dog.webm'] });
     await act(async () => app.fake.deliver('config-updated'));
     await settle();
-    expect(host.querySelector<HTMLElement>('.companion-media')!.style.transform).toBe('scaleX(-1)');
+    expect(visible()!.style.transform).toBe('scaleX(-1)');
     expect(app.fake.callsOf('get_companion_assets')).toHaveLength(1);
 
     app.fake.reply('load_config', { version: 1, companionCharacters: ['dog.webm', 'cat.gif'] });
@@ -124,7 +141,8 @@ describe('CompanionView', () => {
     expect(shown()?.tag).toBe('img'); // still the cat, now not the base
     await advance(8_000);
     await settle();
-    expect(shown()).toMatchObject({ tag: 'video', loop: true });
+    expect(shown()?.tag).toBe('video');
+    expect(await playsAgain()).toBe(true);
   });
 
   it('shows the error mark when the assets cannot be listed, and nothing without assets', async () => {
@@ -138,6 +156,50 @@ describe('CompanionView', () => {
     await mount(['__default__'], []);
     expect(host.querySelector('.companion-container')!.children).toHaveLength(1); // the drag strip
     expect(vi.getTimerCount()).toBe(0);
+  });
+
+  it('ends the player of every video that leaves the page, and shows each picture in one element of its own', async () => {
+    // A player ends when its video is asked to load again with no source, paused.
+    const ended = new Map<HTMLMediaElement, boolean>();
+    vi.spyOn(HTMLMediaElement.prototype, 'load').mockImplementation(function (this: HTMLMediaElement) {
+      ended.set(this, this.paused && !this.hasAttribute('src'));
+    });
+    const videos = new Set<HTMLVideoElement>();
+    const look = () => host.querySelectorAll('video').forEach((v) => videos.add(v));
+    const gone = () => [...videos].filter((v) => !v.isConnected);
+
+    const app = await mount(['__default__'], BUILT_IN);
+    look();
+    await advance(15_000); // the base clip gives way to another clip, which gives way back
+    await settle();
+    look();
+    await advance(8_000);
+    await settle();
+    look();
+    expect(gone()).toHaveLength(2);
+
+    // Another character: the clip gives way to a picture, the picture to a video and back.
+    app.fake.reply('load_config', { version: 1, companionCharacters: ['cat.gif', 'dog.webm'] });
+    app.fake.reply('get_companion_assets', () => [CAT, DOG]);
+    await act(async () => app.fake.deliver('config-updated'));
+    await settle();
+    const cat = visible()!;
+    expect(shown()).toEqual({ tag: 'img', src: `asset://localhost${CAT}` });
+    await advance(15_000);
+    await settle();
+    look();
+    expect(shown()?.tag).toBe('video');
+    expect(cat.isConnected && cat.style.display).toBe('none');
+    await advance(8_000);
+    await settle();
+    expect(visible()).toBe(cat); // the same element, its source never changed
+    expect(cat.getAttribute('src')).toBe(`asset://localhost${CAT}`);
+    expect(host.querySelectorAll('img')).toHaveLength(1);
+    expect(gone()).toHaveLength(4);
+    render(null, host);
+
+    expect(videos.size).toBe(4);
+    expect(gone().map((v) => ended.get(v))).toEqual([true, true, true, true]);
   });
 
   it('moves to its saved place at start and saves where a drag left it', async () => {

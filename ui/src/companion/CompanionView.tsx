@@ -5,13 +5,14 @@
 // resize is saved at once.
 //
 // Console lines carry "[Pebbo]". The theme class is the one the window started with.
-import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
+import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
 import type { Unlisten } from '../shared/client';
 import { DEFAULT_CHARACTER, isNoPosition } from '../shared/store/state';
 import { useApp, useStoreValue } from '../shared/store/useStore';
 import { companionActions } from './companionActions';
 import { baseAssetFor, isImage, nextSwitch } from './assets';
-import { useMediaAddress } from './mediaAddress';
+import { fileAddress, useMediaAddress } from './mediaAddress';
+import { releasePlayer } from './player';
 
 type Status = 'loading' | 'ready' | 'empty' | 'error';
 
@@ -30,6 +31,7 @@ export function CompanionView({ random = Math.random }: { random?: () => number 
   const lastCharacters = useRef(JSON.stringify(store.get().companionCharacters));
   const scale = useRef(1);
   const root = useRef<HTMLDivElement>(null);
+  const pictures = useRef<string[]>([]);
 
   const base = useMemo(() => baseAssetFor(characters, assets), [characters, assets]);
   const media = useMediaAddress(status === 'ready' ? current : null, (e) => log.error('[Pebbo] Media error:', e));
@@ -119,6 +121,15 @@ export function CompanionView({ random = Math.random }: { random?: () => number 
   };
 
   const mirror = flipped ? { transform: 'scaleX(-1)' } : undefined;
+  // The element follows the media that is ready, not the one asked for: while the next video is
+  // fetched the picture before it stays, as a picture (a <video> cannot show it).
+  const showing = status === 'ready' && current && media && isImage(media.path) ? media.path : null;
+  // Each picture shown since its character was chosen keeps an element of its own, hidden while
+  // another shows, and its source never changes: every load of a picture into an element, a new
+  // one or the same, kept its decoded frames in the web process (about 4 MiB for a small animated
+  // GIF) for as long as the companion ran, while one element left showing its picture stays flat.
+  pictures.current = pictures.current.filter((p) => assets.includes(p));
+  if (showing && !pictures.current.includes(showing)) pictures.current = [...pictures.current, showing];
   let content = null;
   if (status === 'error') {
     content = (
@@ -127,21 +138,13 @@ export function CompanionView({ random = Math.random }: { random?: () => number 
         <span>error</span>
       </div>
     );
-  } else if (status === 'ready' && current && media && isImage(media.path)) {
-    // The element follows the media that is ready, not the one asked for: while the next video is
-    // fetched the picture before it stays, as a picture (a <video> cannot show it).
-    content = <img class="companion-media" src={media.address} alt="Pebbo" draggable={false} style={mirror} />;
-  } else if (status === 'ready' && current && media) {
+  } else if (status === 'ready' && current && media && !showing) {
     // Keyed by the file, so a switch starts the new animation from its beginning.
     content = (
-      <video
+      <Clip
         key={media.path}
-        class="companion-media"
         src={media.address}
-        autoplay
-        muted
-        playsInline
-        loop={media.path === base}
+        again={media.path === base}
         style={mirror}
         onEnded={() => {
           if (base && base !== currentRef.current) setCurrent(base);
@@ -152,8 +155,54 @@ export function CompanionView({ random = Math.random }: { random?: () => number 
 
   return (
     <div ref={root} class={`companion-container ${theme}`}>
+      {status === 'ready' &&
+        pictures.current.map((p) => <Picture key={p} src={fileAddress(p)} style={p === showing ? mirror : HIDDEN} />)}
       {content}
       <div class="companion-drag" onMouseDown={(e) => void drag(e)} />
     </div>
   );
 }
+
+const HIDDEN = { display: 'none' };
+
+// The character as a picture (GIF, PNG).
+function Picture({ src, style }: { src: string; style?: { transform?: string; display?: string } }) {
+  return <img class="companion-media" src={src} alt="Pebbo" draggable={false} style={style} />;
+}
+
+interface ClipProps {
+  src: string;
+  // Plays again from its start each time it ends (the base animation); otherwise `onEnded`.
+  again: boolean;
+  style?: { transform: string };
+  onEnded: () => void;
+}
+
+// One video of the companion, started by the clip itself. It asks to play once it is on the page:
+// WebKitGTK 2.50 starts an `autoplay` video only once the whole clip counts as buffered, which a
+// clip that does not loop never did here (it stayed on its first frame). It loops by starting again
+// at its end rather than by the element's own loop, which that engine does with a seek that does
+// not flush the pipeline, taken on the web process's main thread: when the next frame is still
+// waiting for that thread, the seek waits for the frame for good, and the companion froze within
+// minutes on a busy machine. A seek from the end, where nothing waits, flushes. The clip ends its
+// player as it leaves the page, whatever takes its place (the next clip, a picture, nothing) or
+// when the view goes.
+function Clip({ src, again, style, onEnded }: ClipProps) {
+  const ref = useRef<HTMLVideoElement>(null);
+  useLayoutEffect(() => {
+    const el = ref.current;
+    if (!el) return;
+    play(el);
+    return () => releasePlayer(el);
+  }, []);
+  const ended = (e: Event) => {
+    const el = e.currentTarget as HTMLVideoElement;
+    if (!again) return onEnded();
+    el.currentTime = 0;
+    play(el);
+  };
+  return <video ref={ref} class="companion-media" src={src} autoplay muted playsInline style={style} onEnded={ended} />;
+}
+
+// Refused only for an element on its way out, which plays no more anyway.
+const play = (el: HTMLMediaElement) => void el.play().catch(() => {});
