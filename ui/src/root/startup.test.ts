@@ -191,6 +191,9 @@ describe('tellSetAside', () => {
       `Your palettes could not be read: the file was damaged. It was kept aside as ${at}palettes.corrupt-1700000000-1.json, and the palette starts empty.`],
     ['ja', { file: 'config.json', path: `${at}c.json` },
       `設定ファイルが壊れていたため、読み込めませんでした。ファイルは ${at}c.json として別に保存し、Mirvane は初期設定で続けます。`],
+    // A folder's name is taken as it is, never as a replacement pattern.
+    ['en', { file: 'config.json', path: "/home/a$&b$'/c$`.json" },
+      "Your settings could not be read: the file was damaged. It was kept aside as /home/a$&b$'/c$`.json, and Mirvane goes on with the default settings."],
     ['en', { file: 'notes.json', path: `${at}notes.corrupt-1.json` }, null],
     ['en', null, null],
   ])('in %s, %j: one message box', async (language, payload, message) => {

@@ -170,7 +170,7 @@ export async function tellSetAside(app: App, log: Logger, payload: BackEndEvents
   const key = payload ? SET_ASIDE_TEXTS[payload.file] : undefined;
   if (!payload || !key) return;
   log.warn(`${payload.file} set aside as ${payload.path}`);
-  const message = textFor(app.store.get().language, key).replace('{path}', payload.path);
+  const message = textFor(app.store.get().language, key).replace('{path}', () => payload.path);
   await app.client.shell.dialog.message({ message, kind: 'warning' }).catch((e) => log.warn('Error showing message:', e));
 }
 
