@@ -34,26 +34,32 @@ from mirvane_e2e import Mirvane, poll, write_png  # noqa: E402
 LATE_MS = 1000
 MISSING_MS = 10000
 
-# Runs [command, args] pairs one after the other in the page; each result is
-# {ms, ok} / {ms, err} / {missing: true}.
-_CALLS = """
+# One command through the page's bridge, timed in the page: {ms, ok} / {ms, err}, or
+# {missing: true} when no reply came within `missingMs`. Every script below that sends commands
+# begins with it.
+_CALL = """
+const call = async (cmd, args, missingMs) => {
+  const t0 = performance.now();
+  let timer;
+  const deadline = new Promise((resolve) => {
+    timer = setTimeout(() => resolve({missing: true}), missingMs);
+  });
+  const reply = window.__MIRVANE__.invoke(cmd, args).then(
+    (v) => ({ok: v === undefined ? null : v}),
+    (e) => ({err: typeof e === "string" ? e : String(e && e.message || e)}));
+  const r = await Promise.race([reply, deadline]);
+  clearTimeout(timer);
+  if (!r.missing) r.ms = performance.now() - t0;
+  return r;
+};
+"""
+
+# Runs [command, args] pairs one after the other in the page, each as _CALL does.
+_CALLS = _CALL + """
 const [calls, missingMs, done] = arguments;
-const results = [];
 (async () => {
-  for (const [cmd, args] of calls) {
-    const t0 = performance.now();
-    let timer;
-    const deadline = new Promise((resolve) => {
-      timer = setTimeout(() => resolve({missing: true}), missingMs);
-    });
-    const reply = window.__MIRVANE__.invoke(cmd, args).then(
-      (v) => ({ok: v === undefined ? null : v}),
-      (e) => ({err: typeof e === "string" ? e : String(e && e.message || e)}));
-    const r = await Promise.race([reply, deadline]);
-    clearTimeout(timer);
-    if (!r.missing) r.ms = performance.now() - t0;
-    results.push(r);
-  }
+  const results = [];
+  for (const [cmd, args] of calls) results.push(await call(cmd, args, missingMs));
   done(results);
 })();
 """
@@ -64,7 +70,7 @@ EVENT_MS = 5000
 # its view, listens for "soak-ping" and sends one to itself (addressed to its label), broadcasts
 # "soak-pong", then runs [command, args] pairs one after the other as _CALLS does. Answers
 # {ping: whether the ping came within 5 s, results}.
-_SIDE = """
+_SIDE = _CALL + """
 const [label, n, calls, missingMs, done] = arguments;
 const wait = (ms) => new Promise((r) => setTimeout(r, ms));
 (async () => {
@@ -77,20 +83,7 @@ const wait = (ms) => new Promise((r) => setTimeout(r, ms));
   for (let i = 0; i < 250 && !ping; i++) await wait(20);
   await b.emit("soak-pong", {from: label, n});
   const results = [];
-  for (const [cmd, args] of calls) {
-    const t0 = performance.now();
-    let timer;
-    const deadline = new Promise((resolve) => {
-      timer = setTimeout(() => resolve({missing: true}), missingMs);
-    });
-    const reply = b.invoke(cmd, args).then(
-      (v) => ({ok: v === undefined ? null : v}),
-      (e) => ({err: typeof e === "string" ? e : String(e && e.message || e)}));
-    const r = await Promise.race([reply, deadline]);
-    clearTimeout(timer);
-    if (!r.missing) r.ms = performance.now() - t0;
-    results.push(r);
-  }
+  for (const [cmd, args] of calls) results.push(await call(cmd, args, missingMs));
   done({ping, results});
 })();
 """
@@ -101,31 +94,16 @@ const wait = (ms) => new Promise((r) => setTimeout(r, ms));
 # asked every 50 ms through the bridge). Scripts that the engine's automation runs are not
 # free: each keeps some KiB in the web process until a full collection, which the engine makes
 # seldom, so the driver runs two in `main` a round and polls nothing through it.
-_STEPS = """
+_STEPS = _CALL + """
 const [steps, missingMs, eventMs, done] = arguments;
-const b = window.__MIRVANE__;
 const box = window.__e2eEvents || {};
 const wait = (ms) => new Promise((r) => setTimeout(r, ms));
-const call = async (cmd, args) => {
-  const t0 = performance.now();
-  let timer;
-  const deadline = new Promise((resolve) => {
-    timer = setTimeout(() => resolve({missing: true}), missingMs);
-  });
-  const reply = b.invoke(cmd, args).then(
-    (v) => ({ok: v === undefined ? null : v}),
-    (e) => ({err: typeof e === "string" ? e : String(e && e.message || e)}));
-  const r = await Promise.race([reply, deadline]);
-  clearTimeout(timer);
-  if (!r.missing) r.ms = performance.now() - t0;
-  return r;
-};
 (async () => {
   const results = [];
   for (const [kind, what, args] of steps) {
     const t0 = performance.now();
     if (kind === "call") {
-      results.push(await call(what, args));
+      results.push(await call(what, args, missingMs));
     } else if (kind === "expect") {
       while (!(box[what] || []).length && performance.now() - t0 < eventMs) await wait(20);
       results.push({got: (box[what] || []).length > 0});
@@ -133,7 +111,7 @@ const call = async (cmd, args) => {
     } else {
       let got = false;
       while (!got && performance.now() - t0 < missingMs) {
-        const r = await call("plugin:window|get_all_windows", {});
+        const r = await call("plugin:window|get_all_windows", {}, missingMs);
         got = Array.isArray(r.ok) && !r.ok.includes(what);
         if (!got) await wait(50);
       }
