@@ -5,57 +5,63 @@
 
 #include "json/parse.h"
 #include "json/value_read.h"
+#include "shell/bridge_script.h"
 #include "shell/envelope.h"
 #include "shell/gtk_shell.h"
 
 namespace mirvane::shell {
 
-// Answers one bridge call. The reply is "r" + JSON text or "e" + error text (see bridge_script).
+// Answers one bridge call with bridge_reply's text (bridge_script.h) as the reply's error message.
+//
+// The reply carries no engine value, on purpose. WebKitGTK reads every script message in one JS
+// context of its own, shared by all of them, which it drops after some ten idle seconds and makes
+// anew, in a new VM, for the next message or reply. A value made in the message's context and
+// sent after that (any call answered late: a box, a chooser, a preview, a remote call) was
+// serialized under the new VM, whose atom table then kept the old VM's string; dropping the old
+// context freed it, and the new VM's end read freed memory and took the program down. A C string
+// belongs to no VM, so nothing of the engine's is kept between the call and its answer.
 class BridgeResponder : public Responder, public std::enable_shared_from_this<BridgeResponder> {
  public:
   BridgeResponder(std::weak_ptr<GtkShell> shell, std::string label, std::uint64_t serial,
-                  WebKitScriptMessageReply* reply, JSCContext* js)
+                  WebKitScriptMessageReply* reply)
       : shell_(std::move(shell)),
         label_(std::move(label)),
         serial_(serial),
-        reply_(webkit_script_message_reply_ref(reply)),
-        js_(JSC_CONTEXT(g_object_ref(js))) {}
+        reply_(webkit_script_message_reply_ref(reply)) {}
 
   ~BridgeResponder() override {
     // Releasing an unanswered reply tells the page the call failed rather than leaving it
     // hanging; WebKit objects are only touched on the main thread.
-    auto release = [reply = reply_, js = js_] {
-      if (reply) webkit_script_message_reply_unref(reply);
-      g_object_unref(js);
-    };
+    WebKitScriptMessageReply* reply = reply_;
+    if (!reply) return;
+    auto release = [reply] { webkit_script_message_reply_unref(reply); };
     auto shell = shell_.lock();
     if (shell && !shell->on_main_thread()) shell->queue_.post(release);
     else release();
   }
 
-  void resolve(std::string json_text) override { settle("r" + json_text); }
-  void reject(std::string error_text) override { settle("e" + error_text); }
+  void resolve(std::string json_text) override { settle(Settled::Resolved, json_text); }
+  void reject(std::string error_text) override { settle(Settled::Rejected, error_text); }
 
  private:
-  void settle(std::string text) {
+  void settle(Settled how, std::string_view text) {
     if (done_.exchange(true)) return;
     auto shell = shell_.lock();
     if (!shell) return;
+    std::string reply = bridge_reply(how, text);
     if (shell->on_main_thread()) {
-      answer(*shell, text);
+      answer(*shell, reply);
     } else {
-      shell->queue_.post([self = shared_from_this(), shell, text = std::move(text)] {
-        self->answer(*shell, text);
+      shell->queue_.post([self = shared_from_this(), shell, reply = std::move(reply)] {
+        self->answer(*shell, reply);
       });
     }
   }
 
-  void answer(GtkShell& shell, const std::string& text) {
+  void answer(GtkShell& shell, const std::string& reply) {
     // A window that closed (or was replaced under the same label) gets nothing.
     if (shell.find(label_, serial_)) {
-      JSCValue* v = jsc_value_new_string(js_, text.c_str());
-      webkit_script_message_reply_return_value(reply_, v);
-      g_object_unref(v);
+      webkit_script_message_reply_return_error_message(reply_, reply.c_str());
     }
     webkit_script_message_reply_unref(reply_);
     reply_ = nullptr;
@@ -65,7 +71,6 @@ class BridgeResponder : public Responder, public std::enable_shared_from_this<Br
   std::string label_;
   std::uint64_t serial_;
   WebKitScriptMessageReply* reply_;
-  JSCContext* js_;
   std::atomic<bool> done_{false};
 };
 
@@ -101,8 +106,8 @@ gboolean GtkShell::on_script_message(WebKitUserContentManager*, JSCValue* value,
     return TRUE;
   }
   std::string command = std::move(*env->cmd);
-  auto responder = std::make_shared<BridgeResponder>(self->weak_from_this(), w->label, w->serial,
-                                                     reply, jsc_value_get_context(value));
+  auto responder =
+      std::make_shared<BridgeResponder>(self->weak_from_this(), w->label, w->serial, reply);
 
   if (command.rfind("plugin:", 0) == 0) {
     auto allowed = self->context_.permissions->check(command, w->label,

@@ -1,24 +1,31 @@
 #include "shell/bridge_script.h"
 
+#include "fsutil/fsutil.h"
 #include "json/write.h"
 
 namespace mirvane::shell {
 
 namespace {
 
-// Each call goes out as one JSON text (envelope.h); replies are "r" + the JSON text of the value,
-// or "e" + the error text. The page may replace globals later, so what the calls rely on is
-// taken now.
+// Each call goes out as one JSON text (envelope.h); its reply comes back as the message of a
+// rejection, tagged (bridge_reply): "r" + the JSON text of the value, or "e" + the error text. The
+// page may replace globals later, so what the calls rely on is taken now.
 constexpr std::string_view kCore = R"JS(
   const handler = window.webkit.messageHandlers.mirvane;
   const post = handler.postMessage.bind(handler);
   const stringify = JSON.stringify;
   const parse = JSON.parse;
   const keysOf = Object.keys;
+  const ErrorType = Error;
   const decode = (s) => {
     if (typeof s !== "string" || s.length === 0) throw "invalid reply";
     if (s[0] === "r") return parse(s.slice(1));
     throw s.slice(1);
+  };
+  const settled = (e) => {
+    const m = e instanceof ErrorType ? e.message : undefined;
+    if (typeof m !== "string" || m.slice(0, replyTag.length) !== replyTag) throw e;
+    return decode(m.slice(replyTag.length));
   };
   // Past some 20,000 levels of objects JSON.stringify grows slow (hundreds of milliseconds) on
   // its way to giving up on the engine's stack, so deeper arguments are refused before it runs.
@@ -61,7 +68,7 @@ constexpr std::string_view kCore = R"JS(
     } catch (e) {
       return Promise.reject("invalid args for command `" + cmd + "`: " + String(e && e.message || e));
     }
-    return post(message).then(decode);
+    return post(message).then(decode, settled);
   };
 
   const listeners = new Map();  // event name -> Map(id -> fn)
@@ -162,12 +169,22 @@ constexpr std::string_view kShellLinks = R"JS(
 
 }  // namespace
 
+std::string bridge_reply(Settled settled, std::string_view text) {
+  std::string out(kReplyTag);
+  out += settled == Settled::Resolved ? 'r' : 'e';
+  if (fsutil::is_valid_utf8(text)) out += text;
+  else out += fsutil::utf8_lossy(text);
+  return out;
+}
+
 std::string bridge_script(std::string_view key, std::string_view label,
                           const std::vector<LinkHandling>& links) {
   std::string s = "(() => {\n  \"use strict\";\n  const key = ";
   s += json::quote(key);
   s += ";\n  const label = ";
   s += json::quote(label);
+  s += ";\n  const replyTag = ";
+  s += json::quote(kReplyTag);
   s += ";\n";
   s += kCore;
   for (LinkHandling l : links) s += l == LinkHandling::Opener ? kOpenerLinks : kShellLinks;

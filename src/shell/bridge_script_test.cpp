@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "json/write.h"
+
 namespace mirvane::shell {
 namespace {
 
@@ -14,11 +16,14 @@ constexpr const char* kStubs = R"JS(
   var window = globalThis;
   var posted = [];  // what reached the handler, as it was posted
   var sent = [];    // the same, read back
-  var replies = [];
+  var replies = [];  // how the engine settles each post: a value, or rejects(reason)
+  var rejects = (reason) => ({ rejects: reason });
   window.webkit = { messageHandlers: { mirvane: { postMessage(m) {
     posted.push(m);
     sent.push(JSON.parse(m));
-    return Promise.resolve(replies.shift());
+    const r = replies.shift();
+    const rejected = typeof r === "object" && r !== null && "rejects" in r;
+    return rejected ? Promise.reject(r.rejects) : Promise.resolve(r);
   } } } };
   var handlers = { body: [], document: [] };
   var document = {
@@ -50,6 +55,8 @@ class Bridge : public ::testing::Test {
   void SetUp() override {
     ctx_ = jsc_context_new();
     run(kStubs);
+    // The shell's answer as the engine hands it to the page: a rejection, its message tagged.
+    run("var answer = (s) => rejects(new Error(" + json::quote(kReplyTag) + " + s));");
   }
   void TearDown() override { g_object_unref(ctx_); }
   std::string run(const std::string& src) {
@@ -77,7 +84,8 @@ TEST_F(Bridge, CallsCarryTheKeyAndRepliesSettleAsValuesOrErrorTexts) {
   EXPECT_EQ(run("window.__MIRVANE__.label"), "we\"ird\u2028label");
   run(R"JS(
     var out = {};
-    replies.push('r{"width":400,"height":200}', 'eCommand nope not found', 'rnull', 42);
+    replies.push(answer('r{"width":400,"height":200}'), answer('eCommand nope not found'),
+                 answer('rnull'), 42);
     __MIRVANE__.invoke("plugin:window|inner_size").then(v => out.size = v.width + "x" + v.height);
     __MIRVANE__.invoke("nope", {a: 1}).catch(e => out.err = e);
     __MIRVANE__.invoke("load_config").then(v => out.nul = v);
@@ -98,13 +106,55 @@ TEST_F(Bridge, CallsCarryTheKeyAndRepliesSettleAsValuesOrErrorTexts) {
             R"(["emit","emitTo","invoke","label","listen","onClosing","unlisten"])");
 }
 
+// Each way the engine can settle a post, and what the page's call sees: the shell's answers (made
+// by bridge_reply, bytes that are not UTF-8 among them) as the value or the error text, every other
+// rejection as it came, and a post settled with no answer as "invalid reply".
+TEST_F(Bridge, EachSettlingOfAPostReachesTheCallAsThePageSawItBefore) {
+  run(bridge_script("k", "main", {}));
+  auto shell = [](Settled how, std::string_view text) {
+    return "rejects(new Error(" + json::quote(bridge_reply(how, text)) + "))";
+  };
+  struct Case {
+    std::string engine;  // how the engine settles the post (script)
+    std::string seen;    // how the call settles, as the script below writes it
+  };
+  const Case cases[] = {
+      {shell(Settled::Resolved, R"({"a":[1,"é",null],"b":"x\u0041"})"),
+       R"(ok {"a":[1,"é",null],"b":"xA"})"},
+      {shell(Settled::Resolved, "null"), "ok null"},
+      {shell(Settled::Rejected, "Command nope not found"), "text Command nope not found"},
+      {shell(Settled::Rejected, ""), "text "},
+      // A path that is not UTF-8, in a value and in an error text.
+      {shell(Settled::Resolved, "{\"path\":\"/a/\xff\xfe.png\",\"n\":2}"),
+       "ok {\"path\":\"/a/\xEF\xBF\xBD\xEF\xBF\xBD.png\",\"n\":2}"},
+      {shell(Settled::Rejected, "cannot read /a/\xc3(x: No such file"),
+       "text cannot read /a/\xEF\xBF\xBD(x: No such file"},
+      // The shell's refusals and the engine's own failures are the engine's errors, as they were.
+      {"rejects(new Error('invalid invoke key'))", "Error invalid invoke key"},
+      {"rejects(new TypeError('Failed same-origin check.'))", "Error Failed same-origin check."},
+      {"rejects(new Error('mirvane-reply:rnull'))", "Error mirvane-reply:rnull"},
+      {"rejects(" + json::quote(std::string(kReplyTag) + "rnull") + ")",
+       "text " + std::string(kReplyTag) + "rnull"},
+      // Released unanswered: the engine resolves the post with no value.
+      {"undefined", "text invalid reply"},
+      {"42", "text invalid reply"},
+  };
+  for (const Case& c : cases) {
+    run("var seen = null; replies.push(" + c.engine + ");"
+        "__MIRVANE__.invoke('load_config').then("
+        "  (v) => { seen = 'ok ' + JSON.stringify(v); },"
+        "  (e) => { seen = e instanceof Error ? 'Error ' + e.message : 'text ' + e; });");
+    EXPECT_EQ(run("seen"), c.seen) << c.engine;
+  }
+}
+
 TEST_F(Bridge, ArgumentsGoOutAsJsonHasThemOrTheCallIsRefusedAtOnce) {
   run(bridge_script("k", "main", {}));
   run(R"JS(
     var out = {};
     var settle = (name) => (p) => p.then(v => out[name] = "ok " + JSON.stringify(v),
                                          e => out[name] = "refused " + e);
-    for (let i = 0; i < 9; ++i) replies.push('rnull');
+    for (let i = 0; i < 9; ++i) replies.push(answer('rnull'));
     var cyclic = { a: 1 }; cyclic.self = cyclic;
     settle("fn")(__MIRVANE__.invoke("save_notes", { data: { f: () => 1, n: 1 } }));
     settle("mapped")(__MIRVANE__.invoke("save_notes", { data: { a: NaN, b: Infinity, c: undefined, d: [undefined] } }));
@@ -137,7 +187,7 @@ TEST_F(Bridge, ListenersRegisterOncePerEventAndReceiveDeliveries) {
   run(bridge_script("k", "main", {}));
   run(R"JS(
     var got = [];
-    for (let i = 0; i < 4; ++i) replies.push('rnull');
+    for (let i = 0; i < 4; ++i) replies.push(answer('rnull'));
     var ids = [];
     __MIRVANE__.listen("config-updated", e => got.push("a:" + JSON.stringify(e))).then(id => ids.push(id));
     __MIRVANE__.listen("config-updated", e => got.push("b:" + e.payload.n)).then(id => ids.push(id));
@@ -180,7 +230,7 @@ TEST_F(Bridge, ClosingStepsRunOneAfterAnotherAndAFailedOneStopsNone) {
 
 TEST_F(Bridge, LinkHandlingSendsOutwardLinksToTheShellFirstThenTheOpener) {
   run(bridge_script("k", "main", {LinkHandling::Opener, LinkHandling::ProcessShell}));
-  run("for (let i = 0; i < 20; ++i) replies.push('rnull');");
+  run("for (let i = 0; i < 20; ++i) replies.push(answer('rnull'));");
   struct Case {
     const char* click;
     const char* sent;  // the command posted, "" for none
