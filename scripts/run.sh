@@ -5,6 +5,5 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 build=${MIRVANE_BUILD_DIR:-build/release}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMIRVANE_TESTS=OFF -DMIRVANE_BENCH=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)"
+scripts/release-build.sh "$build"
 exec "$build/out/mirvane"

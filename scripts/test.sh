@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: unit tests without a display, then the desktop and
 # end-to-end layers inside a private desktop session (tests/harness/session.sh), then a one-minute
-# soak of the real program (bench/soak/run.sh) in its own session, then the front end's tests
-# (against the contract the build wrote), then a short bounded fuzz run. Exits non-zero on the first failing layer.
-#   MIRVANE_TEST_LAYERS="unit desktop e2e soak ui fuzz" selects layers (default: all);
-#   MIRVANE_SOAK_SECONDS sets the soak's length (default here 60).
+# soak of the real program (bench/soak/run.sh) in its own session, then the day of a user
+# (tests/e2e-day) on the release build that `make run` starts (scripts/release-build.sh, built
+# here too), then the front end's tests (against the contract the build wrote), then a short
+# bounded fuzz run. Exits non-zero on the first failing layer.
+#   MIRVANE_TEST_LAYERS="unit desktop e2e soak release ui fuzz" selects layers (default: all);
+#   MIRVANE_SOAK_SECONDS sets the soak's length (default here 60); MIRVANE_RELEASE_DIR the
+#   release build's folder (default build/release).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -13,7 +16,7 @@ scripts/setup.sh
 
 build=${MIRVANE_BUILD_DIR:-$root/build/test}
 jobs=$(nproc)
-layers=${MIRVANE_TEST_LAYERS:-"unit desktop e2e soak ui fuzz"}
+layers=${MIRVANE_TEST_LAYERS:-"unit desktop e2e soak release ui fuzz"}
 has() { [[ " $layers " == *" $1 "* ]]; }
 
 fuzz=OFF
@@ -39,6 +42,15 @@ if has soak; then
   echo "== soak (${MIRVANE_SOAK_SECONDS:-60} s, private X session)"
   MIRVANE_BUILD_DIR=$build MIRVANE_SOAK_SECONDS=${MIRVANE_SOAK_SECONDS:-60} \
     tests/harness/session.sh bench/soak/run.sh
+fi
+if has release; then
+  echo "== the day of a user on the release build (private X session)"
+  release=${MIRVANE_RELEASE_DIR:-$root/build/release}
+  scripts/release-build.sh "$release"
+  # The test build's observer paints what the day's picker takes; the program is the release's.
+  (cd tests/e2e-day && MIRVANE_BINARY="$release/out/mirvane" MIRVANE_OBSERVER="$build/out/mirvane_observer" \
+    PYTHONPATH="$root/tests/harness" PYTHONDONTWRITEBYTECODE=1 \
+    "$root/tests/harness/session.sh" python3 -m unittest -v test_day)
 fi
 if has ui && [ -f ui/package.json ]; then
   echo "== front-end tests"
