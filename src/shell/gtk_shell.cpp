@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "common/events.h"
-#include "desktop/clipboard/file_list.h"
+#include "fsutil/file_list.h"
 #include "fsutil/fsutil.h"
 #include "json/write.h"
 #include "shell/bridge_script.h"
@@ -669,7 +669,7 @@ struct ShellSignals {
       const gint length = gtk_selection_data_get_length(sel);
       if (const guchar* bytes = gtk_selection_data_get_data(sel); bytes && length > 0) {
         const std::string_view list(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length));
-        for (const std::string& path : desktop::clipboard::decode_uri_list(list)) {
+        for (const std::string& path : fsutil::decode_uri_list(list)) {
           // The page is given text: a path that is not UTF-8 cannot be named to it.
           if (fsutil::is_valid_utf8(path)) j.string(path);
         }

@@ -5,7 +5,8 @@
 //                                   which GNOME-style file managers paste from.
 // Senders bend both: a bare LF ends a line, and a NUL ends an entry too (pcmanfm ends both forms
 // with one, as a C string copied with its terminator; some senders put NULs between entries).
-// Portable and pure; any thread.
+// Portable and pure; any thread. The clipboard (desktop/clipboard) writes and reads them, and the
+// shell reads a drop's list, below both.
 #pragma once
 
 #include <optional>
@@ -13,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-namespace mirvane::desktop::clipboard {
+namespace mirvane::fsutil {
 
 inline constexpr std::string_view kUriListTarget = "text/uri-list";
 inline constexpr std::string_view kGnomeCopiedFilesTarget = "x-special/gnome-copied-files";
@@ -37,4 +38,4 @@ std::vector<std::string> decode_uri_list(std::string_view data);
 // As above; the first line must be "copy" or "cut", else the list is empty.
 std::vector<std::string> decode_gnome_copied_files(std::string_view data);
 
-}  // namespace mirvane::desktop::clipboard
+}  // namespace mirvane::fsutil

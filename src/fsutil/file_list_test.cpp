@@ -1,8 +1,8 @@
-#include "desktop/clipboard/file_list.h"
+#include "fsutil/file_list.h"
 
 #include <gtest/gtest.h>
 
-namespace mirvane::desktop::clipboard {
+namespace mirvane::fsutil {
 namespace {
 
 TEST(FileUri, EncodesEveryReservedByteAndRoundTrips) {
@@ -93,4 +93,4 @@ TEST(FileListForms, NulsEndEntriesAndControlBytesRefuseOnlyTheirEntry) {
 }
 
 }  // namespace
-}  // namespace mirvane::desktop::clipboard
+}  // namespace mirvane::fsutil

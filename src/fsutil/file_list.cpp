@@ -1,8 +1,8 @@
-#include "desktop/clipboard/file_list.h"
+#include "fsutil/file_list.h"
 
 #include <span>
 
-namespace mirvane::desktop::clipboard {
+namespace mirvane::fsutil {
 namespace {
 
 bool unreserved(unsigned char c) {
@@ -137,4 +137,4 @@ std::vector<std::string> decode_gnome_copied_files(std::string_view data) {
   return paths;
 }
 
-}  // namespace mirvane::desktop::clipboard
+}  // namespace mirvane::fsutil
