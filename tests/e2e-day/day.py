@@ -127,15 +127,6 @@ def title(window):
     return m.group(1) if m else ""
 
 
-def stays(check, seconds, what):
-    """Holds `check` true for `seconds` (a user's wait), polling; raises the moment it fails."""
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        if not check():
-            raise DayFailed(f"{what} no longer held")
-        time.sleep(0.25)
-
-
 class Program:
     """The program file started as a user starts it, with the day's folders; ended by its pid."""
 
@@ -189,8 +180,11 @@ class Program:
             self.log.close()
 
     def tail(self, lines=30):
-        with open(self.log_path, errors="replace") as f:
-            return "".join(f.readlines()[-lines:])
+        try:
+            with open(self.log_path, errors="replace") as f:
+                return "".join(f.readlines()[-lines:])
+        except FileNotFoundError:
+            return "(not started)\n"
 
     def data(self, name):
         return os.path.join(self.env["XDG_DATA_HOME"], "com.mirvane.app", name)
@@ -318,6 +312,14 @@ class Day:
             return check()
         return poll(checked, timeout, interval, what)
 
+    def stays(self, check, seconds, what):
+        """Holds `check` true for `seconds` (a user's wait), polling; fails the moment it does not."""
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            if not check():
+                raise self.failed(f"{what} went while it should have stayed")
+            time.sleep(0.25)
+
     def window(self, label, timeout=20):
         return self.poll(lambda: window_with_role(label), timeout, what=f"the window {label!r} on screen")
 
@@ -414,13 +416,13 @@ class Day:
     def paint(self, colour):
         """The drawing application, showing `colour` beside the dock (the harness's observer)."""
         if not self.observer:
-            raise DayFailed("MIRVANE_OBSERVER names no observer (tests/harness/observer.cpp)")
+            raise self.failed("MIRVANE_OBSERVER names no observer (tests/harness/observer.cpp)")
         self.close_painter()
         self.painter = subprocess.Popen([self.observer, "--title", "canvas", "--color", colour],
                                         stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
         line = self.painter.stdout.readline()
         if not line.startswith("ready"):
-            raise DayFailed(f"the observer did not start: {line!r}")
+            raise self.failed(f"the observer did not start: {line!r}")
         self.canvas = line.split()[1]
         xdotool("windowmove", "--sync", self.canvas, 1300, 80)
 
@@ -464,7 +466,7 @@ class Day:
         self.click("configurator", SETTINGS["Exit"])
         code = self.program.wait(30)
         if code != 0:
-            raise DayFailed(f"Exit ended the first run with {self.program.ended() or 'nothing: it still runs'}")
+            raise self.failed(f"Exit ended the first run with {self.program.ended() or 'nothing: it still runs'}")
         self.program.stop()
 
     def start_over_settings(self):
@@ -482,7 +484,7 @@ class Day:
                     what=f"the dock at its place {DOCK_AT}")
         rect = self.settled_rect(main, "the dock")
         if rect[2:] != DOCK_SIZE:
-            raise DayFailed(f"the dock is {rect[2]} x {rect[3]}, not the {DOCK_SIZE[0]} x {DOCK_SIZE[1]} "
+            raise self.failed(f"the dock is {rect[2]} x {rect[3]}, not the {DOCK_SIZE[0]} x {DOCK_SIZE[1]} "
                             "that the day's layout was measured at")
         self.settled_dock()
         if self.companion:
@@ -498,7 +500,7 @@ class Day:
         self.open_settings()
         for tab in ("Keyboard", "Utilities", "Companion", "Extras", "Feedback", "Support", "Media"):
             self.click("configurator", SETTINGS[tab])
-            stays(lambda: window_with_role("configurator"), 0.8, "the settings window")
+            self.stays(lambda: window_with_role("configurator"), 0.8, "the settings window")
 
     def export(self):
         self.path = os.path.join(self.home, f"settings-{self.round}.mirvane")
@@ -510,13 +512,13 @@ class Day:
         with open(self.path, encoding="utf-8") as f:
             exported = json.load(f)
         if [b["action"] for b in exported.get("buttons", [])] != [b["action"] for b in BUTTONS]:
-            raise DayFailed(f"the export holds other buttons: {exported.get('buttons')}")
+            raise self.failed(f"the export holds other buttons: {exported.get('buttons')}")
 
     def read_box(self, box, seconds):
         """A box read for `seconds` while the dock is used, then answered with its OK (Return)."""
         end = time.monotonic() + seconds
         self.menu_used_and_dismissed()
-        stays(lambda: box in client_list(), max(0.0, end - time.monotonic()), "the box")
+        self.stays(lambda: box in client_list(), max(0.0, end - time.monotonic()), "the box")
         self.answer(box, "Return")
 
     def import_studio(self):
@@ -584,7 +586,7 @@ class Day:
         known = set(self.dialogs())
         self.click("notepad", NOTES["Delete"])
         box = self.dialog(known=known)
-        stays(lambda: box in client_list(), PAUSE_S, "the delete box")
+        self.stays(lambda: box in client_list(), PAUSE_S, "the delete box")
         self.menu_used_and_dismissed()
         self.answer(box, "alt+o")
         self.thrown.append(words)
