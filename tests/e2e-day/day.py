@@ -5,7 +5,8 @@ The day starts the program file itself, with folders of its own, inside the X se
 (tests/harness/session.sh). It finds windows by their role (WM_WINDOW_ROLE, the window's label)
 and places inside them by the layout that the settings it writes before the start give them
 (the language, the text size, the dock's buttons, every window's place), and it reads what
-happened from the files on disk, the program's processes, the X windows and the sound server.
+happened from the files on disk, the program's processes, the X windows and a sound server of its
+own (the session's is left as the suites after it expect it).
 
   first run      the dock's first start, with nothing saved: its menu, the settings window, Exit
   each round     a start over the day's settings (written before the first), the settings
@@ -45,7 +46,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "harness"))
 
 from mirvane_e2e import (  # noqa: E402
-    active_window, click_at, client_list, move_pointer, poll, press_at, process_running,
+    SoundServer, active_window, click_at, client_list, move_pointer, poll, press_at, process_running,
     process_tree, release_button, stacking, web_processes, window_rect, window_with_role,
     write_png, xdotool, xprop,
 )
@@ -130,9 +131,9 @@ def title(window):
 class Program:
     """The program file started as a user starts it, with the day's folders; ended by its pid."""
 
-    def __init__(self, path, home, log_path):
+    def __init__(self, path, home, log_path, sound):
         self.path, self.home = path, home
-        self.env = dict(os.environ, HOME=home)
+        self.env = dict(os.environ, HOME=home, PULSE_SERVER=sound.address)
         for var, sub in (("XDG_DATA_HOME", ".local/share"), ("XDG_CACHE_HOME", ".cache"),
                          ("XDG_CONFIG_HOME", ".config")):
             self.env[var] = os.path.join(home, sub)
@@ -198,7 +199,9 @@ class Day:
         self.folder = folder
         self.home = os.path.join(folder, "home")
         os.makedirs(self.home, exist_ok=True)
-        self.program = Program(program_path, self.home, os.path.join(folder, "program.log"))
+        # A sound server of the day's own: the volume it moves is not the session's.
+        self.sound = SoundServer("mirvane_day")
+        self.program = Program(program_path, self.home, os.path.join(folder, "program.log"), self.sound)
         self.observer = observer
         self.say = say
         self.painter = None
@@ -215,6 +218,7 @@ class Day:
     def run(self, seconds):
         began = time.monotonic()
         try:
+            self.sound.start()
             self.paint(paint_of(0))
             self.pictures = self.make_pictures()
             self.studio = self.make_studio_settings()
@@ -233,6 +237,7 @@ class Day:
         finally:
             self.program.stop()
             self.close_painter()
+            self.sound.close()
 
     ROUND = [
         ("the settings window's tabs", "settings_tabs"),
@@ -254,7 +259,8 @@ class Day:
         """Runs one step: the program runs through it (or, when it `ends`, has ended with 0 at
         its end), and the files hold all they held before."""
         self.step = name
-        self.say(f"day: round {self.round}: {name}")
+        # The clock's time, to set beside the program's own lines (GTK's carry the time too).
+        self.say(f"day: {time.strftime('%H:%M:%S')} round {self.round}: {name}")
         try:
             fn()
             ended = self.program.ended()
@@ -474,7 +480,7 @@ class Day:
         os.makedirs(os.path.dirname(self.program.data("config.json")), exist_ok=True)
         with open(self.program.data("config.json"), "w", encoding="utf-8") as f:
             json.dump(settings(self.pictures), f)
-        subprocess.run(["pactl", "set-sink-volume", "@DEFAULT_SINK@", "40%"], check=True, timeout=20)
+        self.sound.pactl("set-sink-volume", self.sound.sink, "40%")
         self.start()
 
     def start(self):
@@ -648,10 +654,7 @@ class Day:
         self.poll(lambda: window_rect(self.window("main"))[2:] == DOCK_SIZE, what="the dock back at its size")
 
     def volume(self):
-        def level():
-            out = subprocess.run(["pactl", "get-sink-volume", "@DEFAULT_SINK@"], capture_output=True,
-                                 text=True, timeout=20).stdout
-            return max(int(v) for v in re.findall(r"/\s+(\d+)%", out))
+        level = self.sound.level
         rect = self.settled_rect(self.window("main"), "the dock")
         left, width, row = VOLUME
         point = lambda f: at(rect, (left + RANGE_THUMB // 2 + round((width - RANGE_THUMB) * f), row))  # noqa: E731
