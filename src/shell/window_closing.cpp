@@ -6,6 +6,7 @@
 
 #include "common/events.h"
 #include "json/write.h"
+#include "shell/portable/key_markers.h"
 
 namespace mirvane::shell {
 
@@ -114,7 +115,8 @@ gboolean on_keys_cap(gpointer data) {
   const AskPtr& ask = *static_cast<AskPtr*>(data);
   ask->keys_cap = 0;  // this source ends with the return below
   std::fprintf(stderr,
-               "window %s: its keys did not reach its page within %u ms; asking it all the same\n",
+               "window %s: the marker behind its keys did not come back within %u ms; asking it "
+               "all the same\n",
                ask->label.c_str(), kKeysReachPageMs);
   ask_now(ask);
   return G_SOURCE_REMOVE;
@@ -149,61 +151,112 @@ gboolean on_keys_watch(gpointer data) {
   return G_SOURCE_CONTINUE;
 }
 
-// The marker: no key symbol and no key code, which no keyboard makes (X key codes start at 8).
+// A view's keys on their way to its page, kept on the view itself: the hook below finds them from
+// a marker's window wherever the marker lands, and a view may outlive its window while a question
+// holds it.
+struct ViewKeys {
+  bool since_drain = false;  // a key reached the view since the page last took them all
+  KeyMarkers markers;
+  bool sending = false;         // a marker is being handed to the view
+  bool passed_at_once = false;  // ...and the view passed it on without sending it to its page
+};
+
+constexpr const char* kViewKeys = "mirvane-view-keys";
+
+ViewKeys* view_keys(WebKitWebView* view) {
+  return static_cast<ViewKeys*>(g_object_get_data(G_OBJECT(view), kViewKeys));
+}
+
+// The marker: no key symbol and no key code, which no keyboard makes (X key codes start at 8). Its
+// time is its number (KeyMarkers): the engine hands back the very event it was given.
 bool is_marker(const GdkEventKey* ev) {
   return ev->send_event && ev->keyval == GDK_KEY_VoidSymbol && ev->hardware_keycode == 0;
 }
 
-// Hands the view a marker behind the keys it has: true when it went. Only to a window on the
-// screen: GTK drops a key press for a window that is not (gtk_widget_event), and a window hidden
-// while its keys are on their way loses them, so a closing window leaves the screen only once its
-// keys are in (PageAsk::before).
-bool send_marker(WebWindow* w) {
+// The view's window, when a marker can go to it: GTK drops a key press for a window that is not
+// on the screen (gtk_widget_event), and a window hidden while its keys are on their way loses
+// them, so a closing window leaves the screen only once its keys are in (PageAsk::before).
+GdkWindow* marker_target(WebWindow* w) {
   GtkWidget* view = GTK_WIDGET(w->view);
   GdkWindow* gw = gtk_widget_get_window(view);
-  if (!gw || !gtk_widget_get_realized(view) || !gdk_window_is_viewable(gw)) return false;
+  if (!gw || !gtk_widget_get_realized(view) || !gdk_window_is_viewable(gw)) return nullptr;
+  return gw;
+}
+
+void hand_marker(GtkWidget* view, GdkWindow* gw, std::uint32_t number) {
   GdkEvent* ev = gdk_event_new(GDK_KEY_PRESS);
   ev->key.window = GDK_WINDOW(g_object_ref(gw));
   ev->key.send_event = TRUE;
-  ev->key.time = GDK_CURRENT_TIME;
+  ev->key.time = number;
   ev->key.keyval = GDK_KEY_VoidSymbol;
   ev->key.string = g_strdup("");
   if (GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(gw)))
     if (GdkDevice* keyboard = gdk_seat_get_keyboard(seat)) gdk_event_set_device(ev, keyboard);
   gtk_widget_event(view, ev);
   gdk_event_free(ev);
-  return true;
+}
+
+// Hands the view marker `number` behind the keys it has.
+void send_marker(GtkWidget* view, GdkWindow* gw, ViewKeys& keys, std::uint32_t number) {
+  keys.sending = true;
+  for (int tries = 0; tries < 2; ++tries) {
+    keys.passed_at_once = false;
+    hand_marker(view, gw, number);
+    // The engine marks a key it hands back to GTK as one to pass on when it comes again, and that
+    // mark stays when GTK gives the key to a grab's window instead (a marker handed back while a
+    // box was up): the view then passes on the next key it gets at once, without its page. Here
+    // that took this marker, and the mark is gone: the same marker again goes to the page.
+    if (!keys.passed_at_once) break;
+  }
+  keys.sending = false;
 }
 
 // Every key that reaches the view on its way to the page.
 gboolean on_view_key(GtkWidget*, GdkEventKey* ev, gpointer data) {
-  if (!is_marker(ev)) static_cast<WebWindow*>(data)->keys.since_drain = true;
+  if (!is_marker(ev)) static_cast<ViewKeys*>(data)->since_drain = true;
   return FALSE;
 }
 
-// The engine passes a key press on to the widgets around the view only once its page has taken
-// it and not used it: the marker is back.
+// After the engine's own handler, which ends the emission for every key it sends to the page: a
+// marker here was passed on, by the engine once its page had taken it (the hook below has seen it
+// then), or at once while it was being handed over. It goes no further.
 gboolean on_view_key_passed_on(GtkWidget*, GdkEventKey* ev, gpointer data) {
   if (!is_marker(ev)) return FALSE;
-  auto* w = static_cast<WebWindow*>(data);
-  if (!w->keys.waiting.empty()) {
-    auto step = std::move(w->keys.waiting.front());
-    w->keys.waiting.pop_front();
-    step();
-  }
+  auto* keys = static_cast<ViewKeys*>(data);
+  if (keys->sending) keys->passed_at_once = true;
+  return TRUE;
+}
+
+// Every key press any widget of the program gets. The engine hands a key its page has taken and
+// not used back to GTK (gtk_main_do_event), which gives it to the view's window, or, while a grab
+// holds that window's group (a box over it, its file chooser, a <select>'s list), to the grab's
+// window: a marker is back wherever it lands.
+gboolean on_any_key_press(GSignalInvocationHint*, guint n, const GValue* values, gpointer) {
+  if (n < 2) return TRUE;
+  auto* ev = static_cast<GdkEventKey*>(g_value_get_boxed(&values[1]));
+  if (!ev || ev->type != GDK_KEY_PRESS || !is_marker(ev) || !ev->window) return TRUE;
+  gpointer owner = nullptr;
+  gdk_window_get_user_data(ev->window, &owner);
+  if (!owner || !WEBKIT_IS_WEB_VIEW(owner)) return TRUE;
+  ViewKeys* keys = view_keys(WEBKIT_WEB_VIEW(owner));
+  if (keys && !keys->sending) keys->markers.back(ev->time);
   return TRUE;
 }
 
 // Asks once the window's keys have reached the page (see on_keys_watch), kKeysReachPageMs at
 // most.
 void ask_after_keys(WebWindow* w, const AskPtr& ask) {
-  if (!w->keys.since_drain || !send_marker(w)) return ask_now(ask);
-  w->keys.since_drain = false;
-  w->keys.waiting.push_back([weak = std::weak_ptr<PageAsk>(ask)] {
+  ViewKeys* keys = view_keys(w->view);
+  GdkWindow* gw = keys && keys->since_drain ? marker_target(w) : nullptr;
+  if (!gw) return ask_now(ask);
+  keys->since_drain = false;
+  const std::uint32_t number = keys->markers.next();
+  keys->markers.wait([weak = std::weak_ptr<PageAsk>(ask)] {
     if (AskPtr a = weak.lock()) ask_now(a);
   });
   ask->keys_cap = hold_timeout(kKeysReachPageMs, &on_keys_cap, ask);
   ask->keys_watch = hold_timeout(kKeysWatchMs, &on_keys_watch, ask);
+  send_marker(GTK_WIDGET(w->view), gw, *keys, number);
 }
 
 // Destroys the window `label` once its close ends, if it is still the one that was asked (a
@@ -235,11 +288,16 @@ const char* close_reason_text(CloseReason reason) {
 }
 
 void watch_page_keys(WebWindow* w) {
-  w->keys = KeyDrain{};
-  g_signal_connect(w->view, "key-press-event", G_CALLBACK(&on_view_key), w);
-  g_signal_connect(w->view, "key-release-event", G_CALLBACK(&on_view_key), w);
+  static const gulong hook = g_signal_add_emission_hook(
+      g_signal_lookup("key-press-event", GTK_TYPE_WIDGET), 0, &on_any_key_press, nullptr, nullptr);
+  (void)hook;
+  auto* keys = new ViewKeys();
+  g_object_set_data_full(G_OBJECT(w->view), kViewKeys, keys,
+                         [](gpointer p) { delete static_cast<ViewKeys*>(p); });
+  g_signal_connect(w->view, "key-press-event", G_CALLBACK(&on_view_key), keys);
+  g_signal_connect(w->view, "key-release-event", G_CALLBACK(&on_view_key), keys);
   // After the engine's own handler, which ends the emission for every key it sends to the page.
-  g_signal_connect_after(w->view, "key-press-event", G_CALLBACK(&on_view_key_passed_on), w);
+  g_signal_connect_after(w->view, "key-press-event", G_CALLBACK(&on_view_key_passed_on), keys);
 }
 
 void ask_page_before_close(WebWindow* w, CloseReason reason,

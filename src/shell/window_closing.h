@@ -13,11 +13,16 @@
 // reached it, and they would be lost with the window. So a window that has had keys since they
 // last all reached its page is first sent a marker behind them, a key event that means nothing
 // to a page (no key symbol, no key code) and that the engine hands back once the page has taken
-// it and everything before it; the page is asked then. However slowly a loaded machine lets a
-// page take its keys, it is waited for while it answers a script of nothing (which overtakes the
-// keys): one that has not answered for kPageStuckMs is hung, and is asked at once; kKeysReachPageMs
-// is the longest wait (a page that takes the marker for itself never gives it back). The bound
-// for the answer runs from the question on.
+// it and everything before it; the page is asked then. The engine hands it back to GTK, which
+// gives it to the window, or, while a grab holds the window's group (a box over it, a file
+// chooser, a <select>'s list), to the grab's window: it is seen wherever it lands. Each marker has
+// a number of its own (portable/key_markers.h), and each question waits for its own marker or a
+// later one, never for an older one that did not come back. A window whose keys have all reached
+// its page is asked at once. However slowly a loaded machine lets a page take its keys, it is
+// waited for while it answers a script of nothing (which overtakes the keys): one that has not
+// answered for kPageStuckMs is hung, and is asked at once; kKeysReachPageMs is the longest wait (a
+// page that takes the marker for itself never gives it back). The bound for the answer runs from
+// the question on.
 //
 // The reasons the page is told:
 //   "close"    the shell was asked to close the window (its own page, another window, a command):
