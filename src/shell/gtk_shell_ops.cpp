@@ -7,8 +7,8 @@
 #include <cstring>
 #include <future>
 
+#include "common/display_loss.h"
 #include "common/thread.h"
-#include "desktop/x11/display_loss.h"
 #include "shell/facilities/dialogs.h"
 #include "shell/gtk_shell.h"
 #include "shell/invoke_key.h"
@@ -229,7 +229,7 @@ void on_bus_closed(GDBusConnection*, gboolean, GError*, gpointer) {
 // GVfs and WebKit make that connection at the start. It is held with that off for the program's
 // life: the program needs no bus (each media query connects on its own), and a closed connection
 // kept as the shared one also stops the libraries from making another with it on. The X server's
-// end would end the process at once (desktop/x11/display_loss.h); guarded, it quits as a signal
+// end would end the process at once (common/display_loss.h); guarded, it quits as a signal
 // makes it quit.
 void GtkShell::watch_end_signals() {
   struct Watch {

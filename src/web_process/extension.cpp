@@ -8,12 +8,12 @@
 //   start, would raise SIGTERM then (its exit-on-close). It is held with that off; the pages need
 //   no bus.
 // - the X server going away: GDK, which the engine starts in its web processes too, would end
-//   the process at once (desktop/x11/display_loss.h).
+//   the process at once (common/display_loss.h).
 #include <gdk/gdkx.h>
 #include <gio/gio.h>
 #include <webkit2/webkit-web-extension.h>
 
-#include "desktop/x11/display_loss.h"
+#include "common/display_loss.h"
 #include "web_process/end_signals.h"
 
 extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension*) {

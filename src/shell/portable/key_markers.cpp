@@ -4,10 +4,10 @@
 
 namespace mirvane::shell {
 
-void KeyMarkers::wait(Step step) { steps_.emplace(++last_, std::move(step)); }
+void KeyMarkers::wait(std::uint32_t number, Step step) { steps_.emplace(number, std::move(step)); }
 
 void KeyMarkers::back(std::uint32_t number) {
-  if (number == 0 || number > last_) return;
+  if (!waits_for(number)) return;
   // Taken out first: a step may send another marker, or take one back, while the others wait.
   std::vector<Step> due;
   for (auto it = steps_.begin(); it != steps_.end() && it->first <= number;) {

@@ -4,13 +4,13 @@
 // Each marker carries a number of its own, and the step sent with it waits for that number, not
 // for whichever marker comes back first: a marker may never come back where the shell can see it
 // (a page that takes the key for itself), and a step that waited for the oldest marker would then
-// run on the next window's marker and leave its own question waiting. The engine hands a view its
+// run on the next question's marker and leave that question waiting. The engine hands a view its
 // keys one at a time, each once its page has taken the one before, so a marker back also tells
-// that every marker sent before it has reached the page, with the keys before each: their steps
-// run with it, oldest first.
+// that every marker sent to that view before it has reached the page, with the keys before each:
+// their steps run with it, oldest first.
 //
-// Pure; one per view, used on the main thread. Numbers count from 1 (0 is no marker of ours) and
-// do not wrap within the life of a view.
+// Pure; one per view, used on the main thread. The numbers are the caller's (one count for every
+// view, so a marker names its view too), growing from each marker to the next.
 #pragma once
 
 #include <cstdint>
@@ -23,19 +23,18 @@ class KeyMarkers {
  public:
   using Step = std::function<void()>;
 
-  // The number of the next marker, which `wait` then waits for.
-  std::uint32_t next() const { return last_ + 1; }
-  // `step` waits for marker `next()`, which is now sent.
-  void wait(Step step);
-  // Marker `number` is back: its step and the steps of every earlier marker run, oldest first
-  // (a marker back again, as each widget that the event passes through sees it, runs nothing
-  // more). A number that was never sent is no marker of ours and runs nothing.
+  // `step` waits for marker `number`, which is sent now.
+  void wait(std::uint32_t number, Step step);
+  // Whether a step waits for marker `number` (it is this view's, and not back yet).
+  bool waits_for(std::uint32_t number) const { return steps_.count(number) != 0; }
+  // Marker `number` is back: its step and the steps of every earlier marker run, oldest first. A
+  // number no step waits for runs nothing: another view's, or one back already (as each widget
+  // the event passes through may see it), whose steps ran then.
   void back(std::uint32_t number);
   // How many markers are out, their steps still waiting.
   std::size_t waiting() const { return steps_.size(); }
 
  private:
-  std::uint32_t last_ = 0;
   std::map<std::uint32_t, Step> steps_;
 };
 

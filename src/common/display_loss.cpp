@@ -1,4 +1,4 @@
-#include "desktop/x11/display_loss.h"
+#include "common/display_loss.h"
 
 #include <X11/Xlib.h>
 #include <fcntl.h>
