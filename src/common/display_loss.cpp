@@ -7,7 +7,7 @@
 #include <atomic>
 #include <thread>
 
-namespace mirvane::desktop::x11 {
+namespace mirvane {
 namespace {
 
 struct Guard {
@@ -71,4 +71,4 @@ void guard_display_loss(Display* dpy, void (*lost)(void* data), void* data) {
   g.before.store(XSetIOErrorHandler(&on_io_error));
 }
 
-}  // namespace mirvane::desktop::x11
+}  // namespace mirvane

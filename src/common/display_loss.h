@@ -23,8 +23,8 @@
 
 typedef struct _XDisplay Display;
 
-namespace mirvane::desktop::x11 {
+namespace mirvane {
 
 void guard_display_loss(Display* dpy, void (*lost)(void* data), void* data);
 
-}  // namespace mirvane::desktop::x11
+}  // namespace mirvane

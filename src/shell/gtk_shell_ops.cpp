@@ -261,7 +261,7 @@ void GtkShell::watch_end_signals() {
 
   shell_of_the_display() = weak_from_this();
   if (GdkDisplay* display = gdk_display_get_default(); display && GDK_IS_X11_DISPLAY(display)) {
-    desktop::x11::guard_display_loss(
+    guard_display_loss(
         GDK_DISPLAY_XDISPLAY(display),
         [](void*) {
           // Inside Xlib: the quit starts from the main loop, before anything else it has.

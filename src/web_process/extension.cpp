@@ -27,5 +27,5 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtensi
       },
       nullptr);
   if (GdkDisplay* display = gdk_display_get_default(); display && GDK_IS_X11_DISPLAY(display))
-    mirvane::desktop::x11::guard_display_loss(GDK_DISPLAY_XDISPLAY(display), nullptr, nullptr);
+    mirvane::guard_display_loss(GDK_DISPLAY_XDISPLAY(display), nullptr, nullptr);
 }
