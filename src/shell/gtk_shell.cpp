@@ -298,16 +298,23 @@ void GtkShell::attach_view(WebWindow* w) {
       break;
     }
   }
+  const bool sound = std::find(engine_.sound_unasked.begin(), engine_.sound_unasked.end(),
+                               w->label) != engine_.sound_unasked.end();
+  WebKitWebsitePolicies* policies = webkit_website_policies_new_with_policies(
+      "autoplay", sound ? WEBKIT_AUTOPLAY_ALLOW : WEBKIT_AUTOPLAY_ALLOW_WITHOUT_SOUND, nullptr);
   GObject* view_obj;
   if (related) {
     view_obj = G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related,
                                      "user-content-manager", ucm, "settings", settings_,
+                                     "website-policies", policies,
                                      "is-controlled-by-automation", automation_, nullptr));
   } else {
     view_obj = G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_,
                                      "user-content-manager", ucm, "settings", settings_,
+                                     "website-policies", policies,
                                      "is-controlled-by-automation", automation_, nullptr));
   }
+  g_object_unref(policies);
   g_object_unref(ucm);
   w->view = WEBKIT_WEB_VIEW(view_obj);
   if (w->record.transparent) {

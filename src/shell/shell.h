@@ -67,6 +67,11 @@ struct EngineOptions {
   std::vector<std::string> own_web_process;
   bool hardware_acceleration = false;  // WebKit's policy: always on, or never
   bool fresh_frames = true;  // transparent views drawn from fresh pictures of their page
+  // Labels of the windows whose pages may start sound with no click or key of the user's first.
+  // The engine's default lets a page make sound only once the user has acted on it, so an alarm
+  // set the day before, whose audio is made when it rings, would ring mute; every other view keeps
+  // that default, so nothing else of ours can sound unasked.
+  std::vector<std::string> sound_unasked;
 };
 
 // The window whose last settled picture is shown at the next start until its page has painted
