@@ -602,6 +602,14 @@ struct ShellSignals {
     return TRUE;
   }
 
+  // The engine's own menu (Back, Reload, Inspect Element, Open Frame in New Window) belongs to a
+  // browser: on any page of ours, or a page in its frame, a right click does what that page does
+  // with it, or nothing. The engine asks here only for a right click the page did not take.
+  static gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*,
+                                  WebKitHitTestResult*, gpointer) {
+    return TRUE;
+  }
+
   static gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
     auto* w = static_cast<WebWindow*>(data);
     if (!w->shell->has_facility(Facility::Dialogs)) return FALSE;
@@ -741,6 +749,7 @@ void GtkShell::attach_view_signals(WebWindow* w) {
                               "enter-notify-event"})
     g_signal_connect(w->view, pointer, G_CALLBACK(&ShellSignals::on_pointer_while_frame), w);
   g_signal_connect(w->view, "script-dialog", G_CALLBACK(&ShellSignals::on_script_dialog), w);
+  g_signal_connect(w->view, "context-menu", G_CALLBACK(&ShellSignals::on_context_menu), w);
   g_signal_connect_after(w->view, "size-allocate", G_CALLBACK(&ShellSignals::on_view_resized), w);
   g_signal_connect_after(w->view, "draw", G_CALLBACK(&ShellSignals::on_view_draw), w);
   attach_page_recovery(w);

@@ -72,6 +72,11 @@ struct EngineOptions {
   // set the day before, whose audio is made when it rings, would ring mute; every other view keeps
   // that default, so nothing else of ours can sound unasked.
   std::vector<std::string> sound_unasked;
+  // Labels of the transparent windows that take the pointer only where their page has something
+  // drawn, so that a click on their empty part reaches the window below. Their input shape
+  // follows each fresh picture of the view; without those pictures (`fresh_frames` off, or
+  // acceleration on) the whole window takes the pointer.
+  std::vector<std::string> input_where_drawn;
 };
 
 // The window whose last settled picture is shown at the next start until its page has painted
