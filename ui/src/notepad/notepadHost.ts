@@ -140,6 +140,9 @@ export class NotepadHost {
       const { x, y } = settings.notepadPosition!;
       await this.client.shell.windows.setPosition({ x, y }).catch((e) => this.log.warn('[Notepad] position error:', e));
     }
+    // Back at its saved place (a pinned note where the notes window cascaded it), the window may
+    // lie over a dock that grew or moved since: it goes beside the dock instead.
+    await this.app.windows.keepOffDock().catch(() => false);
   }
 
   // The move handle: the same drag as "mirvane-dragwin".

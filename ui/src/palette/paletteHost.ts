@@ -166,6 +166,9 @@ export class PaletteHost {
     } catch (e) {
       this.log.warn(`${this.tag} position error:`, e);
     }
+    // Back at its saved place, the window may lie over a dock that grew or moved since: it goes
+    // beside the dock instead.
+    await this.app.windows.keepOffDock().catch(() => false);
   }
 
   flush(): Promise<void> {

@@ -152,6 +152,28 @@ export function createWindowManager(client: Client, log: Logger) {
     return { moved: true, rect, home };
   }
 
+  // Moves a window (the calling one by default) beside the dock when it covers the dock's bar:
+  // where `awayFromDock` finds it room on the dock's monitor at its own size; where none holds
+  // it, the window stays. `dock` (logical) stands for the dock's rectangle just asked for; it is
+  // read without it. Resolves with whether it asked for a move; rejects with the shell's error
+  // (no dock among the windows too), the window left where it is.
+  async function keepOffDock(label?: string, dock?: Rect): Promise<boolean> {
+    const [d, p, outer, raw, monitors] = await Promise.all([
+      dock ?? dockRect(), win.outerPosition(label), win.outerSize(label), win.scaleFactor(label), win.availableMonitors(),
+    ]);
+    const s = raw > 0 ? raw : 1;
+    const r = { x: p.x / s, y: p.y / s, w: outer.width / s, h: outer.height / s };
+    const bar = barOf(d);
+    if (!rectsOverlap(r, bar)) return false;
+    const home = homeMonitor(d, monitors.map(logicalEdges));
+    if (!home) return false;
+    const size = { w: r.w, h: r.h };
+    const at = awayFromDock(d, home, size, size, 8);
+    if (rectsOverlap({ ...size, x: at.x, y: at.y }, bar)) return false;
+    await win.setPosition({ x: roundHalfUp(at.x * s), y: roundHalfUp(at.y * s), physical: true }, label);
+    return true;
+  }
+
   // The calling window (the dock) as a logical rectangle, and the monitor that holds it.
   async function dockSurroundings(): Promise<{ dock: Rect; edges: Edges; s: number } | null> {
     const [outer, inner, sw] = await Promise.all([win.outerPosition(), win.innerSize(), win.scaleFactor()]);
@@ -249,6 +271,7 @@ export function createWindowManager(client: Client, log: Logger) {
     exists,
     create,
     keepOnMonitors,
+    keepOffDock,
     // The dock's rectangle, or null when there is no dock or it cannot be read.
     dockRect: () => dockRect().catch(() => null),
     applyGeometryOnCreate,
