@@ -68,9 +68,10 @@ describe('start and handshake', () => {
   it.each<[NotepadMode, Setup, [number, number]]>([
     ['notes', { settings: { notepadPosition: { x: 700, y: 450 } } }, [336, 494]],
     ['stikka', { win: { x: 800, y: 520, width: 300, height: 400 } }, [760, 584]],
-  ])('%s: put back over the dock\'s bar, the window goes beside the dock', async (mode, setup, place) => {
+  ])('%s: put back over the dock\'s bar, the window goes beside the dock as it is shown', async (mode, setup, place) => {
     const { win } = await host({ mode, ...setup, dock: { x: 760, y: 500, width: 400, height: 80 } });
-    expect([win.x, win.y]).toEqual(place);
+    await vi.advanceTimersByTimeAsync(2500); // the notes window shows itself at the latest then
+    expect([win.x, win.y, win.visible]).toEqual([...place, true]);
   });
 
   it('pinned note: its id in the address, the settings theme; unreadable settings give es and dark', async () => {

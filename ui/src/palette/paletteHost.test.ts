@@ -47,10 +47,12 @@ describe('start and handshake', () => {
     expect(s.page.messages()).toEqual([{ type: 'mirvane-activate', mode }, { type: 'mirvane-activate', mode }]);
   });
 
-  it('a saved place over the dock\'s bar, which grew or moved since, puts the window beside the dock', async () => {
+  it('a saved place over the dock\'s bar, which grew or moved since, puts the window beside the dock as it is shown', async () => {
     const dock = { main: { x: 760, y: 500, width: 400, height: 80 } };
     const s = await host('pin', { orletPosition: { x: 800, y: 520 } }, { x: 0, y: 0, width: 252, height: 120 }, dock);
-    expect([s.win.x, s.win.y]).toEqual([760, 584]);
+    expect([s.win.x, s.win.y]).toEqual([800, 520]);
+    await vi.advanceTimersByTimeAsync(2500);
+    expect([s.win.x, s.win.y, s.win.visible]).toEqual([760, 584, true]);
   });
 
   it('answers ready with the palettes and the settings\' theme and language; shows after 2500 ms', async () => {

@@ -26,6 +26,7 @@ import {
   keptOnMonitors,
   monitorHolding,
   paletteBesideDock,
+  PALETTE_SIZE,
   pinnedNoteCascade,
   physical,
   rectsOverlap,
@@ -153,10 +154,12 @@ export function createWindowManager(client: Client, log: Logger) {
   }
 
   // Moves a window (the calling one by default) beside the dock when it covers the dock's bar:
-  // where `awayFromDock` finds it room on the dock's monitor at its own size; where none holds
-  // it, the window stays. `dock` (logical) stands for the dock's rectangle just asked for; it is
-  // read without it. Resolves with whether it asked for a move; rejects with the shell's error
-  // (no dock among the windows too), the window left where it is.
+  // the palette where its rule beside the dock puts it (at its record's size, as the start-up's
+  // check does; its host then fits its height above a dock below it), any other window where
+  // `awayFromDock` finds it room on the dock's monitor at its own size. Where that place would
+  // still cover the bar, the window stays. `dock` (logical) stands for the dock's rectangle just
+  // asked for; it is read without it. Resolves with whether it asked for a move; rejects with
+  // the shell's error (no dock among the windows too), the window left where it is.
   async function keepOffDock(label?: string, dock?: Rect): Promise<boolean> {
     const [d, p, outer, raw, monitors] = await Promise.all([
       dock ?? dockRect(), win.outerPosition(label), win.outerSize(label), win.scaleFactor(label), win.availableMonitors(),
@@ -167,9 +170,14 @@ export function createWindowManager(client: Client, log: Logger) {
     if (!rectsOverlap(r, bar)) return false;
     const home = homeMonitor(d, monitors.map(logicalEdges));
     if (!home) return false;
-    const size = { w: r.w, h: r.h };
-    const at = awayFromDock(d, home, size, size, 8);
-    if (rectsOverlap({ ...size, x: at.x, y: at.y }, bar)) return false;
+    let at: Rect;
+    if ((label ?? client.label()) === 'palette') {
+      const g = paletteBesideDock(d, home, s);
+      at = { x: g.x, y: g.y, ...PALETTE_SIZE };
+    } else {
+      at = awayFromDock(d, home, { w: r.w, h: r.h }, { w: r.w, h: r.h }, 8);
+    }
+    if (rectsOverlap(at, bar)) return false;
     await win.setPosition({ x: roundHalfUp(at.x * s), y: roundHalfUp(at.y * s), physical: true }, label);
     return true;
   }
