@@ -11,6 +11,7 @@ import unittest
 from mirvane_e2e import (
     ProgramTestCase, click_at, menu_shown, move_pointer, poll, popup_windows, press_at, read_settings,
     release_button, screen_point, settled_point, stacking, window_rect, write_json, write_settings, xdotool,
+    xprop,
 )
 from window_records import record
 
@@ -44,6 +45,12 @@ TARGETS = [
 ]
 
 
+def menu_windows():
+    """The program's pop-up windows but its tooltips: the pointer resting on a named dock button
+    brings the engine's tooltip, which is a pop-up window too but no menu."""
+    return {w for w in popup_windows() if "_NET_WM_WINDOW_TYPE_TOOLTIP" not in xprop(w, "_NET_WM_WINDOW_TYPE")}
+
+
 class RightClicks(ProgramTestCase):
     @classmethod
     def prepare(cls, app):
@@ -67,9 +74,9 @@ class RightClicks(ProgramTestCase):
     @staticmethod
     def close_menus():
         # A menu left open takes the pointer and the keys from everything after it.
-        if popup_windows():
+        if menu_windows():
             xdotool("key", "Escape", check=False)
-            poll(lambda: not popup_windows(), what="the engine's menu closed")
+            poll(lambda: not menu_windows(), what="the engine's menu closed")
 
     def right_click(self, label, selector, in_page):
         look = self.app.run_in_page if in_page else self.app.run
@@ -84,7 +91,7 @@ class RightClicks(ProgramTestCase):
                 try:
                     self.right_click(label, selector, in_page)
                     with self.assertRaises(TimeoutError, msg=f"the engine's menu over {label!r}"):
-                        poll(popup_windows, timeout=1.5, what="a menu window")
+                        poll(menu_windows, timeout=1.5, what="a menu window")
                 finally:
                     self.close_menus()
 
@@ -102,7 +109,7 @@ class RightClicks(ProgramTestCase):
                            "the companion lies above the dock")
         click_at(bx, by, button=3, env=app._env)
         poll(lambda: menu_shown(app), what="the dock's own menu")
-        self.assertEqual(popup_windows(), set(), "no engine menu")
+        self.assertEqual(menu_windows(), set(), "no engine menu")
 
     def test_c_the_character_drags_its_window(self):
         # Where the character is drawn, the window takes the pointer: a press on it moves the
