@@ -177,6 +177,8 @@ class FacilityHost {
   virtual const manifest::Identity& identity() const = 0;
   virtual const Opener& opener() const = 0;
   virtual Result<Autostart> autostart() const = 0;
+  // How the shell's boxes and choosers speak and look now: the settings' language and theme.
+  virtual BoxLook settings_look() const { return {}; }
 };
 
 using FacilityHandler = void (*)(FacilityHost& host, FacilityCall& call);

@@ -610,21 +610,30 @@ struct ShellSignals {
     return TRUE;
   }
 
+  // A <select>'s pop-up is the engine's own GTK menu: it takes the settings' theme, as the
+  // shell's boxes do, and the engine goes on to show it.
+  static gboolean on_option_menu(WebKitWebView*, WebKitOptionMenu*, GdkEvent*, GdkRectangle*, gpointer data) {
+    apply_box_theme(static_cast<WebWindow*>(data)->shell->settings_look());
+    return FALSE;
+  }
+
   static gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
     auto* w = static_cast<WebWindow*>(data);
     if (!w->shell->has_facility(Facility::Dialogs)) return FALSE;
     auto type = webkit_script_dialog_get_dialog_type(dialog);
     if (type != WEBKIT_SCRIPT_DIALOG_ALERT && type != WEBKIT_SCRIPT_DIALOG_CONFIRM) return FALSE;
     webkit_script_dialog_ref(dialog);
-    std::string title = w->record.title;
+    // The program's name, as on the boxes the pages ask for (facility_calls.cpp says why).
+    const std::string& title = w->shell->identity().product_name;
     std::string message = webkit_script_dialog_get_message(dialog);
+    const BoxLook look = w->shell->settings_look();
     if (type == WEBKIT_SCRIPT_DIALOG_ALERT) {
-      show_message(w->window, title, message, MessageKind::Info, [dialog] {
+      show_message(w->window, title, message, MessageKind::Info, look, [dialog] {
         webkit_script_dialog_close(dialog);
         webkit_script_dialog_unref(dialog);
       });
     } else {
-      w->page_dialogs.add(show_confirm(w->window, title, message, [dialog](bool ok) {
+      w->page_dialogs.add(show_confirm(w->window, title, message, look, [dialog](bool ok) {
         webkit_script_dialog_confirm_set_confirmed(dialog, ok);
         webkit_script_dialog_close(dialog);
         webkit_script_dialog_unref(dialog);
@@ -750,6 +759,7 @@ void GtkShell::attach_view_signals(WebWindow* w) {
     g_signal_connect(w->view, pointer, G_CALLBACK(&ShellSignals::on_pointer_while_frame), w);
   g_signal_connect(w->view, "script-dialog", G_CALLBACK(&ShellSignals::on_script_dialog), w);
   g_signal_connect(w->view, "context-menu", G_CALLBACK(&ShellSignals::on_context_menu), w);
+  g_signal_connect(w->view, "show-option-menu", G_CALLBACK(&ShellSignals::on_option_menu), w);
   g_signal_connect_after(w->view, "size-allocate", G_CALLBACK(&ShellSignals::on_view_resized), w);
   g_signal_connect_after(w->view, "draw", G_CALLBACK(&ShellSignals::on_view_draw), w);
   attach_page_recovery(w);
