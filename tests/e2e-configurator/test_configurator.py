@@ -515,11 +515,12 @@ class Companion(ProgramTestCase):
     def test_b_a_drag_saves_the_new_position(self):
         wid = self.app.x_window("companion")
         geometry = dict(line.split("=") for line in xdotool("getwindowgeometry", "--shell", wid).splitlines())
-        x, y = int(geometry["X"]) + 150, int(geometry["Y"]) + 12
+        # On the character: the window takes the pointer only where it is drawn.
+        x, y = int(geometry["X"]) + 150, int(geometry["Y"]) + 186
         before = window_rect(wid)[:2]
         press_at(x, y)
-        # The strip hands the drag to the window manager (the page asks for a move), which takes
-        # the pointer a moment later: the first step is sent again until the window follows it.
+        # The character hands the drag to the window manager (the page asks for a move), which
+        # takes the pointer a moment later: the first step is sent again until the window follows.
         moved = [0]
 
         def follows():
