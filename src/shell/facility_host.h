@@ -28,6 +28,7 @@
 #include "shell/facilities/dialogs.h"
 #include "shell/facilities/opener.h"
 #include "shell/invoke.h"
+#include "shell/portable/drawn_shape.h"
 #include "shell/portable/fresh_frames.h"
 #include "shell/shell.h"
 
@@ -74,6 +75,10 @@ struct FreshView {
   GdkWindow* held = nullptr;  // frozen until the picture comes, or is late
   guint wait_timeout = 0;     // the picture asked for last is late, then given up
   bool own_redraw = false;    // the shell, not the engine, is invalidating the view
+  // The window takes the pointer only where its pictures have something drawn
+  // (EngineOptions::input_where_drawn), last given this input shape (logical pixels).
+  bool input_where_drawn = false;
+  std::optional<std::vector<ShapeRect>> input_shape;
   FreshView() = default;
   FreshView(const FreshView&) = delete;
   FreshView& operator=(const FreshView&) = delete;
@@ -161,6 +166,8 @@ class FacilityHost {
   virtual const manifest::Identity& identity() const = 0;
   virtual const Opener& opener() const = 0;
   virtual Result<Autostart> autostart() const = 0;
+  // How the shell's boxes and choosers speak and look now: the settings' language and theme.
+  virtual BoxLook settings_look() const { return {}; }
 };
 
 using FacilityHandler = void (*)(FacilityHost& host, FacilityCall& call);

@@ -115,6 +115,8 @@ class GtkShell final : public AppHandle,
   const manifest::Identity& identity() const override;
   const Opener& opener() const override;
   Result<Autostart> autostart() const override;
+  // The settings document as it is on disk now (startup_frame.cpp reads it).
+  BoxLook settings_look() const override;
 
   WebWindow* find(std::string_view label, std::uint64_t serial);
   template <typename T>

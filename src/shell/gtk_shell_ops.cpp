@@ -332,6 +332,7 @@ std::optional<std::vector<std::filesystem::path>> GtkShell::open_dialog(
   queue_.post([self = shared_from_this(), l = std::string(parent_label), options, promise] {
     WebWindow* w = self->find(l);
     auto dialog = show_open_dialog(w ? w->window : nullptr, options, OpenTarget::Files,
+                                   self->settings_look(),
                                    [promise](Out paths) { promise->set_value(std::move(paths)); });
     if (w) w->page_dialogs.add(std::move(dialog));
   });
@@ -347,7 +348,7 @@ std::optional<std::filesystem::path> GtkShell::save_dialog(std::string_view pare
   auto future = promise->get_future();
   queue_.post([self = shared_from_this(), l = std::string(parent_label), options, promise] {
     WebWindow* w = self->find(l);
-    auto dialog = show_save_dialog(w ? w->window : nullptr, options,
+    auto dialog = show_save_dialog(w ? w->window : nullptr, options, self->settings_look(),
                                    [promise](Out path) { promise->set_value(std::move(path)); });
     if (w) w->page_dialogs.add(std::move(dialog));
   });
