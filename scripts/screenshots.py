@@ -39,7 +39,7 @@ sys.path.insert(0, os.path.join(ROOT, "tests", "harness"))
 
 from mirvane_e2e import (  # noqa: E402
     Mirvane, RefusingFolder, client_list, end_process, move_pointer, open_dock_menu, pick_menu_item,
-    poll, real_click, web_processes_up, xprop, xwininfo,
+    poll, real_click, web_processes, web_processes_up, xprop, xwininfo,
 )
 from remote_standin import RemoteStandIn, host_path  # noqa: E402
 from window_records import RECORDS, label_of, record  # noqa: E402
@@ -475,6 +475,11 @@ def _pages_lost_then_a_second_start(app):
     pid = app.program_pids()[0]
     log = os.path.join(app.home, "webdriver.log")  # the program's standard error
     seen, killed = {}, set()
+    # The dock has drawn its page, so the web process it was drawn in has told the program who it
+    # is and may go at once; web_processes_up tells that of each one that takes its place.
+    for w in web_processes(pid):
+        killed.add(w)
+        os.kill(w, signal.SIGKILL)
 
     def kill_each_one():
         for p in web_processes_up(pid, seen):
