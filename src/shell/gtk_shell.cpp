@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "common/events.h"
+#include "fsutil/file_list.h"
+#include "fsutil/fsutil.h"
 #include "json/write.h"
 #include "shell/bridge_script.h"
 #include "shell/compat.h"
@@ -662,14 +664,15 @@ struct ShellSignals {
       j.begin_object();
       j.key("paths");
       j.begin_array();
-      if (gchar** list = gtk_selection_data_get_uris(sel)) {
-        for (gchar** u = list; *u; ++u) {
-          gchar* path = g_filename_from_uri(*u, nullptr, nullptr);
-          if (!path) continue;
-          j.string(path);
-          g_free(path);
+      // The list's bytes as sent, read as the clipboard's file lists are: GTK's own reading stops
+      // at the first NUL, which some file managers put between entries.
+      const gint length = gtk_selection_data_get_length(sel);
+      if (const guchar* bytes = gtk_selection_data_get_data(sel); bytes && length > 0) {
+        const std::string_view list(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length));
+        for (const std::string& path : fsutil::decode_uri_list(list)) {
+          // The page is given text: a path that is not UTF-8 cannot be named to it.
+          if (fsutil::is_valid_utf8(path)) j.string(path);
         }
-        g_strfreev(list);
       }
       j.end_array();
       j.end_object();
