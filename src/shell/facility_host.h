@@ -12,7 +12,6 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -81,15 +80,6 @@ struct FreshView {
   ~FreshView();
 };
 
-// The window's keys on their way to its page (window_closing.h): the engine hands a view its keys
-// one at a time, each once the page has taken the one before, so a close waits for them before it
-// asks the page for what it holds.
-struct KeyDrain {
-  bool since_drain = false;  // a key reached the view since the page last took them all
-  // One step per marker sent after the keys, oldest first; each runs once its marker is back.
-  std::deque<std::function<void()>> waiting;
-};
-
 struct WebWindow {
   GtkShell* shell = nullptr;  // for the signal handlers; the facility calls use their host
   std::string label;
@@ -114,7 +104,6 @@ struct WebWindow {
   PageDialogs page_dialogs;
   // On its way out (window_closing.h): its page is writing what it holds.
   bool closing = false;
-  KeyDrain keys;
   TestHooks hooks;
   // The last settled frame of the window's page, drawn over the view from the map until the
   // page says it has painted; null once live (and for every window but the one that keeps one).
