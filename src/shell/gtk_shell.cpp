@@ -300,16 +300,23 @@ void GtkShell::attach_view(WebWindow* w) {
       break;
     }
   }
+  const bool sound = std::find(engine_.sound_unasked.begin(), engine_.sound_unasked.end(),
+                               w->label) != engine_.sound_unasked.end();
+  WebKitWebsitePolicies* policies = webkit_website_policies_new_with_policies(
+      "autoplay", sound ? WEBKIT_AUTOPLAY_ALLOW : WEBKIT_AUTOPLAY_ALLOW_WITHOUT_SOUND, nullptr);
   GObject* view_obj;
   if (related) {
     view_obj = G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related,
                                      "user-content-manager", ucm, "settings", settings_,
+                                     "website-policies", policies,
                                      "is-controlled-by-automation", automation_, nullptr));
   } else {
     view_obj = G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_,
                                      "user-content-manager", ucm, "settings", settings_,
+                                     "website-policies", policies,
                                      "is-controlled-by-automation", automation_, nullptr));
   }
+  g_object_unref(policies);
   g_object_unref(ucm);
   w->view = WEBKIT_WEB_VIEW(view_obj);
   if (w->record.transparent) {
@@ -597,21 +604,38 @@ struct ShellSignals {
     return TRUE;
   }
 
+  // The engine's own menu (Back, Reload, Inspect Element, Open Frame in New Window) belongs to a
+  // browser: on any page of ours, or a page in its frame, a right click does what that page does
+  // with it, or nothing. The engine asks here only for a right click the page did not take.
+  static gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*,
+                                  WebKitHitTestResult*, gpointer) {
+    return TRUE;
+  }
+
+  // A <select>'s pop-up is the engine's own GTK menu: it takes the settings' theme, as the
+  // shell's boxes do, and the engine goes on to show it.
+  static gboolean on_option_menu(WebKitWebView*, WebKitOptionMenu*, GdkEvent*, GdkRectangle*, gpointer data) {
+    apply_box_theme(static_cast<WebWindow*>(data)->shell->settings_look());
+    return FALSE;
+  }
+
   static gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
     auto* w = static_cast<WebWindow*>(data);
     if (!w->shell->has_facility(Facility::Dialogs)) return FALSE;
     auto type = webkit_script_dialog_get_dialog_type(dialog);
     if (type != WEBKIT_SCRIPT_DIALOG_ALERT && type != WEBKIT_SCRIPT_DIALOG_CONFIRM) return FALSE;
     webkit_script_dialog_ref(dialog);
-    std::string title = w->record.title;
+    // The program's name, as on the boxes the pages ask for (facility_calls.cpp says why).
+    const std::string& title = w->shell->identity().product_name;
     std::string message = webkit_script_dialog_get_message(dialog);
+    const BoxLook look = w->shell->settings_look();
     if (type == WEBKIT_SCRIPT_DIALOG_ALERT) {
-      show_message(w->window, title, message, MessageKind::Info, [dialog] {
+      show_message(w->window, title, message, MessageKind::Info, look, [dialog] {
         webkit_script_dialog_close(dialog);
         webkit_script_dialog_unref(dialog);
       });
     } else {
-      w->page_dialogs.add(show_confirm(w->window, title, message, [dialog](bool ok) {
+      w->page_dialogs.add(show_confirm(w->window, title, message, look, [dialog](bool ok) {
         webkit_script_dialog_confirm_set_confirmed(dialog, ok);
         webkit_script_dialog_close(dialog);
         webkit_script_dialog_unref(dialog);
@@ -737,6 +761,8 @@ void GtkShell::attach_view_signals(WebWindow* w) {
                               "enter-notify-event"})
     g_signal_connect(w->view, pointer, G_CALLBACK(&ShellSignals::on_pointer_while_frame), w);
   g_signal_connect(w->view, "script-dialog", G_CALLBACK(&ShellSignals::on_script_dialog), w);
+  g_signal_connect(w->view, "context-menu", G_CALLBACK(&ShellSignals::on_context_menu), w);
+  g_signal_connect(w->view, "show-option-menu", G_CALLBACK(&ShellSignals::on_option_menu), w);
   g_signal_connect_after(w->view, "size-allocate", G_CALLBACK(&ShellSignals::on_view_resized), w);
   g_signal_connect_after(w->view, "draw", G_CALLBACK(&ShellSignals::on_view_draw), w);
   attach_page_recovery(w);

@@ -165,13 +165,14 @@ describe('editNote', () => {
 describe('tellNotSaved', () => {
   const at = '/home/ana/.local/share/com.mirvane.app/';
   const cause = 'Read-only file system (os error 30)';
+  // The common causes in the language (causes.ts), any other as the system said it.
   it.each<[string, { file: string; path: string; cause: string } | null, string | null]>([
     ['es', { file: 'config.json', path: `${at}config.json`, cause },
-      `No se pudo guardar tu configuración en ${at}config.json: ${cause}. El cambio se deshizo; los cambios se guardan de nuevo en cuanto se pueda escribir el archivo.`],
-    ['en', { file: 'palettes.json', path: `${at}palettes.json`, cause },
-      `Your palettes could not be saved to ${at}palettes.json: ${cause}. Mirvane keeps your changes and saves them as soon as the file can be written; closing the palette before then loses them.`],
-    ['ja', { file: 'notes.json', path: `/$&/notes.json`, cause },
-      `メモを /$&/notes.json に保存できませんでした: ${cause}。変更は保持され、ファイルに書き込めるようになりしだい保存されます。それまでにメモのウィンドウを閉じると、変更は失われます。`],
+      `No se pudo guardar tu configuración en ${at}config.json: el sistema de archivos es de solo lectura (error 30). El cambio se deshizo; los cambios se guardan de nuevo en cuanto se pueda escribir el archivo.`],
+    ['en', { file: 'palettes.json', path: `${at}palettes.json`, cause: 'Is a directory (os error 21)' },
+      `Your palettes could not be saved to ${at}palettes.json: Is a directory (os error 21). Mirvane keeps your changes and saves them as soon as the file can be written; closing the palette before then loses them.`],
+    ['ja', { file: 'notes.json', path: `/$&/notes.json`, cause: 'No space left on device (os error 28)' },
+      `メモを /$&/notes.json に保存できませんでした: ディスクの空き容量がありません（エラー 28）。変更は保持され、ファイルに書き込めるようになりしだい保存されます。それまでにメモのウィンドウを閉じると、変更は失われます。`],
     ['en', { file: 'other.json', path: '/x', cause }, null],
     ['en', null, null],
   ])('in %s, %j: one message box', async (language, payload, message) => {

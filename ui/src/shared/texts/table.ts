@@ -10,7 +10,8 @@
 // - `files.settingsSetAside` and `files.palettesSetAside` carry "{path}", which the dock replaces
 //   by where the damaged file was set aside; `files.settingsNotSaved`, `files.palettesNotSaved`
 //   and `files.notesNotSaved` carry "{path}" and "{cause}", the file a save failed to write and
-//   the system's reason;
+//   the system's reason; the `files.cause…` texts say the common reasons in the language and
+//   carry "{code}", the system's error number (`causeText`, causes.ts);
 // - `teclado.hintAdd` wraps the word of the Add button (`configurator.add`) in "**": the view
 //   shows it in bold, without the marks (`emphasisParts`).
 
@@ -271,6 +272,10 @@ const es = {
       'No se pudieron guardar tus paletas en {path}: {cause}. Mirvane conserva tus cambios y los guarda en cuanto se pueda escribir el archivo; si cierras la paleta antes, se pierden.',
     notesNotSaved:
       'No se pudieron guardar tus notas en {path}: {cause}. Mirvane conserva tus cambios y los guarda en cuanto se pueda escribir el archivo; si cierras sus ventanas antes, se pierden.',
+    causeReadOnly: 'el sistema de archivos es de solo lectura (error {code})',
+    causeNoSpace: 'no queda espacio en el disco (error {code})',
+    causeNoPermission: 'no tienes permiso para escribir ahí (error {code})',
+    causeNotFound: 'no se encuentra el archivo o su carpeta (error {code})',
   },
 };
 
@@ -527,6 +532,10 @@ const en: TextTree = {
       'Your palettes could not be saved to {path}: {cause}. Mirvane keeps your changes and saves them as soon as the file can be written; closing the palette before then loses them.',
     notesNotSaved:
       'Your notes could not be saved to {path}: {cause}. Mirvane keeps your changes and saves them as soon as the file can be written; closing their windows before then loses them.',
+    causeReadOnly: 'the file system is read-only (error {code})',
+    causeNoSpace: 'there is no space left on the disk (error {code})',
+    causeNoPermission: 'you have no permission to write there (error {code})',
+    causeNotFound: 'the file or its folder cannot be found (error {code})',
   },
 };
 
@@ -779,6 +788,10 @@ const ja: TextTree = {
       'パレットを {path} に保存できませんでした: {cause}。変更は保持され、ファイルに書き込めるようになりしだい保存されます。それまでにパレットを閉じると、変更は失われます。',
     notesNotSaved:
       'メモを {path} に保存できませんでした: {cause}。変更は保持され、ファイルに書き込めるようになりしだい保存されます。それまでにメモのウィンドウを閉じると、変更は失われます。',
+    causeReadOnly: 'ファイルシステムが読み取り専用です（エラー {code}）',
+    causeNoSpace: 'ディスクの空き容量がありません（エラー {code}）',
+    causeNoPermission: 'そこに書き込む権限がありません（エラー {code}）',
+    causeNotFound: 'ファイルまたはそのフォルダーが見つかりません（エラー {code}）',
   },
 };
 
