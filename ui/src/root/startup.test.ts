@@ -180,6 +180,18 @@ describe('tellNotSaved', () => {
     await tellNotSaved(app, app.log, payload);
     expect(app.fake.callsOf('plugin:dialog|message')).toEqual(message === null ? [] : [{ message, kind: 'error' }]);
   });
+
+  it.each<[string, string, string]>([
+    ['es', 'config.json', 'No se pudo leer tu configuración en /d/config.json: Is a directory (os error 21). Hasta que se pueda leer, ningún cambio se guarda y cada uno se deshace.'],
+    ['en', 'palettes.json', 'Your palettes could not be read from /d/palettes.json: Is a directory (os error 21). Mirvane keeps your changes and saves them, with what the file holds, as soon as it can be read and written; closing the palette before then loses them.'],
+    ['ja', 'notes.json', 'メモを /d/notes.json から読み込めませんでした: Is a directory (os error 21)。変更は保持され、ファイルを読み書きできるようになりしだい、ファイルの内容と合わせて保存されます。それまでにメモのウィンドウを閉じると、変更は失われます。'],
+  ])('a read that failed, in %s, of %s: one message box naming the file and the cause', async (language, file, message) => {
+    const app = mainWindow({ version: 1 });
+    app.store.set({ language });
+    await tellNotSaved(app, app.log, { file, path: `/d/${file}`, cause: 'Is a directory (os error 21)' }, 'read');
+    expect(app.fake.callsOf('plugin:dialog|message')).toEqual([{ message, kind: 'error' }]);
+    expect(app.log.lines.map((l) => l.text)).toEqual([`${file} not read at /d/${file}:`]);
+  });
 });
 
 describe('tellSetAside', () => {
@@ -194,7 +206,9 @@ describe('tellSetAside', () => {
     // A folder's name is taken as it is, never as a replacement pattern.
     ['en', { file: 'config.json', path: "/home/a$&b$'/c$`.json" },
       "Your settings could not be read: the file was damaged. It was kept aside as /home/a$&b$'/c$`.json, and Mirvane goes on with the default settings."],
-    ['en', { file: 'notes.json', path: `${at}notes.corrupt-1.json` }, null],
+    ['en', { file: 'notes.json', path: `${at}notes.corrupt-1.json` },
+      `Your notes could not be read: the file was damaged. It was kept aside as ${at}notes.corrupt-1.json, and the notes start empty.`],
+    ['en', { file: 'other.json', path: `${at}other.corrupt-1.json` }, null],
     ['en', null, null],
   ])('in %s, %j: one message box', async (language, payload, message) => {
     const app = mainWindow({ version: 1 });

@@ -7,10 +7,10 @@
 //
 // Markup and placeholders are kept to a few texts that their callers rely on:
 // - `sistema.huntKeyInvalid` carries "{key}", which the palette replaces by the configured key;
-// - `files.settingsSetAside` and `files.palettesSetAside` carry "{path}", which the dock replaces
-//   by where the damaged file was set aside; `files.settingsNotSaved`, `files.palettesNotSaved`
-//   and `files.notesNotSaved` carry "{path}" and "{cause}", the file a save failed to write and
-//   the system's reason;
+// - `files.settingsSetAside`, `files.palettesSetAside` and `files.notesSetAside` carry "{path}",
+//   which the dock replaces by where the damaged file was set aside; the `files.*NotSaved` and
+//   `files.*NotRead` texts carry "{path}" and "{cause}", the file a save failed to write or a
+//   read failed to read, and the system's reason;
 // - `teclado.hintAdd` wraps the word of the Add button (`configurator.add`) in "**": the view
 //   shows it in bold, without the marks (`emphasisParts`).
 
@@ -271,6 +271,14 @@ const es = {
       'No se pudieron guardar tus paletas en {path}: {cause}. Mirvane conserva tus cambios y los guarda en cuanto se pueda escribir el archivo; si cierras la paleta antes, se pierden.',
     notesNotSaved:
       'No se pudieron guardar tus notas en {path}: {cause}. Mirvane conserva tus cambios y los guarda en cuanto se pueda escribir el archivo; si cierras sus ventanas antes, se pierden.',
+    notesSetAside:
+      'No se pudieron leer tus notas: el archivo estaba dañado. Se guardó aparte como {path} y las notas empiezan vacías.',
+    settingsNotRead:
+      'No se pudo leer tu configuración en {path}: {cause}. Hasta que se pueda leer, ningún cambio se guarda y cada uno se deshace.',
+    palettesNotRead:
+      'No se pudieron leer tus paletas en {path}: {cause}. Mirvane conserva tus cambios y los guarda junto con lo que tenga el archivo en cuanto se pueda leer y escribir; si cierras la paleta antes, se pierden.',
+    notesNotRead:
+      'No se pudieron leer tus notas en {path}: {cause}. Mirvane conserva tus cambios y los guarda junto con lo que tenga el archivo en cuanto se pueda leer y escribir; si cierras sus ventanas antes, se pierden.',
   },
 };
 
@@ -527,6 +535,14 @@ const en: TextTree = {
       'Your palettes could not be saved to {path}: {cause}. Mirvane keeps your changes and saves them as soon as the file can be written; closing the palette before then loses them.',
     notesNotSaved:
       'Your notes could not be saved to {path}: {cause}. Mirvane keeps your changes and saves them as soon as the file can be written; closing their windows before then loses them.',
+    notesSetAside:
+      'Your notes could not be read: the file was damaged. It was kept aside as {path}, and the notes start empty.',
+    settingsNotRead:
+      'Your settings could not be read from {path}: {cause}. Until it can be read, no change is saved and each one is undone.',
+    palettesNotRead:
+      'Your palettes could not be read from {path}: {cause}. Mirvane keeps your changes and saves them, with what the file holds, as soon as it can be read and written; closing the palette before then loses them.',
+    notesNotRead:
+      'Your notes could not be read from {path}: {cause}. Mirvane keeps your changes and saves them, with what the file holds, as soon as it can be read and written; closing their windows before then loses them.',
   },
 };
 
@@ -779,6 +795,14 @@ const ja: TextTree = {
       'パレットを {path} に保存できませんでした: {cause}。変更は保持され、ファイルに書き込めるようになりしだい保存されます。それまでにパレットを閉じると、変更は失われます。',
     notesNotSaved:
       'メモを {path} に保存できませんでした: {cause}。変更は保持され、ファイルに書き込めるようになりしだい保存されます。それまでにメモのウィンドウを閉じると、変更は失われます。',
+    notesSetAside:
+      'メモのファイルが壊れていたため、読み込めませんでした。ファイルは {path} として別に保存し、メモは空から始まります。',
+    settingsNotRead:
+      '設定を {path} から読み込めませんでした: {cause}。読み込めるようになるまで、変更は保存されず、そのつど取り消されます。',
+    palettesNotRead:
+      'パレットを {path} から読み込めませんでした: {cause}。変更は保持され、ファイルを読み書きできるようになりしだい、ファイルの内容と合わせて保存されます。それまでにパレットを閉じると、変更は失われます。',
+    notesNotRead:
+      'メモを {path} から読み込めませんでした: {cause}。変更は保持され、ファイルを読み書きできるようになりしだい、ファイルの内容と合わせて保存されます。それまでにメモのウィンドウを閉じると、変更は失われます。',
   },
 };
 
