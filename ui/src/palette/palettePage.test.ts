@@ -58,6 +58,15 @@ async function windowOn(file: DocumentFile, mode: PaletteMode): Promise<Window> 
   return w;
 }
 
+// The windows once each page has loaded its document.
+async function loaded(windows: Window[]): Promise<Window[]> {
+  for (let i = 0; i < 20 && windows.some((w) => w.page.document.documentElement.dataset.loaded !== '1'); i++) {
+    await settle();
+    for (const w of windows) while (w.page.deliver()) await settle();
+  }
+  return windows;
+}
+
 // What a window's page shows of the first palette: its name and its colours.
 function shown(w: Window): { name: string; colors: string[] } {
   const d = w.page.document;
@@ -129,12 +138,8 @@ async function run(ground: Ground, choices: number[]): Promise<Run> {
   const file = new DocumentFile({ load: 'load_palettes', save: 'save_palettes', changed: PALETTES_CHANGED, updated: 'palettes-updated' },
     structuredClone(FILE));
   if (ground === 'unreadable') file.refuse('Is a directory (os error 21)', true);
-  const windows = [await windowOn(file, 'main'), await windowOn(file, 'pod'), await windowOn(file, 'pin')];
+  const windows = await loaded([await windowOn(file, 'main'), await windowOn(file, 'pod'), await windowOn(file, 'pin')]);
   const [palette, collector] = windows;
-  for (let i = 0; i < 20 && windows.some((w) => w.page.document.documentElement.dataset.loaded !== '1'); i++) {
-    await settle();
-    for (const w of windows) while (w.page.deliver()) await settle();
-  }
   file.hold();
   if (ground === 'refusing') file.refuse('Read-only file system (os error 30)');
   const steps = [
@@ -202,4 +207,38 @@ describe('three palette windows over one palettes file', () => {
     });
     expect(runs).toBeGreaterThan(1);
   }, 600_000);
+});
+
+describe('a click under way in a palette window', () => {
+  // A press on a selected colour's ✕ while something would draw the page anew: the ✕ pressed
+  // stays what the release lands on, so the click removes the colour.
+  it.each<[string, (palette: Window, collector: Window) => Promise<void>, string[]]>([
+    ['the notice going', async () => void (await vi.advanceTimersByTimeAsync(1800)), [B, C, D]],
+    ["another window's removal coming in", async (palette, collector) => {
+      removal(D)(collector);
+      await settle();
+      while (palette.page.deliver()) await settle();
+    }, [B, C]],
+  ])('keeps the element pressed through %s', async (_name, meanwhile, colors) => {
+    const file = new DocumentFile({ load: 'load_palettes', save: 'save_palettes', changed: PALETTES_CHANGED, updated: 'palettes-updated' },
+      structuredClone(FILE));
+    const [palette, collector] = await loaded([await windowOn(file, 'main'), await windowOn(file, 'pod')]);
+    // A picked again: selected, with the notice that it is there already.
+    pick(A)(palette!);
+    await settle();
+    while (palette!.page.deliver()) await settle();
+    expect(palette!.page.document.querySelector('.toast')).not.toBeNull();
+    const x = palette!.page.document.querySelector(`.sw[aria-label="${A}"] .x`)!;
+    click(palette!, `.sw[aria-label="${A}"] .x`, 'mousedown');
+    await meanwhile(palette!, collector!);
+    expect(x.isConnected).toBe(true);
+    click(palette!, `.sw[aria-label="${A}"] .x`, 'mouseup');
+    click(palette!, `.sw[aria-label="${A}"] .x`);
+    for (let i = 0; i < 5; i++) {
+      await file.drain(settle);
+      for (const w of [palette!, collector!]) while (w.page.deliver()) await settle();
+    }
+    expect((file.doc as typeof FILE).palettes[0]!.colors).toEqual(colors);
+    expect(shown(palette!).colors).toEqual(colors);
+  });
 });
