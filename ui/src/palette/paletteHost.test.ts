@@ -130,6 +130,19 @@ describe('the palettes over the file', () => {
     expect(s.app.fake.callsOf('save_palettes')[1]).toEqual({ data: withColors(6, '#BB0000'), base: withColors(5, '#AA0000', '#BB0000') });
   });
 
+  it('a document with nothing of another side merged in is written and passed on as it came', async () => {
+    const s = await host('pin');
+    await ready(s);
+    s.page.clear();
+    const odd = { rev: 99, who: 'a page of its own' };
+    change(s, DOC4, odd);
+    await settle();
+    expect(s.app.fake.callsOf('save_palettes')).toEqual([{ data: odd, base: DOC4 }]);
+    const other = { rev: 120, colors: ['#112233'] };
+    s.app.fake.deliver('palettes-updated', other);
+    expect(s.page.messages()).toEqual([{ type: 'mirvane-sync', data: other }]);
+  });
+
   it('another window\'s write is made on the change still waiting here, and the page is given it above its own revision', async () => {
     const s = await host('main');
     await ready(s);

@@ -54,7 +54,7 @@ export const PALETTES: DocumentKind<PalettesDocument> = {
   normal: normalPalettes,
   merge: mergePalettes,
   same: samePalettes,
-  stamp: (doc, known) => ({ ...doc, rev: Math.max(doc.rev, revisionOf(known) + 1) }),
+  stamp: (doc, known) => (revisionOf(doc) > revisionOf(known) ? doc : { ...doc, rev: revisionOf(known) + 1 }),
   // A write comes with a revision above the file's it was built on: one not above the file's as
   // this host knows it was written before it (or is this window's own).
   stale: (doc, known) => known !== null && doc.rev <= known.rev,

@@ -20,6 +20,8 @@
 //     never written: once a read succeeds, the changes made meanwhile are made on what it holds.
 //   - Whenever what the page should show is not what it sent (something of another's came in),
 //     `show` hands it `current`.
+//   - A document is held and written as it came (the page's, the file's) while nothing of another
+//     side was merged into it; it is read (`DocumentKind.normal`) only to compare and to merge.
 //
 // Threads: the window's script thread. `write` rejects with the cause when nothing could be
 // written (the changes wait); nothing else throws.
@@ -69,6 +71,15 @@ export class GuardedDocument<D> {
   private queue: Promise<unknown> = Promise.resolve();
 
   constructor(private readonly opts: GuardedOptions<D>) {}
+
+  // A document as the page reads it (null stays null); `normal` takes its own output as it is.
+  private norm(doc: D | null): D | null {
+    return doc === null ? null : this.opts.kind.normal(doc);
+  }
+
+  private same(a: D | null, b: D | null): boolean {
+    return this.opts.kind.same(this.norm(a), this.norm(b));
+  }
 
   // What the page should show; null before anything was read or made.
   get current(): D | null {
@@ -126,14 +137,14 @@ export class GuardedDocument<D> {
   change(base: unknown, data: unknown): boolean {
     const { kind } = this.opts;
     const mine = kind.normal(data);
-    const on = base === undefined ? this.pageHas : base === null ? null : kind.normal(base);
+    const on = base === undefined ? this.norm(this.pageHas) : base === null ? null : kind.normal(base);
     // The file unread: the changes are made on what the page started from.
     if (!this.dirty && this.known === undefined) this.origin = on;
-    const cur = this.now;
-    this.now = cur === null || kind.same(on, cur) ? mine : kind.merge(on, mine, cur);
+    const cur = this.norm(this.now);
+    this.now = cur === null || kind.same(on, cur) ? (data as D) : kind.merge(on, mine, cur);
     this.pageHas = mine;
-    this.dirty = !kind.same(this.now, this.origin);
-    return !kind.same(this.now, mine);
+    this.dirty = !this.same(this.now, this.origin);
+    return !this.same(this.now, mine);
   }
 
   // Writes the waiting changes, after the writes before it; resolves at once when none wait.
@@ -167,10 +178,11 @@ export class GuardedDocument<D> {
       }
       // A newer write heard meanwhile stands as the file's document.
       if (this.known !== known) continue;
-      this.known = { raw: doc, doc };
-      this.origin = doc;
+      const written = this.norm(doc);
+      this.known = { raw: doc, doc: written };
+      this.origin = written;
       if (this.now === made) this.now = doc;
-      this.dirty = !kind.same(this.now, doc);
+      this.dirty = !this.same(this.now, doc);
       return;
     }
   }
@@ -183,10 +195,10 @@ export class GuardedDocument<D> {
     const doc = raw === null || raw === undefined ? null : kind.normal(raw);
     this.known = { raw: raw ?? null, doc };
     const before = this.now;
-    this.now = this.dirty && this.now !== null ? kind.merge(this.origin, this.now, doc) : doc;
+    this.now = this.dirty && this.now !== null ? kind.merge(this.origin, this.norm(this.now)!, doc) : ((raw ?? null) as D | null);
     this.origin = doc;
-    this.dirty = this.now !== null && !kind.same(this.now, doc);
-    return !kind.same(before, this.now);
+    this.dirty = this.now !== null && !this.same(this.now, doc);
+    return !this.same(before, this.now);
   }
 
   private showNow(): void {
