@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets up, builds and starts the dock. On a machine without a display, run it under
-# tests/harness/session.sh (see README).
+# tests/harness/session.sh (see docs/testing.md).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh

@@ -13,6 +13,9 @@ creation records (tests/harness/window_records.py), placed side by side. It writ
     screen-<theme>-<lang>.png          the whole screen
     (scenes other than the first put their name in front: <scene>-<kind>-<theme>-<lang>.png)
 
+The kinds are the window kinds of tests/harness/window_records.py, `main` for the dock, and `box`
+for the shell's message box a scene's steps bring up (cut out with the window manager's frame).
+
 To show a new state, add a Scene to SCENES: the settings it starts on, the windows it opens,
 the steps it runs in them (page scripts or Python callables), the windows it captures, and the
 remote documents a loopback stand-in serves it (tests/harness/remote_standin.py; the test
@@ -26,6 +29,7 @@ import dataclasses
 import glob
 import json
 import os
+import signal
 import subprocess
 import sys
 import time
@@ -34,7 +38,8 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tests", "harness"))
 
 from mirvane_e2e import (  # noqa: E402
-    Mirvane, move_pointer, open_dock_menu, pick_menu_item, poll, real_click, xwininfo,
+    Mirvane, RefusingFolder, client_list, end_process, move_pointer, open_dock_menu, pick_menu_item,
+    poll, real_click, web_processes, web_processes_up, xprop, xwininfo,
 )
 from remote_standin import RemoteStandIn, host_path  # noqa: E402
 from window_records import RECORDS, label_of, record  # noqa: E402
@@ -45,10 +50,11 @@ LANGUAGES = ("es", "en", "ja")
 # Where each window goes: the screenshots lay the windows out side by side on a 2560 x 1440
 # screen, around the dock that the shell centres, so that each can be cut out of one picture
 # of the screen. The windows' views may still move or resize them (the picture shows where
-# they are when it is taken; overlaps are reported).
+# they are when it is taken; overlaps are reported). The context menu is not among them: it shows
+# only where the dock opens it, at a right click.
 LAYOUT = {
     "configurator": (20, 20), "palette": (840, 20), "notepad": (1404, 20),
-    "stikka": (1844, 20), "companion": (2164, 20), "contextmenu": (20, 560),
+    "stikka": (1844, 20), "companion": (2164, 20),
     "cajon": (290, 560), "recolector": (290, 808), "orlet": (578, 808),
 }
 
@@ -102,9 +108,10 @@ class Scene:
     """One state to photograph. `settings` is merged over base_settings; `open` lists the
     window kinds created from `main` after it has rendered; each step is (kind, page script)
     run in that window, or a callable given the running Mirvane; `capture` lists the kinds to
-    cut out (default: main and every opened window); `prepare` is called before the program
-    starts; `remote` gives the documents of the remote service by kind ("update", "support",
-    "feedback": a list of statuses to answer)."""
+    cut out (default: main and every opened window; BOX for the shell's message box); `prepare`
+    is called before the program starts; `remote` gives the documents of the remote service by
+    kind ("update", "support", "feedback": a list of statuses to answer). A step may append
+    callables to `app.shot_cleanups`, run once the pictures are taken, before the program stops."""
     name: str
     settings: dict = dataclasses.field(default_factory=dict)
     open: tuple = ()
@@ -116,6 +123,9 @@ class Scene:
     # Documents written beside the settings before the start: file name -> JSON value, or a
     # callable (theme, lang) -> that mapping.
     files: object = dataclasses.field(default_factory=dict)
+    # The data folder refuses every write (as a disk turned read-only) once the scene's windows
+    # have rendered, before its steps run.
+    refuse_writes: bool = False
 
     def kinds(self):
         return self.capture or ("main",) + tuple(self.open)
@@ -420,10 +430,80 @@ def _wait_pages_of(*kinds):
 
 _wait_pages = _wait_pages_of(*HOSTED)
 
+# ---- the shell's boxes ------------------------------------------------------------------------------
+
+BOX = "box"
+BOX_DOCK = {"configured": True, "buttons": EVERY_BUTTON_KIND[:6]}
+
+
+def program_box(app):
+    """The X id of the program's message box, once it is on screen: the program's one managed
+    window of the dialog type (a box is a transient of the program's whole window group, so it
+    names no window of its own)."""
+    pid = app.program_pids()[0]
+
+    def find():
+        return next((w for w in client_list() if xprop(w, "_NET_WM_PID").strip().endswith(f"= {pid}")
+                     and "_NET_WM_WINDOW_TYPE_DIALOG" in xprop(w, "_NET_WM_WINDOW_TYPE")), None)
+    return poll(find, what="the program's message box")
+
+
+def _ask_to_delete_note(app):
+    # The first note's delete button in the list; the page asks through its host's box.
+    app.run_in_page("notepad", "document.querySelector('.icon.danger').click()")
+    program_box(app)
+
+
+def _a_save_refused(app):
+    # A window's change of the settings, as the dock's menu makes one; the dock tells the failure.
+    app.change_settings("main", {"showNames": False})
+    program_box(app)
+
+
+def _program_says(path, text):
+    try:
+        with open(path, errors="replace") as f:
+            return text in f.read()
+    except FileNotFoundError:
+        return False
+
+
+def _pages_lost_then_a_second_start(app):
+    """Kills the pages' web process each time it is up until the program gives them up (its last
+    box), then starts the program again over the same folders: that start waits for the first to
+    end, which it does once the box is answered."""
+    pid = app.program_pids()[0]
+    log = os.path.join(app.home, "webdriver.log")  # the program's standard error
+    seen, killed = {}, set()
+    # The dock has drawn its page, so the web process it was drawn in has told the program who it
+    # is and may go at once; web_processes_up tells that of each one that takes its place.
+    for w in web_processes(pid):
+        killed.add(w)
+        os.kill(w, signal.SIGKILL)
+
+    def kill_each_one():
+        for p in web_processes_up(pid, seen):
+            if p not in killed:
+                killed.add(p)
+                os.kill(p, signal.SIGKILL)
+        return _program_says(log, "cannot be kept running")
+    poll(kill_each_one, timeout=90, interval=0.02, what="the program giving its pages up")
+    program_box(app)
+    env = dict(os.environ, **{var: os.path.join(app.home, sub) for var, sub in (
+        ("XDG_DATA_HOME", "data"), ("XDG_CACHE_HOME", "cache"), ("XDG_CONFIG_HOME", "config"))})
+    second_log = os.path.join(app.home, "second-start.log")
+    with open(second_log, "w") as out:
+        second = subprocess.Popen([app.binary], env=env, stdout=out, stderr=subprocess.STDOUT)
+    app.shot_cleanups.append(lambda: end_process(second))
+    poll(lambda: _program_says(second_log, "this start waits for it to end"), what="the second start waiting")
+
 
 SCENES = [
-    # Every window kind at rest; a first run's dock (nothing configured yet).
-    Scene("", open=tuple(RECORDS), files=hosted_documents),
+    # Every window kind at rest; a first run's dock (nothing configured yet) with its menu opened
+    # by a right click, as the user opens it: a menu window made by anyone else draws nothing until
+    # the dock sends it what to show.
+    Scene("", open=tuple(k for k in RECORDS if k != "contextmenu"), files=hosted_documents,
+          steps=(_right_click(".ghost-btn"),), capture=("main",) + tuple(RECORDS)),
     # The dock with a button of every kind.
     Scene("dock-buttons", settings={"configured": True, "buttons": EVERY_BUTTON_KIND}),
     # The drawer with entries of every kind, one of them on the dock, as rows and as icons; its
@@ -513,6 +593,15 @@ SCENES = [
     Scene("companion", open=("companion",), capture=("companion",)),
     # The installed pages in their hosts, with notes and palettes of a user.
     Scene("hosts", open=HOSTED, files=hosted_documents, steps=(_wait_pages,), capture=HOSTED),
+    # The shell's boxes: the notes page asking before it deletes a note; the dock telling that the
+    # settings could not be saved (the data folder refuses writes); the last box of a program whose
+    # pages could not be kept running, up while a second start waits for that program to end.
+    Scene("notes-delete", open=("notepad",), files=hosted_documents,
+          steps=(_wait_pages_of("notepad"), _ask_to_delete_note), capture=("notepad", BOX)),
+    Scene("not-saved", settings=BOX_DOCK, refuse_writes=True,
+          steps=(_a_save_refused,), capture=("main", BOX)),
+    Scene("start-while-ending", settings=BOX_DOCK, steps=(_pages_lost_then_a_second_start,),
+          capture=(BOX,)),
     # The notes window editing a note; the palette with a colour selected and its own picker open.
     Scene("hosts-edit", open=("notepad", "palette"), files=hosted_documents,
           steps=(_wait_pages_of("notepad", "palette"), _EDIT_FIRST_NOTE, _open_colour_picker),
@@ -563,6 +652,20 @@ def rect_of(app, label):
     info = xwininfo(app.x_window(label))
     return (int(info["Absolute upper-left X"]), int(info["Absolute upper-left Y"]),
             int(info["Width"]), int(info["Height"]))
+
+
+def framed_rect(window):
+    """A managed window's rectangle with the frame the window manager drew round it (a box's
+    title and buttons are the window manager's): its own grown by _NET_FRAME_EXTENTS."""
+    info = xwininfo(window)
+    x, y, w, h = (int(info[k]) for k in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
+    extents = xprop(window, "_NET_FRAME_EXTENTS")
+    left, right, top, bottom = (int(v) for v in extents.split("=", 1)[1].split(",")) if "=" in extents else (0,) * 4
+    return (x - left, y - top, w + left + right, h + top + bottom)
+
+
+def rect_for(app, kind):
+    return framed_rect(program_box(app)) if kind == BOX else rect_of(app, label_of(kind))
 
 
 def overlaps(a, b):
@@ -620,8 +723,10 @@ def shoot(scene, theme, lang, out_dir, binary, marked, notes, build):
     prefix = f"{scene.name}-" if scene.name else ""
     remote = standin_for(scene, build)
     app = Mirvane(binary=binary, env=remote.env if remote else None)
+    app.shot_cleanups = []
     folder = os.path.join(app.home, "data", "com.mirvane.app")
     os.makedirs(folder, exist_ok=True)
+    guard = RefusingFolder(folder) if scene.refuse_writes else None
     settings = dict(base_settings(theme, lang), **open_windows_settings(scene.open))
     settings.update(scene.settings)
     if scene.prepare:
@@ -643,6 +748,8 @@ def shoot(scene, theme, lang, out_dir, binary, marked, notes, build):
             open_window(app, kind, lang)
         for kind in scene.open:
             wait_rendered(app, label_of(kind), marked)
+        if guard:
+            guard.refuse()
         # A hidden window draws no frames: the frames are waited for once it is shown.
         for step in scene.steps:
             if callable(step):
@@ -651,24 +758,31 @@ def shoot(scene, theme, lang, out_dir, binary, marked, notes, build):
                 kind, script = step
                 app.run(label_of(kind), script)
         move_pointer(0, 0)  # off the windows a step clicked in, with their hover states
-        for kind in scene.kinds():
+        windows = [kind for kind in scene.kinds() if kind != BOX]
+        for kind in windows:
             if kind != "main" and ensure_shown(app, label_of(kind)):
                 notes.add(f"{kind}: shown by the screenshot driver (its view did not show it)")
-        for kind in scene.kinds():
+        for kind in windows:
             app.run_async(label_of(kind), _TWO_FRAMES)
         time.sleep(SETTLE_S)
 
-        rects = {kind: rect_of(app, label_of(kind)) for kind in scene.kinds()}
+        rects = {kind: rect_for(app, kind) for kind in scene.kinds()}
         screen = os.path.join(out_dir, f"{prefix}screen-{theme}-{lang}.png")
         capture_screen(screen)
         for kind, rect in rects.items():
-            others = [k for k, r in rects.items() if k != kind and overlaps(rect, r)]
+            # A box lies over the window that asked for it, as the user sees it.
+            others = [k for k, r in rects.items()
+                      if k != kind and BOX not in (k, kind) and overlaps(rect, r)]
             if others:
                 notes.add(f"{prefix}{kind}: overlapped by {', '.join(others)}; its picture "
                           f"shows them too (adjust the layout in RECORDS)")
             crop(screen, rect, os.path.join(out_dir, f"{prefix}{kind}-{theme}-{lang}.png"))
         return len(rects) + 1
     finally:
+        for cleanup in app.shot_cleanups:
+            cleanup()
+        if guard:
+            guard.close()
         app.stop()
         if remote:
             remote.close()

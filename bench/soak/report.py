@@ -5,7 +5,7 @@ process tree (run.sh) and the driver's tallies (driver.py).
 Warm-up: the first half of the side windows opened, and at least the first WARM_WINDOWS and the
 first minute (a quarter of a shorter run). The engine's processes keep growing for a long while
 in any program of the engine's (its caches, code compiled as pages run, the allocator's arenas
-that each new thread may add), less and less with each window: a 30-minute run (README.md, "The
+that each new thread may add), less and less with each window: a 30-minute run (docs/testing.md, "The
 soak") grew them by some 200 KiB a window at first, 30 after 300 windows, 17 after 900 and
 hardly more than the bare engine after 1,300. How long that takes follows the windows opened,
 not the time, and a busy machine opens fewer a minute: the second half of a run of enough
@@ -19,7 +19,7 @@ resident memory, some 150 MiB while it runs, is shown apart, since a minute's me
 long the companion happened to be open in it. Each of the two, the program's process and the
 engine's processes, is judged by how much its resident memory grows per side window opened (the
 slope of a straight line fitted to every sample against the windows opened so far), beyond what
-the bare engine keeps for every view made and closed in any program (ENGINE_FLOOR_KIB; README.md
+the bare engine keeps for every view made and closed in any program (ENGINE_FLOOR_KIB; docs/testing.md
 says how it was measured). PSS, shown beside it, is not judged, since it moves whenever other
 programs map the same libraries.
 

@@ -121,8 +121,8 @@ constexpr auto kRows = sorted_rows(std::array{
     row<&in::do_simulate_key>("do_simulate_key", Mode::main, App{"app"}, Text{"key"}),
     row<&in::do_simulate_keys>("do_simulate_keys", Mode::main, App{"app"}, TextList{"keys"},
                                OptText{"windowLabel"}),
-    row<&in::do_simulate_media>("do_simulate_media", Mode::main, Text{"action"}),
-    row<&in::do_simulate_mouse>("do_simulate_mouse", Mode::main, Text{"action"}),
+    row<&in::do_simulate_media>("do_simulate_media", Mode::main, App{"app"}, Text{"action"}),
+    row<&in::do_simulate_mouse>("do_simulate_mouse", Mode::main, App{"app"}, Text{"action"}),
     // Magnifier and colour picker
     row<&lu::lupa_start>("lupa_start", Mode::task, App{"appHandle"}, I32{"x"}, I32{"y"},
                          I32{"w"}, I32{"h"}, Flag{"once"}, OptText{"target"}),

@@ -30,7 +30,12 @@ namespace {
 // out, whose close goes on after the page's bounded answer, and the engine ends the stalled
 // process once its view is gone. Can go once the engine hands those over without waiting for
 // its main thread.
-const shell::EngineOptions kEngine{.own_web_process = {"companion"}};
+// The dock's timers and alarms beep when their time comes, whether or not anyone has clicked
+// since the start; no other page of ours makes sound. The companion's window is larger than its
+// character, and may lie over the dock: only the character takes the pointer.
+const shell::EngineOptions kEngine{.own_web_process = {"companion"},
+                                   .sound_unasked = {"main"},
+                                   .input_where_drawn = {"companion"}};
 
 Result<void> run_on_sized_thread(std::size_t stack_bytes, std::function<void()> job) {
   return run_on_thread({.stack_bytes = stack_bytes}, std::move(job));

@@ -211,11 +211,10 @@ Claimed claim_or_hand_over(const shell::FolderEnvironment& env) {
   switch (plan.what) {
     case shell::Start::Run: return Claimed{true, 0, plan.fd};
     case shell::Start::HandedOver: return Claimed{false, 0, -1};
-    case shell::Start::Refuse: return Claimed{false, kStartupFailure, -1};
-    case shell::Start::RunUnguarded:
-    case shell::Start::Retry: break;
+    case shell::Start::Refuse:
+    case shell::Start::Retry: break;  // never planned
   }
-  return {};
+  return Claimed{false, kStartupFailure, -1};
 }
 
 }  // namespace

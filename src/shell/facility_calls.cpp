@@ -95,7 +95,7 @@ bool dialog_options(FacilityCall& c, DialogOptions& out) {
   return true;
 }
 
-void dialog_open(FacilityHost&, FacilityCall& c) {
+void dialog_open(FacilityHost& host, FacilityCall& c) {
   DialogOptions options;
   if (!dialog_options(c, options)) return;
   auto directory = arg_bool(c.args, "directory");
@@ -103,7 +103,7 @@ void dialog_open(FacilityHost&, FacilityCall& c) {
   const bool multiple = options.multiple;
   const OpenTarget target = directory->value_or(false) ? OpenTarget::Folders : OpenTarget::Files;
   c.caller->page_dialogs.add(show_open_dialog(
-      c.caller->window, options, target,
+      c.caller->window, options, target, host.settings_look(),
       [r = c.responder, multiple](std::optional<std::vector<std::filesystem::path>> paths) {
         if (!paths || paths->empty()) return r->resolve("null");
         if (!multiple) return r->resolve(json::quote(paths->front().string()));
@@ -115,18 +115,20 @@ void dialog_open(FacilityHost&, FacilityCall& c) {
       }));
 }
 
-void dialog_save(FacilityHost&, FacilityCall& c) {
+void dialog_save(FacilityHost& host, FacilityCall& c) {
   DialogOptions options;
   if (!dialog_options(c, options)) return;
   c.caller->page_dialogs.add(show_save_dialog(
-      c.caller->window, options, [r = c.responder](std::optional<std::filesystem::path> p) {
+      c.caller->window, options, host.settings_look(), [r = c.responder](std::optional<std::filesystem::path> p) {
         r->resolve(p ? json::quote(p->string()) : "null");
       }));
 }
 
 // `buttons` "okCancel" asks a question (the confirmation box, answered true for OK only), which
 // goes with its page; a box with OK alone answers null and stays, as the news it tells does.
-void dialog_message(FacilityHost&, FacilityCall& c) {
+// Without a title the box bears the program's name: the asking window's title is long enough to
+// be cut in a box's title bar, and stays in the language it was opened in.
+void dialog_message(FacilityHost& host, FacilityCall& c) {
   auto message = arg_string(c.args, "message");
   auto title = arg_string(c.args, "title");
   auto kind = arg_string(c.args, "kind");
@@ -135,16 +137,17 @@ void dialog_message(FacilityHost&, FacilityCall& c) {
   const std::string b = buttons->value_or("ok");
   if (b != "ok" && b != "okCancel")
     return c.responder->reject("invalid argument `buttons`: expected \"ok\" or \"okCancel\"");
-  const std::string t = title->value_or(c.caller->record.title);
+  const std::string t = title->value_or(host.identity().product_name);
+  const BoxLook look = host.settings_look();
   if (b == "okCancel") {
-    c.caller->page_dialogs.add(show_confirm(c.caller->window, t, message->value_or(""),
+    c.caller->page_dialogs.add(show_confirm(c.caller->window, t, message->value_or(""), look,
                                             [r = c.responder](bool ok) { resolve_bool_to(*r, ok); }));
     return;
   }
   MessageKind k = MessageKind::Info;
   if (kind->value_or("") == "warning") k = MessageKind::Warning;
   if (kind->value_or("") == "error") k = MessageKind::Error;
-  show_message(c.caller->window, t, message->value_or(""), k,
+  show_message(c.caller->window, t, message->value_or(""), k, look,
                [r = c.responder] { r->resolve("null"); });
 }
 

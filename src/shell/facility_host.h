@@ -12,7 +12,6 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -29,6 +28,7 @@
 #include "shell/facilities/dialogs.h"
 #include "shell/facilities/opener.h"
 #include "shell/invoke.h"
+#include "shell/portable/drawn_shape.h"
 #include "shell/portable/fresh_frames.h"
 #include "shell/shell.h"
 
@@ -75,19 +75,14 @@ struct FreshView {
   GdkWindow* held = nullptr;  // frozen until the picture comes, or is late
   guint wait_timeout = 0;     // the picture asked for last is late, then given up
   bool own_redraw = false;    // the shell, not the engine, is invalidating the view
+  // The window takes the pointer only where its pictures have something drawn
+  // (EngineOptions::input_where_drawn), last given this input shape (logical pixels).
+  bool input_where_drawn = false;
+  std::optional<std::vector<ShapeRect>> input_shape;
   FreshView() = default;
   FreshView(const FreshView&) = delete;
   FreshView& operator=(const FreshView&) = delete;
   ~FreshView();
-};
-
-// The window's keys on their way to its page (window_closing.h): the engine hands a view its keys
-// one at a time, each once the page has taken the one before, so a close waits for them before it
-// asks the page for what it holds.
-struct KeyDrain {
-  bool since_drain = false;  // a key reached the view since the page last took them all
-  // One step per marker sent after the keys, oldest first; each runs once its marker is back.
-  std::deque<std::function<void()>> waiting;
 };
 
 struct WebWindow {
@@ -114,7 +109,6 @@ struct WebWindow {
   PageDialogs page_dialogs;
   // On its way out (window_closing.h): its page is writing what it holds.
   bool closing = false;
-  KeyDrain keys;
   TestHooks hooks;
   // The last settled frame of the window's page, drawn over the view from the map until the
   // page says it has painted; null once live (and for every window but the one that keeps one).
@@ -172,6 +166,8 @@ class FacilityHost {
   virtual const manifest::Identity& identity() const = 0;
   virtual const Opener& opener() const = 0;
   virtual Result<Autostart> autostart() const = 0;
+  // How the shell's boxes and choosers speak and look now: the settings' language and theme.
+  virtual BoxLook settings_look() const { return {}; }
 };
 
 using FacilityHandler = void (*)(FacilityHost& host, FacilityCall& call);

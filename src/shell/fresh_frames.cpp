@@ -13,7 +13,10 @@
 //   a picture is shown already, so the repaint reaches the screen once, with its picture;
 // - lets the engine draw its store as ever, then paints the latest picture over it, alpha
 //   included, when that fits the view;
-// - leaves the page alone while it loads, and pictures it once it has loaded.
+// - leaves the page alone while it loads, and pictures it once it has loaded;
+// - for a window that takes the pointer only where its page draws (EngineOptions::
+//   input_where_drawn), gives it the input shape of each picture it keeps
+//   (portable/drawn_shape.h).
 //
 // Main thread. A picture that cannot be taken, or does not come within kHoldMs, leaves the
 // engine's store shown, as without this: the hold ends, and the picture shown before, older
@@ -21,6 +24,7 @@
 // given up, so that a web process that never answers cannot keep the view from asking again.
 #include <cairo.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "shell/gtk_shell.h"
@@ -165,6 +169,29 @@ struct FreshDraw {
     }
   }
 
+  // The window takes the pointer where the picture it shows from now on has something drawn.
+  // The same shape again asks nothing of the X server.
+  static void follow_drawn_shape(WebWindow* w) {
+    FreshView& f = *w->fresh;
+    cairo_surface_t* p = f.picture;
+    if (!p || cairo_surface_get_type(p) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_image_surface_get_format(p) != CAIRO_FORMAT_ARGB32)
+      return;
+    cairo_surface_flush(p);
+    auto shape = drawn_shape(cairo_image_surface_get_data(p), cairo_image_surface_get_width(p),
+                             cairo_image_surface_get_height(p), cairo_image_surface_get_stride(p),
+                             gtk_widget_get_scale_factor(GTK_WIDGET(w->view)));
+    if (f.input_shape == shape) return;
+    cairo_region_t* region = cairo_region_create();
+    for (const ShapeRect& r : shape) {
+      const cairo_rectangle_int_t rect{r.x, r.y, r.width, r.height};
+      cairo_region_union_rectangle(region, &rect);
+    }
+    gtk_widget_input_shape_combine_region(GTK_WIDGET(w->window), region);
+    cairo_region_destroy(region);
+    f.input_shape = std::move(shape);
+  }
+
   // After the engine drew its store: the picture over it.
   static gboolean on_draw(GtkWidget* view, cairo_t* cr, gpointer data) {
     auto* w = static_cast<WebWindow*>(data);
@@ -176,6 +203,9 @@ struct FreshDraw {
 
 void GtkShell::attach_fresh_frames(WebWindow* w) {
   w->fresh = std::make_unique<FreshView>();
+  w->fresh->input_where_drawn =
+      std::find(engine_.input_where_drawn.begin(), engine_.input_where_drawn.end(), w->label) !=
+      engine_.input_where_drawn.end();
   g_signal_connect_after(w->view, "realize", G_CALLBACK(&FreshDraw::on_realize), w);
   if (gtk_widget_get_realized(GTK_WIDGET(w->view))) FreshDraw::on_realize(GTK_WIDGET(w->view), w);
   g_signal_connect_after(w->view, "draw", G_CALLBACK(&FreshDraw::on_draw), w);
@@ -217,6 +247,7 @@ void GtkShell::take_fresh_picture(WebWindow* w) {
           cairo_surface_set_device_scale(picture, scale, scale);
           if (f.picture) cairo_surface_destroy(f.picture);
           f.picture = std::exchange(picture, nullptr);
+          if (f.input_where_drawn) FreshDraw::follow_drawn_shape(w);
         }
         if (picture) cairo_surface_destroy(picture);
         if (!taken.current) return;  // the hold and the wait are a newer picture's

@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "common/events.h"
+#include "fsutil/file_list.h"
+#include "fsutil/fsutil.h"
 #include "json/write.h"
 #include "shell/bridge_script.h"
 #include "shell/compat.h"
@@ -298,16 +300,23 @@ void GtkShell::attach_view(WebWindow* w) {
       break;
     }
   }
+  const bool sound = std::find(engine_.sound_unasked.begin(), engine_.sound_unasked.end(),
+                               w->label) != engine_.sound_unasked.end();
+  WebKitWebsitePolicies* policies = webkit_website_policies_new_with_policies(
+      "autoplay", sound ? WEBKIT_AUTOPLAY_ALLOW : WEBKIT_AUTOPLAY_ALLOW_WITHOUT_SOUND, nullptr);
   GObject* view_obj;
   if (related) {
     view_obj = G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related,
                                      "user-content-manager", ucm, "settings", settings_,
+                                     "website-policies", policies,
                                      "is-controlled-by-automation", automation_, nullptr));
   } else {
     view_obj = G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_,
                                      "user-content-manager", ucm, "settings", settings_,
+                                     "website-policies", policies,
                                      "is-controlled-by-automation", automation_, nullptr));
   }
+  g_object_unref(policies);
   g_object_unref(ucm);
   w->view = WEBKIT_WEB_VIEW(view_obj);
   if (w->record.transparent) {
@@ -595,21 +604,38 @@ struct ShellSignals {
     return TRUE;
   }
 
+  // The engine's own menu (Back, Reload, Inspect Element, Open Frame in New Window) belongs to a
+  // browser: on any page of ours, or a page in its frame, a right click does what that page does
+  // with it, or nothing. The engine asks here only for a right click the page did not take.
+  static gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*,
+                                  WebKitHitTestResult*, gpointer) {
+    return TRUE;
+  }
+
+  // A <select>'s pop-up is the engine's own GTK menu: it takes the settings' theme, as the
+  // shell's boxes do, and the engine goes on to show it.
+  static gboolean on_option_menu(WebKitWebView*, WebKitOptionMenu*, GdkEvent*, GdkRectangle*, gpointer data) {
+    apply_box_theme(static_cast<WebWindow*>(data)->shell->settings_look());
+    return FALSE;
+  }
+
   static gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
     auto* w = static_cast<WebWindow*>(data);
     if (!w->shell->has_facility(Facility::Dialogs)) return FALSE;
     auto type = webkit_script_dialog_get_dialog_type(dialog);
     if (type != WEBKIT_SCRIPT_DIALOG_ALERT && type != WEBKIT_SCRIPT_DIALOG_CONFIRM) return FALSE;
     webkit_script_dialog_ref(dialog);
-    std::string title = w->record.title;
+    // The program's name, as on the boxes the pages ask for (facility_calls.cpp says why).
+    const std::string& title = w->shell->identity().product_name;
     std::string message = webkit_script_dialog_get_message(dialog);
+    const BoxLook look = w->shell->settings_look();
     if (type == WEBKIT_SCRIPT_DIALOG_ALERT) {
-      show_message(w->window, title, message, MessageKind::Info, [dialog] {
+      show_message(w->window, title, message, MessageKind::Info, look, [dialog] {
         webkit_script_dialog_close(dialog);
         webkit_script_dialog_unref(dialog);
       });
     } else {
-      w->page_dialogs.add(show_confirm(w->window, title, message, [dialog](bool ok) {
+      w->page_dialogs.add(show_confirm(w->window, title, message, look, [dialog](bool ok) {
         webkit_script_dialog_confirm_set_confirmed(dialog, ok);
         webkit_script_dialog_close(dialog);
         webkit_script_dialog_unref(dialog);
@@ -662,14 +688,15 @@ struct ShellSignals {
       j.begin_object();
       j.key("paths");
       j.begin_array();
-      if (gchar** list = gtk_selection_data_get_uris(sel)) {
-        for (gchar** u = list; *u; ++u) {
-          gchar* path = g_filename_from_uri(*u, nullptr, nullptr);
-          if (!path) continue;
-          j.string(path);
-          g_free(path);
+      // The list's bytes as sent, read as the clipboard's file lists are: GTK's own reading stops
+      // at the first NUL, which some file managers put between entries.
+      const gint length = gtk_selection_data_get_length(sel);
+      if (const guchar* bytes = gtk_selection_data_get_data(sel); bytes && length > 0) {
+        const std::string_view list(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length));
+        for (const std::string& path : fsutil::decode_uri_list(list)) {
+          // The page is given text: a path that is not UTF-8 cannot be named to it.
+          if (fsutil::is_valid_utf8(path)) j.string(path);
         }
-        g_strfreev(list);
       }
       j.end_array();
       j.end_object();
@@ -734,6 +761,8 @@ void GtkShell::attach_view_signals(WebWindow* w) {
                               "enter-notify-event"})
     g_signal_connect(w->view, pointer, G_CALLBACK(&ShellSignals::on_pointer_while_frame), w);
   g_signal_connect(w->view, "script-dialog", G_CALLBACK(&ShellSignals::on_script_dialog), w);
+  g_signal_connect(w->view, "context-menu", G_CALLBACK(&ShellSignals::on_context_menu), w);
+  g_signal_connect(w->view, "show-option-menu", G_CALLBACK(&ShellSignals::on_option_menu), w);
   g_signal_connect_after(w->view, "size-allocate", G_CALLBACK(&ShellSignals::on_view_resized), w);
   g_signal_connect_after(w->view, "draw", G_CALLBACK(&ShellSignals::on_view_draw), w);
   attach_page_recovery(w);

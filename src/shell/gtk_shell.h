@@ -115,6 +115,8 @@ class GtkShell final : public AppHandle,
   const manifest::Identity& identity() const override;
   const Opener& opener() const override;
   Result<Autostart> autostart() const override;
+  // The settings document as it is on disk now (startup_frame.cpp reads it).
+  BoxLook settings_look() const override;
 
   WebWindow* find(std::string_view label, std::uint64_t serial);
   template <typename T>
@@ -156,10 +158,11 @@ class GtkShell final : public AppHandle,
   // most; `outside` is the window whose close by the window manager began it), then the process
   // ends. Once; a later call does nothing.
   void quit_writing_pages(WebWindow* outside = nullptr);
-  // SIGTERM, SIGHUP and SIGINT start quit_writing_pages; the same signal again while it waits
-  // ends at once.
+  // SIGTERM, SIGHUP and SIGINT start quit_writing_pages, and so does the display's loss; later
+  // signals change nothing. The session bus's loss leaves the program running.
   void watch_end_signals();
   void end_signalled(int signo);
+  void display_lost();
 
   // Transparent views drawn from fresh pictures of their page (fresh_frames.cpp).
   void attach_fresh_frames(WebWindow* w);
@@ -204,6 +207,7 @@ class GtkShell final : public AppHandle,
   bool quitting_ = false;
   bool ending_ = false;  // quit_writing_pages has begun
   int ending_signal_ = 0;  // the first end signal heard, if one was
+  bool display_lost_ = false;
   std::vector<guint> end_signal_watches_;
   int exit_code_ = 0;
 

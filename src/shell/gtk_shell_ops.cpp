@@ -7,6 +7,7 @@
 #include <cstring>
 #include <future>
 
+#include "common/display_loss.h"
 #include "common/thread.h"
 #include "shell/facilities/dialogs.h"
 #include "shell/gtk_shell.h"
@@ -25,6 +26,9 @@ namespace mirvane::shell {
 namespace {
 
 Error no_window(std::string_view label) { return make_error(window_not_found(label)); }
+
+// The display's loss ends the program with GDK's own code for it, as it did before the quit.
+constexpr int kDisplayLostExit = 1;
 
 }  // namespace
 
@@ -194,17 +198,39 @@ bool GtkShell::ending() {
 void GtkShell::quit_writing_pages(WebWindow* outside) {
   if (ending_) return;
   ending_ = true;
-  quit_when_written(
-      *this, [code = pages_lost_ ? kPagesLostExit : 0] { end_process(code); }, outside);
+  const int code = pages_lost_ ? kPagesLostExit : display_lost_ ? kDisplayLostExit : 0;
+  quit_when_written(*this, [code] { end_process(code); }, outside);
 }
 
-// Ended from outside (`kill`, the session's end, Ctrl+C in a terminal): without a handler the
-// signal ends the process where it stands and the pages never write what they hold. The same
-// bounded quitting as the program's own Exit instead. The same signal again while the pages
-// write is someone who does not want to wait (Ctrl+C twice), and ends the process at once;
-// another one does not: a session that ends sends SIGHUP right after its SIGTERM (systemd's
-// SendSIGHUP), and its processes' web processes keep the pages alive for the second that needs
-// (src/web_process).
+namespace {
+
+// The shell whose quit a lost display starts (one at a time in a process; tests make several).
+std::weak_ptr<GtkShell>& shell_of_the_display() {
+  static auto* shell = new std::weak_ptr<GtkShell>();
+  return *shell;
+}
+
+void on_bus_closed(GDBusConnection*, gboolean, GError*, gpointer) {
+  std::fprintf(stderr, "The session bus went away: Mirvane carries on without it\n");
+}
+
+}  // namespace
+
+// Ended from outside (`kill`, the session's end, Ctrl+C or a hang-up in a terminal): without a
+// handler the signal ends the process where it stands and the pages never write what they hold.
+// The same bounded quitting as the program's own Exit instead, and no further signal cuts it
+// short: a session that ends sends more than one (systemd's SIGHUP right after its SIGTERM), and
+// so does a terminal that closes (its shell passes on the hang-up to its job, and the kernel sends
+// the terminal's foreground group another as that shell ends). Only SIGKILL ends the process at
+// once. The web processes keep the pages alive for the second the quit needs (src/web_process).
+//
+// Two more ends come with a session's: its bus and its display. GDBus's shared connection to the
+// session bus raises SIGTERM in the process when the bus goes (its exit-on-close, on by default);
+// GVfs and WebKit make that connection at the start. It is held with that off for the program's
+// life: the program needs no bus (each media query connects on its own), and a closed connection
+// kept as the shared one also stops the libraries from making another with it on. The X server's
+// end would end the process at once (common/display_loss.h); guarded, it quits as a signal
+// makes it quit.
 void GtkShell::watch_end_signals() {
   struct Watch {
     GtkShell* shell;
@@ -220,16 +246,51 @@ void GtkShell::watch_end_signals() {
         },
         new Watch{this, signo}, [](gpointer data) { delete static_cast<Watch*>(data); }));
   }
+
+  g_bus_get(
+      G_BUS_TYPE_SESSION, nullptr,
+      [](GObject*, GAsyncResult* result, gpointer) {
+        // No bus to reach: none can end the program either.
+        GDBusConnection* bus = g_bus_get_finish(result, nullptr);
+        if (!bus) return;
+        g_dbus_connection_set_exit_on_close(bus, FALSE);
+        g_signal_connect(bus, "closed", G_CALLBACK(&on_bus_closed), nullptr);
+        // The reference stays: the shared connection is this one for the life of the process.
+      },
+      nullptr);
+
+  shell_of_the_display() = weak_from_this();
+  if (GdkDisplay* display = gdk_display_get_default(); display && GDK_IS_X11_DISPLAY(display)) {
+    guard_display_loss(
+        GDK_DISPLAY_XDISPLAY(display),
+        [](void*) {
+          // Inside Xlib: the quit starts from the main loop, before anything else it has.
+          g_idle_add_full(
+              G_PRIORITY_HIGH,
+              [](gpointer) -> gboolean {
+                if (auto shell = shell_of_the_display().lock()) shell->display_lost();
+                return G_SOURCE_REMOVE;
+              },
+              nullptr, nullptr);
+        },
+        nullptr);
+  }
 }
 
 void GtkShell::end_signalled(int signo) {
-  if (signo == ending_signal_) {
-    std::fprintf(stderr, "%s while the pages write what they hold: Mirvane ends now\n", strsignal(signo));
-    end_process(128 + signo);
+  if (ending_signal_ != 0) {
+    std::fprintf(stderr, "%s while the pages write what they hold: Mirvane ends once they have\n",
+                 strsignal(signo));
+    return;
   }
-  if (ending_signal_ != 0) return;
   ending_signal_ = signo;
   std::fprintf(stderr, "%s: the pages write what they hold, then Mirvane ends\n", strsignal(signo));
+  quit_writing_pages();
+}
+
+void GtkShell::display_lost() {
+  std::fprintf(stderr, "The display went away: the pages write what they hold, then Mirvane ends\n");
+  display_lost_ = true;
   quit_writing_pages();
 }
 
@@ -271,6 +332,7 @@ std::optional<std::vector<std::filesystem::path>> GtkShell::open_dialog(
   queue_.post([self = shared_from_this(), l = std::string(parent_label), options, promise] {
     WebWindow* w = self->find(l);
     auto dialog = show_open_dialog(w ? w->window : nullptr, options, OpenTarget::Files,
+                                   self->settings_look(),
                                    [promise](Out paths) { promise->set_value(std::move(paths)); });
     if (w) w->page_dialogs.add(std::move(dialog));
   });
@@ -286,7 +348,7 @@ std::optional<std::filesystem::path> GtkShell::save_dialog(std::string_view pare
   auto future = promise->get_future();
   queue_.post([self = shared_from_this(), l = std::string(parent_label), options, promise] {
     WebWindow* w = self->find(l);
-    auto dialog = show_save_dialog(w ? w->window : nullptr, options,
+    auto dialog = show_save_dialog(w ? w->window : nullptr, options, self->settings_look(),
                                    [promise](Out path) { promise->set_value(std::move(path)); });
     if (w) w->page_dialogs.add(std::move(dialog));
   });

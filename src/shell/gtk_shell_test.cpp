@@ -15,15 +15,24 @@
 #include <brotli/encode.h>
 
 #include "manifest/context.h"
+#include "shell/invoke.h"
 #include "shell/shell.h"
 
 namespace mirvane::shell {
 namespace {
 
 // The program's manifest and permission set with a one-page front end: these tests are about
-// the shell, not about what the front end draws.
+// the shell, not about what the front end draws. The page says "ready" once it runs, and when it
+// is asked to write what it holds, it says "closing" and takes 300 ms to answer.
 manifest::AppContext test_context() {
-  static const std::string page = "<!doctype html><title>test</title>";
+  static const std::string page = R"(<!doctype html><title>test</title><script>
+const shell = window.__MIRVANE__;
+shell.onClosing(async () => {
+  await shell.invoke("closing", {}).catch(() => {});
+  await new Promise((done) => setTimeout(done, 300));
+});
+shell.invoke("ready", {}).catch(() => {});
+</script>)";
   static const std::vector<std::uint8_t> packed = [] {
     std::vector<std::uint8_t> out(BrotliEncoderMaxCompressedSize(page.size()));
     size_t n = out.size();
@@ -89,18 +98,26 @@ TEST(GtkShell, TaskThreadsUseTheHandleAndTheLoopEndsWithTheLastWindow) {
   EXPECT_TRUE(order_kept);
 }
 
-// `kill` or the session's end: the program quits as its own Exit does (the pages asked to write,
-// then the process ends with 0), not where the signal found it; a session that ends sends SIGHUP
-// right after its SIGTERM, and that second signal, another one, does not cut the quitting short.
-TEST(GtkShell, AnEndSignalQuitsAsTheProgramsOwnExit) {
+// `kill`, the session's end, a terminal's hang-up: the program quits as its own Exit does (the
+// pages asked to write, then the process ends with 0), not where the signal found it; and no
+// signal that comes while the pages write cuts that short, the same one again (a terminal's two
+// hang-ups, Ctrl+C twice) or another (a session's SIGHUP after its SIGTERM).
+TEST(GtkShell, AnEndSignalQuitsAsTheProgramsOwnExitWhateverSignalsFollow) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  for (std::vector<int> signals : std::vector<std::vector<int>>{{SIGTERM}, {SIGHUP}, {SIGINT}, {SIGTERM, SIGHUP}}) {
+  const std::vector<std::vector<int>> cases = {
+      {SIGTERM}, {SIGHUP}, {SIGINT}, {SIGTERM, SIGHUP}, {SIGTERM, SIGTERM},
+      {SIGHUP, SIGHUP}, {SIGINT, SIGINT, SIGINT}};
+  for (const std::vector<int>& signals : cases) {
     EXPECT_EXIT(
         {
           ShellBuilder builder;
-          builder.setup_hook([signals](const AppPtr&) -> Result<void> {
-            for (int signo : signals) kill(getpid(), signo);
-            return {};
+          // The first signal once the page runs, the others while it writes what it holds.
+          builder.invoke_handler([signals](InvokeCall&& call) {
+            if (call.command == "ready") kill(getpid(), signals.front());
+            if (call.command == "closing")
+              for (std::size_t i = 1; i < signals.size(); ++i) kill(getpid(), signals[i]);
+            call.responder->resolve("null");
+            return true;
           });
           (void)builder.run(test_context());
           std::_Exit(3);  // the loop ended some other way

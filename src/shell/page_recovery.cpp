@@ -166,9 +166,9 @@ void GtkShell::lose_pages(int in_a_row) {
   };
   g_timeout_add_seconds(static_cast<guint>(kPagesLostShownFor.count()), stop, this);
   if (!has_facility(Facility::Dialogs)) return;
-  show_message(nullptr, context_.manifest.identity.product_name,
-               pages_lost_text(read_settings_document().value_or("")), MessageKind::Error,
-               [this] { quit(kPagesLostExit); });
+  const std::string settings = read_settings_document().value_or("");
+  show_message(nullptr, context_.manifest.identity.product_name, pages_lost_text(settings),
+               MessageKind::Error, box_look(settings), [this] { quit(kPagesLostExit); });
 }
 
 void GtkShell::quit(int code) {

@@ -67,6 +67,16 @@ struct EngineOptions {
   std::vector<std::string> own_web_process;
   bool hardware_acceleration = false;  // WebKit's policy: always on, or never
   bool fresh_frames = true;  // transparent views drawn from fresh pictures of their page
+  // Labels of the windows whose pages may start sound with no click or key of the user's first.
+  // The engine's default lets a page make sound only once the user has acted on it, so an alarm
+  // set the day before, whose audio is made when it rings, would ring mute; every other view keeps
+  // that default, so nothing else of ours can sound unasked.
+  std::vector<std::string> sound_unasked;
+  // Labels of the transparent windows that take the pointer only where their page has something
+  // drawn, so that a click on their empty part reaches the window below. Their input shape
+  // follows each fresh picture of the view; without those pictures (`fresh_frames` off, or
+  // acceleration on) the whole window takes the pointer.
+  std::vector<std::string> input_where_drawn;
 };
 
 // The window whose last settled picture is shown at the next start until its page has painted

@@ -79,6 +79,8 @@ std::optional<std::string> GtkShell::read_settings_document() const {
   return std::move(bytes).value();
 }
 
+BoxLook GtkShell::settings_look() const { return box_look(read_settings_document().value_or("")); }
+
 void GtkShell::prepare_startup_frame(WebWindow* w) {
   if (!frame_options_ || w->label != frame_options_->label) return;
   auto path = startup_frame_path();

@@ -4,6 +4,7 @@
 // where the logical pixels GTK places windows in and the physical ones the page sees differ.
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -644,6 +645,48 @@ TEST_F(WindowCalls, QuittingWaitsForEveryPageASecondAtMost) {
   EXPECT_STREQ(webkit_web_view_get_title(answering->view), "asked quit");
   for (const char* label : {"palette", "cajon"})
     if (WebWindow* w = host_.find(label)) gtk_widget_destroy(GTK_WIDGET(w->window));
+  pump();
+}
+
+// Quitting asks the dock's page last, once every other page has answered: what the others hand
+// the dock as they write reaches it before its own question. It leaves the screen at once all the
+// same, having no keys on their way.
+TEST_F(WindowCalls, QuittingAsksTheDocksPageOnceEveryOtherPageHasAnswered) {
+  gtk_widget_destroy(GTK_WIDGET(main_->window));
+  pump();
+  WebWindow* dock = host_.add_page(manifest::application_manifest().windows.front(), 100, 50,
+                                   "() => { document.title = 'asked ' + Date.now(); return null; }");
+  manifest::WindowRecord rec;
+  rec.label = "palette";
+  rec.width = 200;
+  rec.height = 150;
+  WebWindow* palette = host_.add_page(
+      rec, 200, 200,
+      "() => new Promise((done) => setTimeout(() => {"
+      " document.title = 'answered ' + Date.now(); done(); }, 300))");
+  bool ended = false;
+  quit_when_written(host_, [&] { ended = true; });
+  EXPECT_EQ(ok("plugin:window|is_visible", R"({"label":"main"})"), "false");
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!ended && std::chrono::steady_clock::now() < deadline) g_main_context_iteration(nullptr, TRUE);
+  ASSERT_TRUE(ended);
+  // The pages' own clocks: the moment each was asked or answered. A title reaches the view in its
+  // own time, maybe after the answer.
+  auto moment = [](WebWindow* w, std::string_view word) {
+    const std::string prefix = std::string(word) + " ";
+    std::string title;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while ((title = webkit_web_view_get_title(w->view)).rfind(prefix, 0) != 0 &&
+           std::chrono::steady_clock::now() < until)
+      g_main_context_iteration(nullptr, FALSE);
+    EXPECT_EQ(title.rfind(prefix, 0), 0u) << w->label << ": " << title;
+    long long at = 0;
+    if (title.size() > word.size())
+      std::from_chars(title.data() + word.size() + 1, title.data() + title.size(), at);
+    return at;
+  };
+  EXPECT_GE(moment(dock, "asked"), moment(palette, "answered"));
+  gtk_widget_destroy(GTK_WIDGET(palette->window));
   pump();
 }
 

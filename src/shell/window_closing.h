@@ -13,11 +13,16 @@
 // reached it, and they would be lost with the window. So a window that has had keys since they
 // last all reached its page is first sent a marker behind them, a key event that means nothing
 // to a page (no key symbol, no key code) and that the engine hands back once the page has taken
-// it and everything before it; the page is asked then. However slowly a loaded machine lets a
-// page take its keys, it is waited for while it answers a script of nothing (which overtakes the
-// keys): one that has not answered for kPageStuckMs is hung, and is asked at once; kKeysReachPageMs
-// is the longest wait (a page that takes the marker for itself never gives it back). The bound
-// for the answer runs from the question on.
+// it and everything before it; the page is asked then. The engine hands it back to GTK, which
+// gives it to the window, or, while a grab holds the window's group (a box over it, a file
+// chooser, a <select>'s list), to the grab's window: it is seen wherever it lands. Each marker has
+// a number of its own (portable/key_markers.h), and each question waits for its own marker or a
+// later one, never for an older one that did not come back. A window whose keys have all reached
+// its page is asked at once. However slowly a loaded machine lets a page take its keys, it is
+// waited for while it answers a script of nothing (which overtakes the keys): one that has not
+// answered for kPageStuckMs is hung, and is asked at once; kKeysReachPageMs is the longest wait (a
+// page that takes the marker for itself never gives it back). The bound for the answer runs from
+// the question on.
 //
 // The reasons the page is told:
 //   "close"    the shell was asked to close the window (its own page, another window, a command):
@@ -33,7 +38,10 @@
 //              so quits the program instead, as its Exit does, however its page answers: without
 //              the dock nothing of the program could be reached.
 //   "quit"     the program ends: every window leaves the screen (once its keys are in), every
-//              page writes what it holds, and the process ends once all have answered.
+//              page writes what it holds, and the process ends once all have answered. The dock's
+//              page is asked last, once the others have answered: what they hand it as they take
+//              their last keys (a name typed into the dock's menu, which the dock saves) reaches it
+//              before its own question.
 //
 // Main thread. A window that is already on its way out ignores a second close (quitting still
 // asks its page again).
@@ -65,8 +73,8 @@ const char* close_reason_text(CloseReason reason);
 // Asks the page of `w` to write what it holds for `reason` (once the window's keys have reached
 // it), and calls `then(answered)` once on the main loop: true when the page answered, false when
 // the wait ran out or the window has no page to ask (then at once). `before_question`, when
-// given, runs once right before the page is asked (or at once when it has none). `w` may go
-// meanwhile.
+// given, runs once the window's keys have reached its page, right before it is asked (at once
+// when it has none). `w` may go meanwhile.
 void ask_page_before_close(WebWindow* w, CloseReason reason,
                            std::function<void(bool answered)> then,
                            std::function<void()> before_question = {});
@@ -84,9 +92,11 @@ void close_window(FacilityHost& host, WebWindow* w);
 void close_from_outside(FacilityHost& host, WebWindow* w);
 
 // Hides every window of `host` (each once its keys are in), asks each page to write what it holds
-// (reason "quit") and calls `end()` once all have answered, or after kCloseAnswerMs (and their
-// keys' wait before it). `outside`, when given, is the window the window manager closed: it stays
-// on the screen and its page does its own close (reason "outside") meanwhile.
+// (reason "quit"), the dock's once every other has answered, and calls `end()` once all have
+// answered: after kKeysReachPageMs for the keys and kCloseAnswerMs for the others' answers and as
+// much for the dock's, at most. `outside`, when given, is the window the
+// window manager closed: it stays on the screen and its page does its own close (reason
+// "outside") meanwhile.
 void quit_when_written(FacilityHost& host, std::function<void()> end,
                        WebWindow* outside = nullptr);
 

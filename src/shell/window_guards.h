@@ -14,7 +14,10 @@ namespace mirvane::shell {
 // record is not closable refuses it (the functions hint, window_rules.cpp, already hides the
 // close from window managers that honour it; openbox ignores that hint for the close and sends
 // the request on Alt+F4), and any other goes as its own close would (close_from_outside,
-// window_closing.h), never destroyed behind its page's back. `host` must outlive the window.
+// window_closing.h), never destroyed behind its page's back. That holds while a box, a file
+// chooser or a <select>'s list of the window holds GTK's grab too (GTK drops the close then): the
+// dock quits the program whatever is up, and another window's boxes and choosers are answered as
+// Cancel and go with it. `host` must outlive the window.
 void guard_window_close(FacilityHost& host, WebWindow* w);
 
 // True while a popup window of `window`'s own holds the grab, as a <select>'s list does from the

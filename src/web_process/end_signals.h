@@ -21,10 +21,11 @@
 
 namespace mirvane::web_process {
 
-// The program's quit waits a second at most for the pages' answers, after at most five seconds
-// for keys typed just before still on their way to a page (shell/window_closing.h), and a loaded
-// machine may start it late: eight seconds leave two for that.
-inline constexpr unsigned kEndDelaySeconds = 8;
+// The program's quit waits at most five seconds for keys typed just before still on their way to
+// a page, then a second at most for the other pages' answers and one more for the dock's
+// (shell/window_closing.h), and a loaded machine may start it late: nine seconds leave two for
+// that.
+inline constexpr unsigned kEndDelaySeconds = 9;
 
 void leave_group_and_put_off_end();
 

@@ -1,10 +1,11 @@
 // mirvane_dnd_source: a GTK client of its own process that offers files by drag and drop, as a
 // file manager does, so a test can drop them on the drawer window over the real XDND protocol.
 //
-//   mirvane_dnd_source X Y PATH...
+//   mirvane_dnd_source X Y [--nul] PATH...
 //
 // Maps a 160 x 120 window at (X, Y) whose whole area is a drag source of text/uri-list (the
-// PATHs as file URIs, copy action). A drag starts when the first button is pressed on it and the
+// PATHs as file URIs, copy action): as GTK lists them (CRLF after each), or with --nul each
+// ended by a NUL instead, as some file managers send them. A drag starts when the first button is pressed on it and the
 // pointer moves; the test drives the pointer with XTest (xdotool). Reports, one line each:
 //   ready 0x<window id>      once the window is mapped
 //   drag-begin | drag-data | drag-end | drag-failed <reason>
@@ -21,6 +22,7 @@
 namespace {
 
 std::vector<std::string> uris;
+bool nul_ended = false;
 
 void line(const std::string& s) {
   std::printf("%s\n", s.c_str());
@@ -28,6 +30,14 @@ void line(const std::string& s) {
 }
 
 void on_data_get(GtkWidget*, GdkDragContext*, GtkSelectionData* sel, guint, guint, gpointer) {
+  if (nul_ended) {
+    std::string bytes;
+    for (auto& u : uris) bytes.append(u).push_back('\0');
+    gtk_selection_data_set(sel, gtk_selection_data_get_target(sel), 8,
+                           reinterpret_cast<const guchar*>(bytes.data()), static_cast<gint>(bytes.size()));
+    line("drag-data");
+    return;
+  }
   std::vector<gchar*> list;
   for (auto& u : uris) list.push_back(u.data());
   list.push_back(nullptr);
@@ -57,11 +67,16 @@ gboolean on_stdin(GIOChannel* ch, GIOCondition, gpointer) {
 
 int main(int argc, char** argv) {
   gtk_init(&argc, &argv);
-  if (argc < 4) {
-    std::fprintf(stderr, "usage: %s X Y PATH...\n", argv[0]);
+  int first = 3;
+  if (argc > first && std::string(argv[first]) == "--nul") {
+    nul_ended = true;
+    ++first;
+  }
+  if (argc <= first) {
+    std::fprintf(stderr, "usage: %s X Y [--nul] PATH...\n", argv[0]);
     return 2;
   }
-  for (int i = 3; i < argc; ++i) {
+  for (int i = first; i < argc; ++i) {
     gchar* uri = g_filename_to_uri(argv[i], nullptr, nullptr);
     if (uri) uris.emplace_back(uri);
     g_free(uri);

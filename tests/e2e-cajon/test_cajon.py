@@ -10,7 +10,7 @@ import unittest
 import zlib
 
 from mirvane_e2e import (
-    ProgramTestCase, active_window, click_to_focus, client_list, clipboard, clipboard_offer, move_pointer,
+    ProgramTestCase, active_window, click_to_focus, client_list, clipboard, clipboard_offer, end_process, move_pointer,
     open_dock_menu, pick_menu_item, poll, press_at, probe_install, read_settings, real_click, release_button,
     screen_point, stacking, transient_for, window_rect, write_settings, xdotool, xprop,
 )
@@ -225,13 +225,20 @@ class RealPages(_DrawerPage, _Program):
         os.makedirs(f("incoming", "sketches"))
         with open(f("pose.png"), "wb") as out:
             out.write(png_bytes())
-        for name, text in (("brief.md", "# brief\n"), ("palette.zip", "PK"), ("incoming", None)):
+        for name, text in (("brief.md", "# brief\n"), ("palette.zip", "PK"), ("incoming", None),
+                           (os.path.join("incoming", "nul-second.md"), "# second\n")):
             if text is not None:
                 with open(f(name), "w") as out:
                     out.write(text)
-        for name in ("hand.png", "dropped.kra"):
+        for name in ("hand.png", "dropped.kra", "nul-first.png"):
             with open(f("incoming", name), "wb") as out:
                 out.write(png_bytes())
+        # What a file manager copies: two files and a folder, names with blanks in them.
+        os.makedirs(f("managed", "refs b"))
+        with open(f("managed", "study.png"), "wb") as out:
+            out.write(png_bytes())
+        with open(f("managed", "plan notes.md"), "w") as out:
+            out.write("# plan\n")
         super().setUpClass()
 
     @classmethod
@@ -265,17 +272,23 @@ class RealPages(_DrawerPage, _Program):
         poll(lambda: len(self.names()) >= 5, what="the entries")
         self.app.x_window("cajon")
 
-    def test_a_entries_of_every_kind_with_their_emoji_or_thumbnail(self):
-        self.ensure_open()
-        self.assertEqual(self.names(), ["refs", "pose.png", "brief.md", "example.com", "palette.zip"])
-        thumb = lambda name: self.page("""
+    def thumb(self, name):
+        """The entry's loaded thumbnail's address, its icon's text, or None while it loads."""
+        return self.page("""
             const e = [...document.querySelectorAll('.entry')].find((x) => x.textContent.includes(arguments[0]));
             const img = e.querySelector('.thumb img');
             return img ? (img.complete && img.naturalWidth > 0 ? img.src : null) : e.querySelector('.thumb').textContent;""", name)
-        src = poll(lambda: (lambda v: v if v and v.startswith("asset://") else None)(thumb("pose.png")),
-                   what="the image's thumbnail")
+
+    def wait_thumbnail(self, name):
+        return poll(lambda: (lambda v: v if v and v.startswith("asset://") else None)(self.thumb(name)),
+                    what=f"the thumbnail of {name}")
+
+    def test_a_entries_of_every_kind_with_their_emoji_or_thumbnail(self):
+        self.ensure_open()
+        self.assertEqual(self.names(), ["refs", "pose.png", "brief.md", "example.com", "palette.zip"])
+        src = self.wait_thumbnail("pose.png")
         self.assertRegex(src, r"^asset://localhost/.*/cajon/thumbs/[0-9a-f]{16}\.png$")
-        self.assertEqual((thumb("refs"), thumb("example.com")), ("📂", "🔗"))
+        self.assertEqual((self.thumb("refs"), self.thumb("example.com")), ("📂", "🔗"))
         # The window fits its content: the page asks for its height and the host adds one pixel.
         asked = self.page("""
             const list = document.querySelector('.list'), cs = getComputedStyle(list);
@@ -312,10 +325,66 @@ class RealPages(_DrawerPage, _Program):
         self.assertEqual([(s["name"], s["kind"], s["folderId"]) for s in saved],
                          [("hand.png", "image", "f1"), ("sketches", "folder", "f1")])
 
-    def test_d_a_file_dropped_on_the_drawer_becomes_an_entry(self):
+    def test_c_files_copied_in_a_file_manager_paste_as_named(self):
+        """pcmanfm ends both of its lists with a NUL, which the last entry must not keep."""
         self.ensure_open()
-        dropped = os.path.join(self.files, "incoming", "dropped.kra")
-        source = subprocess.Popen([os.environ["MIRVANE_DND_SOURCE"], "1500", "120", dropped],
+        folder = os.path.join(self.files, "managed")
+        files = [("plan notes.md", "doc"), ("refs b", "folder"), ("study.png", "image")]
+        paths = {name: os.path.join(folder, name) for name, _ in files}
+        own = tempfile.mkdtemp(prefix="mirvane-cajon-fm-")
+        env = dict(os.environ, HOME=own, XDG_CONFIG_HOME=os.path.join(own, "config"),
+                   XDG_CACHE_HOME=os.path.join(own, "cache"), XDG_DATA_HOME=os.path.join(own, "data"))
+        manager = subprocess.Popen(["pcmanfm", folder], env=env, stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            window = poll(lambda: next((w for w in client_list()
+                                        if xprop(w, "_NET_WM_PID").strip().endswith(f"= {manager.pid}")), None),
+                          what="the file manager's window")
+
+            def copied():
+                # Its view may still be reading the folder: select and copy until all are listed.
+                xdotool("windowactivate", "--sync", window)
+                xdotool("key", "ctrl+a", "ctrl+c")
+                listed = clipboard("text/uri-list") or ""
+                return all(os.path.basename(p).replace(" ", "%20") in listed for p in paths.values())
+            poll(copied, interval=0.5, what="the file manager's copy on the clipboard")
+            self.assertTrue(clipboard("text/uri-list").endswith("\0"), "pcmanfm's list without its NUL")
+            self.focus_page()
+            xdotool("key", "ctrl+v")
+            poll(lambda: sorted(self.names()[-3:]) == [name for name, _ in files], what="the pasted entries")
+        finally:
+            end_process(manager)
+            shutil.rmtree(own, ignore_errors=True)
+        saved = poll(lambda: (lambda s: s if len(s) == 3 else None)(
+            [s for s in read_settings(self.app)["shortcuts"] if s["targetPath"].startswith(folder)]),
+            what="the pasted entries in config.json")
+        self.assertEqual(sorted((s["name"], s["targetPath"], s["kind"]) for s in saved),
+                         [(name, paths[name], kind) for name, kind in files])
+        self.wait_thumbnail("study.png")
+
+    def test_d_files_dropped_on_the_drawer_become_entries(self):
+        self.ensure_open()
+        incoming = lambda name: os.path.join(self.files, "incoming", name)
+        drops = (
+            ("as GTK lists them", [], [("dropped.kra", "image")]),
+            # Each URI ended by a NUL: GTK's own reading of the list stops at the first one.
+            ("ended by NULs", ["--nul"], [("nul-first.png", "image"), ("nul-second.md", "doc")]),
+        )
+        for what, flags, files in drops:
+            with self.subTest(what):
+                paths = [incoming(name) for name, _ in files]
+                names = [name for name, _ in files]
+                self.drop(flags, paths, until=lambda: self.names()[-len(names):] == names)
+                self.assertFalse(self.app.run("cajon", "return !!document.querySelector('.cajon-drop-hint')"))
+                saved = poll(lambda: [s for s in read_settings(self.app)["shortcuts"] if s["targetPath"] in paths],
+                             what="the dropped entries in config.json")
+                self.assertEqual([(s["name"], s["targetPath"], s["kind"]) for s in saved],
+                                 [(name, path, kind) for (name, kind), path in zip(files, paths)])
+
+    def drop(self, flags, paths, until):
+        """A real drag of `paths` from a drag source of the test's own onto the drawer; the source
+        stays until the drawer shows `until` true."""
+        source = subprocess.Popen([os.environ["MIRVANE_DND_SOURCE"], "1500", "120", *flags, *paths],
                                   stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
         try:
             self.assertTrue(source.stdout.readline().startswith("ready"))
@@ -328,15 +397,11 @@ class RealPages(_DrawerPage, _Program):
                  what="the drop hint")
             move_pointer(tx + 4, ty + 4)
             release_button()
-            poll(lambda: "dropped.kra" in self.names(), what="the dropped entry")
-            self.assertFalse(self.app.run("cajon", "return !!document.querySelector('.cajon-drop-hint')"))
+            poll(until, what="the dropped entries")
         finally:
             source.stdin.close()
             source.wait(10)
             source.stdout.close()
-        saved = poll(lambda: [s for s in read_settings(self.app)["shortcuts"] if s["targetPath"] == dropped],
-                     what="the dropped entry in config.json")
-        self.assertEqual(saved[0]["kind"], "image")
 
     def test_e_the_file_dialog_stays_above_the_drawer_and_cancelling_keeps_the_chooser(self):
         self.ensure_open()

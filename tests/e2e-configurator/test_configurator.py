@@ -14,7 +14,7 @@ import time
 import unittest
 
 from mirvane_e2e import (
-    ProgramTestCase, active_window, data_folder, move_pointer, open_dock_menu, pick_menu_item, poll, press_at,
+    ProgramTestCase, active_window, data_folder, dialog_of, move_pointer, open_dock_menu, pick_menu_item, poll, press_at,
     read_settings, real_click, release_button, stacking, window_id, window_rect, window_with_role,
     write_settings, xdotool, xwininfo,
 )
@@ -134,11 +134,21 @@ def answer_file_dialog(app, name, path, replace_name=False):
     poll_telling(app, attempt, f"{name!r} answered with {path}", interval=0.2)
 
 
-def close_message(app, owner_title, owner_wid):
-    """Waits for the message box (titled as its window) and presses its OK button, again every
+def message_box(app, owner_wid):
+    """The message box of the window `owner_wid` (it bears the program's name, as the dock's
+    window does: it is told by its type), once the window manager has given it the focus."""
+    try:
+        wid = dialog_of(owner_wid, app.timeout)
+    except TimeoutError as e:
+        raise TimeoutError(f"{e}; the program's visible windows: {program_windows(app)}") from None
+    xdotool("windowactivate", "--sync", wid)
+    return wid
+
+
+def close_message(app, owner_wid):
+    """Waits for the message box of the window `owner_wid` and presses its OK button, again every
     few seconds while it stays open and active."""
-    own = (str(int(owner_wid, 16)), owner_wid)
-    wid = wait_dialog(app, owner_title, exclude=own)
+    wid = message_box(app, owner_wid)
     pressed_at = [None]
 
     def attempt():
@@ -227,7 +237,7 @@ class RecorderAndSettingsFile(ProgramTestCase):
         path = os.path.join(self.files, "mine.mirvane")
         js_click(app, "configurator", ".migration-btn.export")
         answer_file_dialog(app, "^Save File$", path, replace_name=True)
-        close_message(app, "Mirvane Configurator", wid)
+        close_message(app, wid)
         with open(path, encoding="utf-8") as f:
             exported = json.load(f)
         self.assertEqual([b["action"] for b in exported["buttons"]], ["mix:ctrl + shift + z"])
@@ -238,7 +248,7 @@ class RecorderAndSettingsFile(ProgramTestCase):
         write_settings(app, changed)
         js_click(app, "configurator", ".migration-btn.import")
         answer_file_dialog(app, "^Open File$", path)
-        close_message(app, "Mirvane Configurator", wid)
+        close_message(app, wid)
         now = poll(lambda: (lambda d: d if d and d.get("buttons") else None)(read_settings(app)),
                    what="imported settings saved")
         self.assertEqual([b["action"] for b in now["buttons"]], ["mix:ctrl + shift + z"])
@@ -353,7 +363,7 @@ class MessageBoxOverTheDock(ProgramTestCase):
         path = os.path.join(app.home, "exported.mirvane")
         js_click(app, "configurator", ".migration-btn.export")
         answer_file_dialog(app, "^Save File$", path, replace_name=True)
-        box = window_id(wait_dialog(app, "Mirvane Configurator", exclude=(str(int(wid, 16)), wid)))
+        box = window_id(message_box(app, wid))
         self.assertTrue(os.path.exists(path))
 
         # The real click raises the dock (the window manager's click-to-raise), and the menu maps
@@ -365,7 +375,7 @@ class MessageBoxOverTheDock(ProgramTestCase):
         self.assertGreater(order.index(box), order.index(dock), "the box under the dock")
         self.assertGreater(order.index(box), order.index(menu), "the box under the dock's menu")
 
-        close_message(app, "Mirvane Configurator", wid)
+        close_message(app, wid)
         self.assertNotIn(box, stacking())
 
 
@@ -505,11 +515,12 @@ class Companion(ProgramTestCase):
     def test_b_a_drag_saves_the_new_position(self):
         wid = self.app.x_window("companion")
         geometry = dict(line.split("=") for line in xdotool("getwindowgeometry", "--shell", wid).splitlines())
-        x, y = int(geometry["X"]) + 150, int(geometry["Y"]) + 12
+        # On the character: the window takes the pointer only where it is drawn.
+        x, y = int(geometry["X"]) + 150, int(geometry["Y"]) + 186
         before = window_rect(wid)[:2]
         press_at(x, y)
-        # The strip hands the drag to the window manager (the page asks for a move), which takes
-        # the pointer a moment later: the first step is sent again until the window follows it.
+        # The character hands the drag to the window manager (the page asks for a move), which
+        # takes the pointer a moment later: the first step is sent again until the window follows.
         moved = [0]
 
         def follows():
@@ -532,7 +543,7 @@ class Companion(ProgramTestCase):
         wid = open_configurator(app, "companero")
         js_click(app, "configurator", ".character-import-btn")
         answer_file_dialog(app, "^Open File$", self.character)
-        close_message(app, "Mirvane Configurator", wid)
+        close_message(app, wid)
         poll(lambda: app.run("configurator", """return [...document.querySelectorAll('.character-row .character-name')]
             .some((n) => n.textContent === 'Hopper.webm')"""), what="imported character listed")
         first_src = self.video()["src"]
@@ -569,7 +580,7 @@ class Companion(ProgramTestCase):
         # error's: an accepted file would be listed before the box shows).
         js_click(app, "configurator", ".character-import-btn")
         answer_file_dialog(app, "^Open File$", os.path.join(app.home, "fake.png"))
-        close_message(app, "Mirvane Configurator", wid)
+        close_message(app, wid)
         listed = app.run("configurator", """return [...document.querySelectorAll('.character-row .character-name')]
             .map((n) => n.textContent)""")
         self.assertFalse({"empty.webm", "fake.png", "misnamed.gif"} & set(listed), listed)

@@ -225,10 +225,11 @@ class AWebProcessThatKeepsEnding(unittest.TestCase):
                     os.kill(p, signal.SIGKILL)
             return "cannot be kept running" in self.output()
         poll(kill_each_one, timeout=60, interval=0.02, what="the program giving up")
-        # Its one window left is the box; answered, the program ends.
-        box = poll(lambda: (lambda w: w[0] if len(w) == 1 and "Mirvane" in xprop(w[0], "WM_NAME") else None)(
+        # Its one window left is the box (the windows it hides may still be listed a moment after
+        # the box is asked for); answered, the program ends.
+        box = poll(lambda: (lambda w: w[0] if len(w) == 1 and "Mirvane" in xprop(w[0], "WM_NAME")
+                            and "_NET_WM_WINDOW_TYPE_DIALOG" in xprop(w[0], "_NET_WM_WINDOW_TYPE") else None)(
             self.own_windows()), what="the box alone on screen")
-        self.assertIn("_NET_WM_WINDOW_TYPE_DIALOG", xprop(box, "_NET_WM_WINDOW_TYPE"))
         xdotool("windowactivate", "--sync", box)
         xdotool("key", "Return")
         self.assertEqual(self.proc.wait(20), 1)

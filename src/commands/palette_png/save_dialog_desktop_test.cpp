@@ -26,7 +26,7 @@ class GtkDialogApp : public shell::testing::FakeApp {
     auto answer = std::make_shared<std::promise<std::optional<fs::path>>>();
     auto future = answer->get_future();
     auto* job = new std::function<void()>([answer, o] {
-      shell::show_save_dialog(nullptr, o, [answer](std::optional<fs::path> p) { answer->set_value(p); });
+      shell::show_save_dialog(nullptr, o, {}, [answer](std::optional<fs::path> p) { answer->set_value(p); });
     });
     g_main_context_invoke(nullptr, [](gpointer data) -> gboolean {
       auto* fn = static_cast<std::function<void()>*>(data);

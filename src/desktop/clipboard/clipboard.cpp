@@ -3,12 +3,19 @@
 #include <filesystem>
 #include <system_error>
 
-#include "desktop/clipboard/file_list.h"
+#include "fsutil/file_list.h"
 #include "fsutil/fsutil.h"
 
 namespace mirvane::desktop::clipboard {
 
 namespace fs = std::filesystem;
+using fsutil::decode_gnome_copied_files;
+using fsutil::decode_uri_list;
+using fsutil::encode_gnome_copied_files;
+using fsutil::encode_uri_list;
+using fsutil::file_uri_from_path;
+using fsutil::kGnomeCopiedFilesTarget;
+using fsutil::kUriListTarget;
 
 Result<std::vector<records::ClipboardFileEntry>> clipboard_file_paths(ClipboardPort& port) {
   static constexpr std::string_view kTargets[] = {kUriListTarget, kGnomeCopiedFilesTarget};

@@ -6,12 +6,17 @@
 #include <filesystem>
 #include <fstream>
 
-#include "desktop/clipboard/file_list.h"
+#include "fsutil/file_list.h"
 
 namespace mirvane::desktop::clipboard {
 namespace {
 
 namespace fs = std::filesystem;
+using fsutil::encode_gnome_copied_files;
+using fsutil::encode_uri_list;
+using fsutil::file_uri_from_path;
+using fsutil::kGnomeCopiedFilesTarget;
+using fsutil::kUriListTarget;
 
 // Keeps what was written and answers reads from it, like a clipboard that we own; a read or
 // write error can be injected.

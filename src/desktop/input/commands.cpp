@@ -38,12 +38,14 @@ std::string do_simulate_keys(shell::AppHandle& app, const std::vector<std::strin
   return simulate_keys(d, x11::shared_input(), app, keys, label);
 }
 
-std::string do_simulate_media(std::string_view action) {
-  return simulate_media(x11::shared_input(), action);
+std::string do_simulate_media(shell::AppHandle& app, std::string_view action) {
+  KeyDelivery d = real_delivery();
+  return press_media_button(d, app, action);
 }
 
-std::string do_simulate_mouse(std::string_view action) {
-  return simulate_mouse(x11::shared_input(), action);
+std::string do_simulate_mouse(shell::AppHandle& app, std::string_view action) {
+  KeyDelivery d = real_delivery();
+  return press_mouse_button(d, app, action);
 }
 
 bool send_media_key(MediaKey key) {

@@ -1,8 +1,9 @@
 // The four input commands' bodies and the foreground tracker's starter, on the X11 executor.
 //
 // Main thread (synchronous commands). No body ever rejects: each answers its reply text, which the
-// dispatcher sends as a JSON string. The key commands block the main thread for their waits
-// (see delivery.h); the media and mouse commands make no pause and touch no window.
+// dispatcher sends as a JSON string. Each hands the keyboard focus back to the application that
+// was in front, whatever it answers, and blocks the main thread for the waits that takes (see
+// delivery.h).
 // Link: mirvane_input.
 #pragma once
 
@@ -26,9 +27,11 @@ std::string do_simulate_key(shell::AppHandle& app, std::string_view key);
 // keyboard has no key for. `window_label` none means "main".
 std::string do_simulate_keys(shell::AppHandle& app, const std::vector<std::string>& keys,
                              const std::optional<std::string>& window_label);
-// "ok", or "unknown action: " followed by `action` as received.
-std::string do_simulate_media(std::string_view action);
-// "ok", or "unknown mouse action: " followed by `action` as received.
-std::string do_simulate_mouse(std::string_view action);
+// "ok", or "unknown action: " followed by `action` as received. The dock's `main` is the calling
+// window.
+std::string do_simulate_media(shell::AppHandle& app, std::string_view action);
+// "ok", or "unknown mouse action: " followed by `action` as received. The dock's `main` is the
+// calling window.
+std::string do_simulate_mouse(shell::AppHandle& app, std::string_view action);
 
 }  // namespace mirvane::desktop::input

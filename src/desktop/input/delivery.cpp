@@ -6,8 +6,8 @@
 
 namespace mirvane::desktop::input {
 
-std::string deliver_keys(KeyDelivery& d, shell::AppHandle& app, std::string_view label,
-                         std::span<const KeyStroke> presses) {
+void hand_back_focus(KeyDelivery& d, shell::AppHandle& app, std::string_view label,
+                     const std::function<void()>& send) {
   if (d.start_tracker) d.start_tracker();
   const WindowId h = d.stored_foreign_window ? d.stored_foreign_window() : 0;
 
@@ -15,8 +15,8 @@ std::string deliver_keys(KeyDelivery& d, shell::AppHandle& app, std::string_view
     d.desktop.activate(h);
     d.clock.sleep_for(kActivationWait);
     if (d.desktop.foreground() == h) {
-      send_key_inputs(d.sink, presses);
-      return "ok";
+      if (send) send();
+      return;
     }
   }
 
@@ -28,10 +28,17 @@ std::string deliver_keys(KeyDelivery& d, shell::AppHandle& app, std::string_view
   d.clock.sleep_for(kActivationWait);
   // Whatever the window manager focused now, possibly another window of ours: the keys go there.
   const WindowId t = d.desktop.foreground();
-  send_key_inputs(d.sink, presses);
-  d.clock.sleep_for(kSettleWait);
+  if (send) {
+    send();
+    d.clock.sleep_for(kSettleWait);
+  }
   restore_focus_after_input(d.desktop, app, window, t);
   d.clock.sleep_for(kSettleWait);
+}
+
+std::string deliver_keys(KeyDelivery& d, shell::AppHandle& app, std::string_view label,
+                         std::span<const KeyStroke> presses) {
+  hand_back_focus(d, app, label, [&] { send_key_inputs(d.sink, presses); });
   return "ok";
 }
 
@@ -48,7 +55,10 @@ void restore_focus_after_input(ForegroundDesktop& desktop, shell::AppHandle& app
 std::string simulate_key(KeyDelivery& d, KeyboardLayout& layout, shell::AppHandle& app,
                          std::string_view key) {
   const auto parsed = parse_key_name(lower_case(key), layout);
-  if (!parsed || !can_press(*parsed, layout)) return "unsupported key: " + std::string(key);
+  if (!parsed || !can_press(*parsed, layout)) {
+    hand_back_focus(d, app, "main", {});
+    return "unsupported key: " + std::string(key);
+  }
   std::vector<KeyStroke> presses;
   append_presses(*parsed, presses);
   return deliver_keys(d, app, "main", presses);
@@ -59,9 +69,23 @@ std::string simulate_keys(KeyDelivery& d, KeyboardLayout& layout, shell::AppHand
                           std::optional<std::string_view> window_label) {
   const std::string_view label = window_label.value_or("main");
   const ChordPresses chord = chord_presses(keys, layout);
-  if (chord.unpressable) return "unsupported key: " + *chord.unpressable;
-  if (chord.presses.empty()) return "no valid keys";
+  if (chord.unpressable || chord.presses.empty()) {
+    hand_back_focus(d, app, label, {});
+    return chord.unpressable ? "unsupported key: " + *chord.unpressable : "no valid keys";
+  }
   return deliver_keys(d, app, label, chord.presses);
+}
+
+std::string press_media_button(KeyDelivery& d, shell::AppHandle& app, std::string_view action) {
+  std::string reply;
+  hand_back_focus(d, app, "main", [&] { reply = simulate_media(d.sink, action); });
+  return reply;
+}
+
+std::string press_mouse_button(KeyDelivery& d, shell::AppHandle& app, std::string_view action) {
+  std::string reply = simulate_mouse(d.sink, action);
+  hand_back_focus(d, app, "main", {});
+  return reply;
 }
 
 }  // namespace mirvane::desktop::input

@@ -3,11 +3,16 @@
 // window manager focuses what is beneath it, send the keys there and bring the window back
 // without letting it take the focus.
 //
-// Main thread (the key commands are synchronous and block the UI for their waits: 150 ms on the
-// direct path, 250 ms on the fallback path, 400 ms when the direct attempt failed first).
+// Every key, media and mouse button gives the focus back so, whatever its command answers: a
+// click on the dock made it the active window, and a key refused, an action unknown or a key the
+// keyboard lacks must not leave the user's next keys with the dock. Only the keys stay unsent.
+//
+// Main thread (the commands are synchronous and block the UI for their waits: 150 ms on the
+// direct path, 250 ms on the fallback path, 400 ms when the direct attempt failed first; 50 ms
+// less on the fallback path when nothing is sent).
 // Everything platform-side goes through the seams below and the AppHandle's window operations;
 // their failures are ignored, and every path that sends answers "ok". A key the keyboard has no
-// key for is found before anything happens (KeyboardLayout::has_key) and answered instead.
+// key for is found before anything is sent (KeyboardLayout::has_key) and answered instead.
 #pragma once
 
 #include <chrono>
@@ -50,6 +55,12 @@ struct KeyDelivery {
 inline constexpr std::chrono::milliseconds kActivationWait{150};
 inline constexpr std::chrono::milliseconds kSettleWait{50};
 
+// Gives the focus back to the application that was in front as described above, and runs
+// `send` (may be empty: nothing to send) once that application is in front, or once the calling
+// window has stepped aside; `label` names the calling window.
+void hand_back_focus(KeyDelivery& d, shell::AppHandle& app, std::string_view label,
+                     const std::function<void()>& send);
+
 // Sends `presses` (never empty) to the application in front as described above; `label` names
 // the calling window. Always "ok".
 std::string deliver_keys(KeyDelivery& d, shell::AppHandle& app, std::string_view label,
@@ -63,13 +74,21 @@ void restore_focus_after_input(ForegroundDesktop& desktop, shell::AppHandle& app
 // The bodies of the two key commands over the seams. Replies: "ok"; "unsupported key: " plus
 // the key as received for a key the vocabulary refuses (single key) or the keyboard cannot press
 // (single key, or any key of a chord: the rest of it alone would be another shortcut); "no valid
-// keys" for a chord with nothing usable left. A refusal touches nothing: no tracker start, no
-// window step, no input.
+// keys" for a chord with nothing usable left. A refusal sends no input and hands the focus back
+// all the same.
 std::string simulate_key(KeyDelivery& d, KeyboardLayout& layout, shell::AppHandle& app,
                          std::string_view key);
 // `window_label` none means "main"; an empty label stays empty (it names no window).
 std::string simulate_keys(KeyDelivery& d, KeyboardLayout& layout, shell::AppHandle& app,
                           std::span<const std::string> keys,
                           std::optional<std::string_view> window_label);
+
+// The media and mouse commands' bodies over the seams, for buttons of `main`: the replies and
+// events of simulate_media and simulate_mouse (keys.h), and the focus handed back as the key
+// commands hand it. A media key is sent once the application is in front again (with nothing
+// grabbing it, it goes to the focused window); a mouse action before, for it happens at the
+// pointer, on the clicked button, and a click there makes the dock active once more.
+std::string press_media_button(KeyDelivery& d, shell::AppHandle& app, std::string_view action);
+std::string press_mouse_button(KeyDelivery& d, shell::AppHandle& app, std::string_view action);
 
 }  // namespace mirvane::desktop::input

@@ -130,15 +130,70 @@ TEST(KeyDelivery, TheWindowLabelPicksWhichWindowStepsAside) {
   EXPECT_EQ(std::count(direct.j.begin(), direct.j.end(), "hide palette"), 0);
 }
 
-TEST(KeyCommands, RefusalsTouchNothing) {
-  Rig r;
-  r.stored = kEditor;
-  EXPECT_EQ(simulate_key(r.delivery, r.layout, r.app, "ArrowUp"), "unsupported key: ArrowUp");
-  EXPECT_EQ(simulate_key(r.delivery, r.layout, r.app, "\xf0\x9f\x98\x80"),
-            "unsupported key: \xf0\x9f\x98\x80");
-  EXPECT_EQ(r.keys({"capslock", "ab"}), "no valid keys");
-  EXPECT_EQ(r.keys({}), "no valid keys");
-  EXPECT_TRUE(r.j.empty());
+// What a button does besides its reply: each hands the focus back, whatever it answers.
+const Journal kHandedBackDirectly = {"start tracker", "activate 7", "wait 150"};
+const Journal kHandedBackByStepping = {"start tracker", "hide main", "wait 150", "unfocusable main",
+                                       "show main", "focusable main", "wait 50"};
+
+TEST(KeyCommands, RefusalsSendNothingAndStillHandTheFocusBack) {
+  struct Case {
+    std::vector<std::string> keys;  // one key: the single-key command
+    const char* reply;
+  };
+  const Case cases[] = {
+      {{"ArrowUp"}, "unsupported key: ArrowUp"},
+      {{"\xf0\x9f\x98\x80"}, "unsupported key: \xf0\x9f\x98\x80"},
+      {{"capslock", "ab"}, "no valid keys"},
+      {{}, "no valid keys"},
+  };
+  for (const Case& c : cases) {
+    for (const bool stored : {true, false}) {
+      SCOPED_TRACE(::testing::PrintToString(c.keys) + (stored ? " direct" : " stepping aside"));
+      Rig r;
+      if (stored) r.stored = kEditor;
+      const std::string reply = c.keys.size() == 1
+                                    ? simulate_key(r.delivery, r.layout, r.app, c.keys[0])
+                                    : r.keys(c.keys);
+      EXPECT_EQ(reply, c.reply);
+      EXPECT_EQ(r.j, stored ? kHandedBackDirectly : kHandedBackByStepping);
+      EXPECT_EQ(r.desktop.front, stored ? kEditor : kBeneath);
+    }
+  }
+}
+
+// A media key goes to the application once it is in front again; a mouse action happens first,
+// on the clicked dock, which the hand-back then takes the focus from.
+TEST(InputButtons, MediaAndMouseButtonsHandTheFocusBackWhateverTheyAnswer) {
+  const Journal stepped_aside = {"start tracker", "hide main", "wait 150"};
+  const Journal stepped_back = {"unfocusable main", "show main", "focusable main", "wait 50"};
+  struct Case {
+    bool media;
+    const char* action;
+    const char* reply;
+    Journal direct, stepping;  // the whole journal on either path
+  };
+  const Case cases[] = {
+      {true, "play", "ok", concat({kHandedBackDirectly, {"keys +B3e -B3e"}}),
+       concat({stepped_aside, {"keys +B3e -B3e", "wait 50"}, stepped_back})},
+      {true, "Play", "unknown action: Play", kHandedBackDirectly,
+       concat({stepped_aside, {"wait 50"}, stepped_back})},
+      {false, "mouseBack", "ok", concat({{"mouse 80/1 100/1"}, kHandedBackDirectly}),
+       concat({{"mouse 80/1 100/1"}, kHandedBackByStepping})},
+      {false, "rightClick", "unknown mouse action: rightClick", kHandedBackDirectly,
+       kHandedBackByStepping},
+  };
+  for (const Case& c : cases) {
+    for (const bool stored : {true, false}) {
+      SCOPED_TRACE(std::string(c.action) + (stored ? " direct" : " stepping aside"));
+      Rig r;
+      if (stored) r.stored = kEditor;
+      const std::string reply = c.media ? press_media_button(r.delivery, r.app, c.action)
+                                        : press_mouse_button(r.delivery, r.app, c.action);
+      EXPECT_EQ(reply, c.reply);
+      EXPECT_EQ(r.j, stored ? c.direct : c.stepping);
+      EXPECT_EQ(r.desktop.front, stored ? kEditor : kBeneath);
+    }
+  }
 }
 
 TEST(KeyCommands, AKeyTheKeyboardCannotPressIsAnsweredAndNothingIsSent) {
@@ -166,7 +221,7 @@ TEST(KeyCommands, AKeyTheKeyboardCannotPressIsAnsweredAndNothingIsSent) {
                                   ? simulate_key(r.delivery, r.layout, r.app, c.keys[0])
                                   : r.keys(c.keys);
     EXPECT_EQ(reply, c.reply);
-    EXPECT_TRUE(r.j.empty()) << "nothing at all happens";
+    EXPECT_EQ(r.j, kHandedBackDirectly) << "nothing is sent, and the focus goes back";
   }
   // A key the chord rules drop needs no key of its own.
   Rig r;

@@ -73,6 +73,30 @@ void stack_above_the_program(GtkWindow* dialog) {
   gdk_window_set_modal_hint(gw, FALSE);
 }
 
+// The box's own title bar, drawn by GTK in the program's theme, with its title and a close
+// button alone: a box is moved, answered or closed (a chooser also resized), never maximised or
+// minimised. The window manager's title bar would keep its own colours under the dark theme,
+// and openbox gives every dialog its minimise and maximise buttons whatever the window asks for
+// (it reads no Motif hint that takes them away). Before the dialog is realized.
+void title_bar_of_its_own(GtkWindow* dialog) {
+  GtkWidget* bar = gtk_header_bar_new();
+  auto* header = GTK_HEADER_BAR(bar);
+  gtk_header_bar_set_title(header, gtk_window_get_title(dialog));
+  gtk_header_bar_set_show_close_button(header, TRUE);
+  gtk_header_bar_set_decoration_layout(header, ":close");
+  gtk_widget_show(bar);
+  gtk_window_set_titlebar(dialog, bar);
+}
+
+// For a window manager that draws a frame all the same: nothing but move, close and (a chooser)
+// resize. Listed rather than taken from "all", which openbox reads as all of them.
+void only_move_and_close(GtkWindow* dialog) {
+  GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(dialog));
+  if (!gw) return;
+  const int resize = GTK_IS_FILE_CHOOSER(dialog) ? GDK_FUNC_RESIZE : 0;
+  gdk_window_set_functions(gw, static_cast<GdkWMFunction>(GDK_FUNC_MOVE | GDK_FUNC_CLOSE | resize));
+}
+
 // Shows `dialog` without a nested loop: modal to its parent alone (every other window of the
 // program keeps working) and kept above every window of the program, which are always on top and
 // would otherwise cover it (a click on the dock raises the dock).
@@ -86,15 +110,20 @@ OpenDialog run_async(GtkWidget* dialog, GtkWindow* parent,
   group_with_parent(window, parent);
   gtk_window_set_modal(window, TRUE);
   gtk_window_set_keep_above(window, TRUE);
+  title_bar_of_its_own(window);
   auto slot = std::make_shared<GtkWidget*>(dialog);
   auto* p = new Pending{std::move(finish), slot};
   g_signal_connect(dialog, "response", G_CALLBACK(on_response), p);
   g_signal_connect_data(dialog, "destroy", G_CALLBACK(on_destroy), p, free_pending,
                         GConnectFlags(0));
   stack_above_the_program(window);
+  only_move_and_close(window);
   gtk_window_present(window);
   return OpenDialog(std::move(slot));
 }
+
+// A text of the box table as GTK takes it.
+std::string text(std::string_view t) { return std::string(t); }
 
 // "*.[pP][nN][gG]": GTK 3 file-filter patterns are case-sensitive.
 std::string any_case_pattern(const std::string& extension) {
@@ -142,11 +171,95 @@ std::vector<std::filesystem::path> chosen_files(GtkFileChooser* chooser) {
   return out;
 }
 
-const char* title_or(const std::string& title, const char* fallback) {
-  return title.empty() ? fallback : title.c_str();
+std::string title_or(const std::string& title, std::string_view fallback) {
+  return title.empty() ? text(fallback) : title;
+}
+
+GtkWidget* message_box(GtkWindow* parent, const std::string& title, const std::string& message,
+                       GtkMessageType type) {
+  GtkWidget* dialog = gtk_message_dialog_new(parent, GTK_DIALOG_DESTROY_WITH_PARENT, type,
+                                             GTK_BUTTONS_NONE, "%s", message.c_str());
+  if (!title.empty()) gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
+  return dialog;
+}
+
+// A question with Cancel and `ok`, in the order GTK's own box has them.
+OpenDialog ask(GtkWindow* parent, const std::string& title, const std::string& message,
+               const BoxLook& look, std::string_view ok, std::function<void(bool)> done) {
+  apply_box_theme(look);
+  GtkWidget* dialog = message_box(parent, title, message, GTK_MESSAGE_QUESTION);
+  gtk_dialog_add_button(GTK_DIALOG(dialog), text(box_texts(look.language).cancel).c_str(),
+                        GTK_RESPONSE_CANCEL);
+  gtk_dialog_add_button(GTK_DIALOG(dialog), text(ok).c_str(), GTK_RESPONSE_OK);
+  return run_async(dialog, parent, [done = std::move(done)](GtkDialog*, int response) {
+    done(response == GTK_RESPONSE_OK);
+  });
+}
+
+// The question before a save replaces a file, asked in a box of our own in the settings'
+// language (GTK's own box speaks the system's). The chooser stays up while it is asked; Replace
+// answers the chooser with the file, Cancel leaves the chooser to choose again.
+struct Replacing {
+  BoxLook look;
+  std::string confirmed;  // the path the user agreed to replace
+  bool asking = false;
+  GtkWidget* chooser = nullptr;  // weak: null once the chooser has gone
+};
+
+GtkFileChooserConfirmation on_confirm_overwrite(GtkFileChooser* chooser, gpointer data) {
+  auto& r = *static_cast<std::shared_ptr<Replacing>*>(data);
+  gchar* chosen = gtk_file_chooser_get_filename(chooser);
+  const std::string path = chosen ? chosen : "";
+  g_free(chosen);
+  if (path.empty()) return GTK_FILE_CHOOSER_CONFIRMATION_SELECT_AGAIN;
+  if (path == r->confirmed) return GTK_FILE_CHOOSER_CONFIRMATION_ACCEPT_FILENAME;
+  if (r->asking) return GTK_FILE_CHOOSER_CONFIRMATION_SELECT_AGAIN;
+  r->asking = true;
+  gchar* base = g_path_get_basename(path.c_str());
+  const std::string question = replace_question(r->look.language, base);
+  g_free(base);
+  auto* window = GTK_WINDOW(chooser);
+  const gchar* title = gtk_window_get_title(window);
+  ask(window, title ? title : "", question, r->look, box_texts(r->look.language).replace,
+      [r, path](bool yes) {
+        r->asking = false;
+        if (!yes || !r->chooser) return;
+        r->confirmed = path;
+        gtk_dialog_response(GTK_DIALOG(r->chooser), GTK_RESPONSE_ACCEPT);
+      });
+  return GTK_FILE_CHOOSER_CONFIRMATION_SELECT_AGAIN;
+}
+
+void ask_before_replacing(GtkWidget* dialog, const BoxLook& look) {
+  auto r = std::make_shared<Replacing>();
+  r->look = look;
+  r->chooser = dialog;
+  g_object_add_weak_pointer(G_OBJECT(dialog), reinterpret_cast<gpointer*>(&r->chooser));
+  gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(dialog), TRUE);
+  g_signal_connect_data(dialog, "confirm-overwrite", G_CALLBACK(on_confirm_overwrite),
+                        new std::shared_ptr<Replacing>(std::move(r)),
+                        [](gpointer data, GClosure*) {
+                          auto* held = static_cast<std::shared_ptr<Replacing>*>(data);
+                          if ((*held)->chooser)
+                            g_object_remove_weak_pointer(
+                                G_OBJECT((*held)->chooser),
+                                reinterpret_cast<gpointer*>(&(*held)->chooser));
+                          (*held)->chooser = nullptr;
+                          delete held;
+                        },
+                        GConnectFlags(0));
 }
 
 }  // namespace
+
+void apply_box_theme(const BoxLook& look) {
+  GtkSettings* settings = gtk_settings_get_default();
+  if (!settings) return;
+  gboolean dark = FALSE;
+  g_object_get(settings, "gtk-application-prefer-dark-theme", &dark, nullptr);
+  if (!dark != !look.dark)
+    g_object_set(settings, "gtk-application-prefer-dark-theme", look.dark ? TRUE : FALSE, nullptr);
+}
 
 // Destroying the dialog runs its completion as a dialog whose parent went: no response, which
 // every kind answers as Cancel.
@@ -173,13 +286,15 @@ std::size_t PageDialogs::open_count() const {
 }
 
 OpenDialog show_open_dialog(GtkWindow* parent, const DialogOptions& options, OpenTarget target,
-                            OpenDone done) {
+                            const BoxLook& look, OpenDone done) {
   const bool folders = target == OpenTarget::Folders;
+  const BoxTexts& t = box_texts(look.language);
+  apply_box_theme(look);
   GtkWidget* dialog = gtk_file_chooser_dialog_new(
-      title_or(options.title, folders ? "Select Folder" : "Open File"), parent,
+      title_or(options.title, folders ? t.folder_title : t.open_title).c_str(), parent,
       folders ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN,
-      "_Cancel", GTK_RESPONSE_CANCEL, folders ? "_Select" : "_Open", GTK_RESPONSE_ACCEPT,
-      nullptr);
+      text(t.cancel).c_str(), GTK_RESPONSE_CANCEL, text(folders ? t.select : t.open).c_str(),
+      GTK_RESPONSE_ACCEPT, nullptr);
   auto* chooser = GTK_FILE_CHOOSER(dialog);
   gtk_file_chooser_set_local_only(chooser, TRUE);
   gtk_file_chooser_set_select_multiple(chooser, options.multiple);
@@ -193,13 +308,17 @@ OpenDialog show_open_dialog(GtkWindow* parent, const DialogOptions& options, Ope
   });
 }
 
-OpenDialog show_save_dialog(GtkWindow* parent, const DialogOptions& options, SaveDone done) {
+OpenDialog show_save_dialog(GtkWindow* parent, const DialogOptions& options, const BoxLook& look,
+                            SaveDone done) {
+  const BoxTexts& t = box_texts(look.language);
+  apply_box_theme(look);
   GtkWidget* dialog = gtk_file_chooser_dialog_new(
-      title_or(options.title, "Save File"), parent, GTK_FILE_CHOOSER_ACTION_SAVE, "_Cancel",
-      GTK_RESPONSE_CANCEL, "_Save", GTK_RESPONSE_ACCEPT, nullptr);
+      title_or(options.title, t.save_title).c_str(), parent, GTK_FILE_CHOOSER_ACTION_SAVE,
+      text(t.cancel).c_str(), GTK_RESPONSE_CANCEL, text(t.save).c_str(), GTK_RESPONSE_ACCEPT,
+      nullptr);
   auto* chooser = GTK_FILE_CHOOSER(dialog);
   gtk_file_chooser_set_local_only(chooser, TRUE);
-  gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+  ask_before_replacing(dialog, look);
   add_filters(chooser, options.filters);
   if (!options.default_name.empty()) {
     gtk_file_chooser_set_current_name(chooser, options.default_name.c_str());
@@ -215,34 +334,21 @@ OpenDialog show_save_dialog(GtkWindow* parent, const DialogOptions& options, Sav
   });
 }
 
-namespace {
-
-GtkWidget* message_box(GtkWindow* parent, const std::string& title, const std::string& message,
-                       GtkMessageType type, GtkButtonsType buttons) {
-  GtkWidget* dialog = gtk_message_dialog_new(parent, GTK_DIALOG_DESTROY_WITH_PARENT, type,
-                                             buttons, "%s", message.c_str());
-  if (!title.empty()) gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
-  return dialog;
-}
-
-}  // namespace
-
 OpenDialog show_message(GtkWindow* parent, const std::string& title, const std::string& message,
-                        MessageKind kind, std::function<void()> done) {
+                        MessageKind kind, const BoxLook& look, std::function<void()> done) {
   const GtkMessageType type = kind == MessageKind::Error     ? GTK_MESSAGE_ERROR
                               : kind == MessageKind::Warning ? GTK_MESSAGE_WARNING
                                                              : GTK_MESSAGE_INFO;
-  GtkWidget* dialog = message_box(parent, title, message, type, GTK_BUTTONS_OK);
+  apply_box_theme(look);
+  GtkWidget* dialog = message_box(parent, title, message, type);
+  gtk_dialog_add_button(GTK_DIALOG(dialog), text(box_texts(look.language).ok).c_str(),
+                        GTK_RESPONSE_OK);
   return run_async(dialog, parent, [done = std::move(done)](GtkDialog*, int) { done(); });
 }
 
 OpenDialog show_confirm(GtkWindow* parent, const std::string& title, const std::string& message,
-                        std::function<void(bool)> done) {
-  GtkWidget* dialog = message_box(parent, title, message, GTK_MESSAGE_QUESTION,
-                                  GTK_BUTTONS_OK_CANCEL);
-  return run_async(dialog, parent, [done = std::move(done)](GtkDialog*, int response) {
-    done(response == GTK_RESPONSE_OK);
-  });
+                        const BoxLook& look, std::function<void(bool)> done) {
+  return ask(parent, title, message, look, box_texts(look.language).ok, std::move(done));
 }
 
 }  // namespace mirvane::shell

@@ -1,6 +1,12 @@
 // Native dialogs: file open (files or folders, one or several, with filters), file save (filters,
 // proposed name), message box and confirmation box.
 //
+// Each speaks and looks as `look` says (portable/box_texts.h): its buttons, a chooser's title
+// when the caller gives none and the question before a save replaces a file in the settings'
+// language, GTK's dark variant under the dark theme (apply_box_theme), and no maximise or
+// minimise button. GTK's own texts inside a file chooser (its places, its columns) stay in the
+// system's language.
+//
 // Main thread only. Every function returns at once; the dialog runs on the main loop (never
 // gtk_dialog_run or another nested loop) and `done` is called exactly once on the main thread
 // when it closes, by the user or because `parent` was destroyed. The dialog belongs to `parent`
@@ -21,6 +27,7 @@
 #include <vector>
 
 #include "shell/app.h"
+#include "shell/portable/box_texts.h"
 
 typedef struct _GtkWindow GtkWindow;
 typedef struct _GtkWidget GtkWidget;
@@ -67,19 +74,25 @@ using OpenDone = std::function<void(std::optional<std::vector<std::filesystem::p
 // nullopt: cancelled.
 using SaveDone = std::function<void(std::optional<std::filesystem::path>)>;
 
+// GTK's widgets of the whole program (these dialogs, and the pop-up of a page's drop-down list)
+// in Adwaita's dark variant under the dark theme, its light one under the light theme.
+void apply_box_theme(const BoxLook& look);
+
 // Filters: each FileFilter becomes one choice matching its extensions case-insensitively.
 OpenDialog show_open_dialog(GtkWindow* parent, const DialogOptions& options, OpenTarget target,
-                            OpenDone done);
-// The proposed name is `options.default_name`; the dialog asks before overwriting a file.
-OpenDialog show_save_dialog(GtkWindow* parent, const DialogOptions& options, SaveDone done);
+                            const BoxLook& look, OpenDone done);
+// The proposed name is `options.default_name`; the dialog asks before replacing a file (a
+// confirmation box of its own, which leaves the chooser up when cancelled).
+OpenDialog show_save_dialog(GtkWindow* parent, const DialogOptions& options, const BoxLook& look,
+                            SaveDone done);
 
 enum class MessageKind { Info, Warning, Error };
 
 // One "OK" button; `done` when closed.
 OpenDialog show_message(GtkWindow* parent, const std::string& title, const std::string& message,
-                        MessageKind kind, std::function<void()> done);
+                        MessageKind kind, const BoxLook& look, std::function<void()> done);
 // "OK" and "Cancel"; `done(true)` only for OK (closing the box counts as Cancel).
 OpenDialog show_confirm(GtkWindow* parent, const std::string& title, const std::string& message,
-                        std::function<void(bool)> done);
+                        const BoxLook& look, std::function<void(bool)> done);
 
 }  // namespace mirvane::shell

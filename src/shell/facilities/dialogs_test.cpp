@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <set>
 #include <utility>
 #include <vector>
@@ -19,6 +20,8 @@ namespace mirvane::shell {
 namespace {
 
 namespace fs = std::filesystem;
+
+const BoxLook kLook{};  // English, dark
 
 // Runs the main loop until `pred` holds or five seconds pass.
 template <typename Pred>
@@ -53,6 +56,47 @@ std::set<std::string> net_wm_state(GtkWidget* w) {
     XFree(data);
   }
   return out;
+}
+
+// _NET_FRAME_EXTENTS, what the window manager's frame adds on each side; empty before it says.
+std::vector<long> frame_extents(GtkWidget* w) {
+  std::vector<long> out;
+  GdkWindow* gw = gtk_widget_get_window(w);
+  if (!gw) return out;
+  Display* dpy = GDK_WINDOW_XDISPLAY(gw);
+  Atom type;
+  int format;
+  unsigned long n = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(dpy, GDK_WINDOW_XID(gw), XInternAtom(dpy, "_NET_FRAME_EXTENTS", False), 0, 4,
+                         False, XA_CARDINAL, &type, &format, &n, &after, &data) == Success && data) {
+    auto* v = reinterpret_cast<long*>(data);
+    out.assign(v, v + n);
+    XFree(data);
+  }
+  return out;
+}
+
+// The label of the dialog's button for `response`, or "" without one.
+std::string button_label(GtkWidget* dialog, int response) {
+  GtkWidget* b = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), response);
+  const gchar* l = b && GTK_IS_BUTTON(b) ? gtk_button_get_label(GTK_BUTTON(b)) : nullptr;
+  return l ? l : "";
+}
+
+// What a message box says: its text, the primary one.
+std::string box_message(GtkWidget* dialog) {
+  gchar* text = nullptr;
+  g_object_get(dialog, "text", &text, nullptr);
+  std::string out = text ? text : "";
+  g_free(text);
+  return out;
+}
+
+bool prefers_dark() {
+  gboolean dark = FALSE;
+  g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &dark, nullptr);
+  return dark;
 }
 
 Window transient_for_xid(GtkWidget* w) {
@@ -162,7 +206,7 @@ TEST_F(Dialogs, OpenReturnsAtOnceAndAnswersCancelWithNothing) {
   options.filters = {{"PNG", {"png"}}, {"Mirvane Config", {"mirvane"}}};
   int calls = 0;
   std::optional<std::vector<fs::path>> got{std::vector<fs::path>{"sentinel"}};
-  show_open_dialog(parent(), options, OpenTarget::Files, [&](auto r) {
+  show_open_dialog(parent(), options, OpenTarget::Files, kLook, [&](auto r) {
     ++calls;
     got = std::move(r);
   });
@@ -196,7 +240,7 @@ TEST_F(Dialogs, OpenReturnsAtOnceAndAnswersCancelWithNothing) {
 
 TEST_F(Dialogs, FolderPickerSelectsFolders) {
   int calls = 0;
-  show_open_dialog(parent(), DialogOptions{}, OpenTarget::Folders, [&](auto) { ++calls; });
+  show_open_dialog(parent(), DialogOptions{}, OpenTarget::Folders, kLook, [&](auto) { ++calls; });
   GtkWidget* dialog = wait_for_dialog();
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(gtk_file_chooser_get_action(GTK_FILE_CHOOSER(dialog)),
@@ -214,7 +258,7 @@ TEST_F(Dialogs, SaveProposesTheNameAndAnswersTheChosenPath) {
   options.filters = {{"Mirvane Config", {"mirvane"}}};
   std::optional<fs::path> got;
   int calls = 0;
-  show_save_dialog(parent(), options, [&](auto r) {
+  show_save_dialog(parent(), options, kLook, [&](auto r) {
     ++calls;
     got = std::move(r);
   });
@@ -250,7 +294,7 @@ TEST_F(Dialogs, ConfirmIsTrueOnlyForOk) {
                        Case{GTK_RESPONSE_DELETE_EVENT, false}}) {
     int calls = 0;
     bool got = !c.want;
-    show_confirm(parent(), "Mirvane", "Delete it?", [&](bool ok) {
+    show_confirm(parent(), "Mirvane", "Delete it?", kLook, [&](bool ok) {
       ++calls;
       got = ok;
     });
@@ -266,7 +310,7 @@ TEST_F(Dialogs, ConfirmIsTrueOnlyForOk) {
 
 TEST_F(Dialogs, AMessageBoxIsAnsweredOnceEvenWhenItsParentGoesAway) {
   int calls = 0;
-  show_message(parent(), "Mirvane", "Saved.", MessageKind::Info, [&] { ++calls; });
+  show_message(parent(), "Mirvane", "Saved.", MessageKind::Info, kLook, [&] { ++calls; });
   GtkWidget* dialog = wait_for_dialog();
   ASSERT_NE(dialog, nullptr);
   expect_modal_to_parent_alone(dialog);
@@ -283,7 +327,7 @@ TEST_F(Dialogs, AMessageBoxIsAnsweredOnceEvenWhenItsParentGoesAway) {
 TEST_F(Dialogs, ClosedWithTheirPageTheOpenOnesAreAnsweredAsCancelledOnce) {
   PageDialogs page;
   int told = 0;
-  page.add(show_message(parent(), "Mirvane", "Saved.", MessageKind::Info, [&] { ++told; }));
+  page.add(show_message(parent(), "Mirvane", "Saved.", MessageKind::Info, kLook, [&] { ++told; }));
   GtkWidget* box = wait_for_dialog();
   ASSERT_NE(box, nullptr);
   gtk_dialog_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
@@ -294,11 +338,11 @@ TEST_F(Dialogs, ClosedWithTheirPageTheOpenOnesAreAnsweredAsCancelledOnce) {
   bool answer = true;
   DialogOptions options;
   options.default_name = "palette.png";
-  page.add(show_save_dialog(parent(), options, [&](auto r) {
+  page.add(show_save_dialog(parent(), options, kLook, [&](auto r) {
     ++saves;
     saved = std::move(r);
   }));
-  OpenDialog question = show_confirm(parent(), "Mirvane", "Delete it?", [&](bool ok) {
+  OpenDialog question = show_confirm(parent(), "Mirvane", "Delete it?", kLook, [&](bool ok) {
     ++questions;
     answer = ok;
   });
@@ -327,9 +371,120 @@ TEST_F(Dialogs, ClosedWithTheirPageTheOpenOnesAreAnsweredAsCancelledOnce) {
   EXPECT_EQ(questions, 1);
 }
 
+// Each kind of box and chooser in each language: its buttons and, where the caller gives none,
+// its title in the settings' language, GTK's dark variant under the dark theme and its light one
+// under the light theme, and a title bar with no maximise or minimise button.
+TEST_F(Dialogs, EveryBoxSpeaksTheSettingsLanguageInTheThemeWithACloseButtonAlone) {
+  enum class Kind { Message, Confirm, Open, Folder, Save };
+  struct Expect {
+    int response;
+    std::string_view BoxTexts::*label;
+  };
+  struct Case {
+    Kind kind;
+    std::vector<Expect> buttons;
+    std::string_view BoxTexts::*title;  // null: the caller's title
+  };
+  const std::vector<Case> cases = {
+      {Kind::Message, {{GTK_RESPONSE_OK, &BoxTexts::ok}}, nullptr},
+      {Kind::Confirm, {{GTK_RESPONSE_OK, &BoxTexts::ok}, {GTK_RESPONSE_CANCEL, &BoxTexts::cancel}}, nullptr},
+      {Kind::Open, {{GTK_RESPONSE_ACCEPT, &BoxTexts::open}, {GTK_RESPONSE_CANCEL, &BoxTexts::cancel}}, &BoxTexts::open_title},
+      {Kind::Folder, {{GTK_RESPONSE_ACCEPT, &BoxTexts::select}, {GTK_RESPONSE_CANCEL, &BoxTexts::cancel}}, &BoxTexts::folder_title},
+      {Kind::Save, {{GTK_RESPONSE_ACCEPT, &BoxTexts::save}, {GTK_RESPONSE_CANCEL, &BoxTexts::cancel}}, &BoxTexts::save_title},
+  };
+  for (const BoxLook& look : {BoxLook{"es", true}, BoxLook{"ja", false}, BoxLook{"en", true}}) {
+    const BoxTexts& t = box_texts(look.language);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(look.language + " " + std::to_string(static_cast<int>(c.kind)));
+      int calls = 0;
+      switch (c.kind) {
+        case Kind::Message: show_message(parent(), "Mirvane", "Saved.", MessageKind::Info, look, [&] { ++calls; }); break;
+        case Kind::Confirm: show_confirm(parent(), "Mirvane", "Delete it?", look, [&](bool) { ++calls; }); break;
+        case Kind::Open: show_open_dialog(parent(), {}, OpenTarget::Files, look, [&](auto) { ++calls; }); break;
+        case Kind::Folder: show_open_dialog(parent(), {}, OpenTarget::Folders, look, [&](auto) { ++calls; }); break;
+        case Kind::Save: show_save_dialog(parent(), {}, look, [&](auto) { ++calls; }); break;
+      }
+      GtkWidget* dialog = wait_for_dialog();
+      ASSERT_NE(dialog, nullptr);
+      for (const Expect& e : c.buttons) EXPECT_EQ(button_label(dialog, e.response), t.*e.label);
+      EXPECT_EQ(gtk_window_get_title(GTK_WINDOW(dialog)), c.title ? t.*c.title : "Mirvane");
+      EXPECT_EQ(prefers_dark(), look.dark);
+      // Its own title bar, with the title and a close button alone, and no frame of the window
+      // manager's around it (whose buttons it does not choose).
+      GtkWidget* bar = gtk_window_get_titlebar(GTK_WINDOW(dialog));
+      ASSERT_TRUE(bar && GTK_IS_HEADER_BAR(bar));
+      EXPECT_STREQ(gtk_header_bar_get_title(GTK_HEADER_BAR(bar)), gtk_window_get_title(GTK_WINDOW(dialog)));
+      EXPECT_STREQ(gtk_header_bar_get_decoration_layout(GTK_HEADER_BAR(bar)), ":close");
+      EXPECT_TRUE(pump_until([&] { return frame_extents(dialog) == std::vector<long>{0, 0, 0, 0}; }))
+          << "the window manager framed the box";
+      gtk_widget_destroy(dialog);
+      ASSERT_TRUE(pump_until([&] { return calls > 0; }));
+    }
+  }
+}
+
+// A save over a file that exists asks first, in a box of the settings' language: Cancel leaves
+// the chooser up and answers nothing, Replace answers the chooser with the file.
+TEST_F(Dialogs, ASaveOverAFileAsksInTheSettingsLanguageBeforeReplacingIt) {
+  const fs::path dir = fs::temp_directory_path() / ("mirvane-replace-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const fs::path there = dir / "paleta.png";
+  { std::ofstream(there) << "old"; }
+  const BoxLook look{"es", true};
+  DialogOptions options;
+  options.default_name = "paleta.png";
+  std::optional<fs::path> got;
+  int calls = 0;
+  show_save_dialog(parent(), options, look, [&](auto r) {
+    ++calls;
+    got = std::move(r);
+  });
+  GtkWidget* chooser = wait_for_dialog();
+  ASSERT_NE(chooser, nullptr);
+  gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), dir.c_str());
+  ASSERT_TRUE(pump_until([&] {
+    gchar* f = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser));
+    const bool ok = f && fs::path(f) == there;
+    g_free(f);
+    return ok;
+  }));
+  // The question over the chooser.
+  const auto question = [&]() -> GtkWidget* {
+    GtkWidget* found = nullptr;
+    pump_until([&] {
+      GList* all = gtk_window_list_toplevels();
+      for (GList* it = all; it; it = it->next)
+        if (GTK_IS_MESSAGE_DIALOG(it->data) && gtk_window_get_transient_for(GTK_WINDOW(it->data)) == GTK_WINDOW(chooser) &&
+            gtk_widget_get_mapped(GTK_WIDGET(it->data)))
+          found = GTK_WIDGET(it->data);
+      g_list_free(all);
+      return found != nullptr;
+    });
+    return found;
+  };
+  for (int answer : {GTK_RESPONSE_CANCEL, GTK_RESPONSE_OK}) {
+    gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
+    GtkWidget* box = question();
+    ASSERT_NE(box, nullptr) << "no question before replacing";
+    EXPECT_EQ(box_message(box), replace_question("es", "paleta.png"));
+    EXPECT_EQ(button_label(box, GTK_RESPONSE_OK), "_Reemplazar");
+    EXPECT_EQ(button_label(box, GTK_RESPONSE_CANCEL), "_Cancelar");
+    gtk_dialog_response(GTK_DIALOG(box), answer);
+    if (answer == GTK_RESPONSE_CANCEL) {
+      ASSERT_TRUE(pump_until([&] { return !gtk_widget_get_mapped(box) || !GTK_IS_WIDGET(box); }));
+      EXPECT_EQ(calls, 0) << "a cancelled replace answered the chooser";
+      EXPECT_TRUE(gtk_widget_get_mapped(chooser));
+    }
+  }
+  ASSERT_TRUE(pump_until([&] { return calls > 0; }));
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(got, there);
+  fs::remove_all(dir);
+}
+
 TEST_F(Dialogs, TheBoxStaysAboveTheProgramsWindowsRaisedAfterIt) {
   int calls = 0;
-  show_message(parent(), "Mirvane", "Exported.", MessageKind::Info, [&] { ++calls; });
+  show_message(parent(), "Mirvane", "Exported.", MessageKind::Info, kLook, [&] { ++calls; });
   GtkWidget* dialog = wait_for_dialog();
   ASSERT_NE(dialog, nullptr);
   ASSERT_TRUE(pump_until([&] { return stacked_above(dialog, other_) && stacked_above(dialog, parent_); }));

@@ -73,6 +73,48 @@ Result<fs::path> own_folder(const fs::path& base, const char* sub, unsigned uid)
   return folder;
 }
 
+// Why no other user could make or replace a folder inside the folder `st` describes; nothing
+// when none can: it is `uid`'s, and only `uid` may write in it (or, as in a shared sticky folder,
+// nobody may remove or rename what another user made there).
+std::optional<std::string> not_only_writable_by(const struct stat& st, unsigned uid) {
+  if (!S_ISDIR(st.st_mode)) return "is not a folder";
+  if (st.st_uid != uid) return "belongs to another user";
+  if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (st.st_mode & S_ISVTX) == 0)
+    return "is open to other users";
+  return std::nullopt;
+}
+
+// `instance` in the data folder, made (0700) when missing, through the opened and checked data
+// folder: the claim protects what the data folder holds, and no other user can make a folder in it
+// before us, or swap ours for theirs.
+Result<fs::path> data_claim_folder(const fs::path& data_folder, unsigned uid) {
+  if (!data_folder.is_absolute()) return make_error(data_folder.string() + " is not an absolute folder");
+  std::error_code ec;
+  fs::create_directories(data_folder, ec);
+  if (ec) return make_error(data_folder.string() + ": " + fsutil::os_error_text(ec));
+  Fd data(::open(data_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (data.get() < 0) return make_error(data_folder.string() + ": " + fsutil::os_error_text(errno));
+  struct stat st {};
+  if (::fstat(data.get(), &st) != 0)
+    return make_error(data_folder.string() + ": " + fsutil::os_error_text(errno));
+  if (auto why = not_only_writable_by(st, uid)) return make_error(data_folder.string() + " " + *why);
+  constexpr const char* kSub = "instance";
+  const fs::path folder = data_folder / kSub;
+  if (::mkdirat(data.get(), kSub, 0700) != 0 && errno != EEXIST)
+    return make_error(folder.string() + ": " + fsutil::os_error_text(errno));
+  Fd fd(::openat(data.get(), kSub, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (fd.get() < 0) return make_error(folder.string() + ": " + fsutil::os_error_text(errno));
+  if (::fstat(fd.get(), &st) != 0) return make_error(folder.string() + ": " + fsutil::os_error_text(errno));
+  if (auto why = not_private(st, uid)) return make_error(folder.string() + " " + *why);
+  return folder;
+}
+
+// Marks a file of the claim sticky, which the runtime folder's clean-up leaves alone. A file
+// left unmarked still holds the claim; only a clean-up could then take it away.
+void keep_from_clean_up(int dir, const std::string& name) {
+  (void)::fchmodat(dir, name.c_str(), S_ISVTX | S_IRUSR | S_IWUSR, 0);
+}
+
 // A runtime folder the user's sessions keep: absolute, the user's, and closed to everyone else.
 bool is_users_runtime_folder(const std::optional<std::string>& path, unsigned uid) {
   if (!path || path->empty() || !fs::path(*path).is_absolute()) return false;
@@ -186,17 +228,14 @@ std::string instance_name(const fs::path& data_folder) {
   return codec::hash_hex(codec::siphash24(kNameKey, {bytes, text.size()}));
 }
 
-Result<fs::path> instance_folder(const FolderEnvironment& env, unsigned uid) {
+Result<fs::path> instance_folder(const FolderEnvironment& env, const fs::path& data_folder, unsigned uid) {
   for (const auto* runtime : {&env.xdg_runtime_dir, &env.user_runtime_dir}) {
     if (!is_users_runtime_folder(*runtime, uid)) continue;
     if (auto folder = own_folder(fs::path(**runtime), kAppIdentifier, uid)) return folder;
   }
-  auto cache = resolve_folder(Folder::LocalData, env);
-  if (!cache) return make_error("no runtime folder of this user's own, and no cache folder");
-  std::error_code ec;
-  fs::create_directories(*cache, ec);
-  if (ec) return make_error(cache->string() + ": " + fsutil::os_error_text(ec));
-  return own_folder(*cache, "instance", uid);
+  auto folder = data_claim_folder(data_folder, uid);
+  if (!folder) return make_error("no runtime folder of this user's own, and " + folder.error());
+  return folder;
 }
 
 std::string display_of(std::string_view name) {
@@ -231,16 +270,21 @@ Claim claim_instance(const InstancePlace& place, unsigned uid) {
   const socklen_t len = socket_address(dir.get(), place.name, addr);
   if (::bind(fd.get(), reinterpret_cast<sockaddr*>(&addr), len) != 0 || ::listen(fd.get(), 16) != 0)
     return Claim{Claim::State::Unavailable, -1, -1, 0, fsutil::os_error_text(errno)};
+  keep_from_clean_up(dir.get(), lock_name);
+  keep_from_clean_up(dir.get(), socket_name);
   write_holder(lock.get());
   return Claim{Claim::State::Claimed, fd.release(), lock.release(), 0, {}};
 }
 
-Answer hand_over(const InstancePlace& place, const HandOverBounds& bounds,
+Answer hand_over(const InstancePlace& place, unsigned uid, const HandOverBounds& bounds,
                  const std::function<void(long pid)>& on_ending) {
   const auto deadline = Clock::now() + bounds.answer;
-  Fd dir(::open(place.folder.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  // Checked as the claim checks it: a folder swapped since is nobody's to answer in.
+  auto opened = open_place(place, uid);
+  if (!opened) return Answer{Answer::State::Gone, {}, 0};
+  Fd dir(*opened);
   Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (dir.get() < 0 || fd.get() < 0) return Answer{Answer::State::Gone, {}, 0};
+  if (fd.get() < 0) return Answer{Answer::State::Gone, {}, 0};
   // A connect waits in the holder's backlog when it is full, up to the send timeout.
   const auto ms = bounds.answer.count();
   timeval tv{static_cast<time_t>(ms / 1000), static_cast<suseconds_t>((ms % 1000) * 1000)};
@@ -288,37 +332,37 @@ Asked answer_second_start(int fd, std::string_view display, bool ending,
   return Asked{Asked::What::Shown, -1};
 }
 
+// Whatever keeps this start from knowing that it runs alone refuses it: a program of ours that
+// cannot be found, reached or told may still write, and a second one would undo it.
 Start decide_start(Claim::State claim, const std::optional<Answer>& answer, bool same_display) {
   switch (claim) {
     case Claim::State::Claimed: return Start::Run;
-    case Claim::State::Unavailable: return Start::RunUnguarded;
+    case Claim::State::Unavailable: return Start::Refuse;
     case Claim::State::Taken: break;
   }
-  if (!answer) return Start::RunUnguarded;
+  if (!answer) return Start::Refuse;
   switch (answer->state) {
     case Answer::State::Shown: return same_display ? Start::HandedOver : Start::Refuse;
-    // Another user's process answers for the claim: no program of ours, and nothing to hand
-    // over to.
-    case Answer::State::NotOurs: return Start::RunUnguarded;
-    // A program of ours that does not answer, or does not end, may still write: a second one
-    // would undo it.
+    // Another user's process answers for the claim: nothing to hand over to, and no telling
+    // whether a program of ours runs.
+    case Answer::State::NotOurs:
     case Answer::State::Silent:
     case Answer::State::Ending: return Start::Refuse;
     case Answer::State::Gone: return Start::Retry;
   }
-  return Start::RunUnguarded;
+  return Start::Refuse;
 }
 
 StartPlan start_as_one_program(const fs::path& data_folder, const FolderEnvironment& env,
                                std::string_view display, unsigned uid, const HandOverBounds& bounds,
                                const std::function<void(const std::string&)>& say) {
   const std::string settings = "with the settings in " + data_folder.string();
-  const std::string all_the_same = "; starting all the same";
-  auto folder = instance_folder(env, uid);
+  const std::string not_starting = "; not starting";
+  auto folder = instance_folder(env, data_folder, uid);
   if (!folder)
-    return StartPlan{Start::RunUnguarded, -1, -1,
+    return StartPlan{Start::Refuse, -1, -1,
                      "cannot make sure that Mirvane runs only once " + settings + ": " +
-                         folder.error() + all_the_same};
+                         folder.error() + not_starting};
   const InstancePlace place{*folder, instance_name(data_folder)};
   long holder = 0;
   for (int attempt = 0; attempt < kClaimAttempts; ++attempt) {
@@ -326,7 +370,7 @@ StartPlan start_as_one_program(const fs::path& data_folder, const FolderEnvironm
     Claim claim = claim_instance(place, uid);
     std::optional<Answer> answer;
     if (claim.state == Claim::State::Taken) {
-      answer = hand_over(place, bounds, [&](long pid) {
+      answer = hand_over(place, uid, bounds, [&](long pid) {
         if (say)
           say("Mirvane " + settings + " is ending (process " + std::to_string(pid) +
               "): this start waits for it to end");
@@ -341,6 +385,15 @@ StartPlan start_as_one_program(const fs::path& data_folder, const FolderEnvironm
       case Start::HandedOver:
         return StartPlan{Start::HandedOver, -1, -1, "Mirvane already runs " + settings + ": its dock is shown"};
       case Start::Refuse:
+        if (claim.state == Claim::State::Unavailable)
+          return StartPlan{Start::Refuse, -1, -1,
+                           "cannot make sure that Mirvane runs only once " + settings + ": " +
+                               claim.error + not_starting};
+        if (answer && answer->state == Answer::State::NotOurs)
+          return StartPlan{Start::Refuse, -1, -1,
+                           "cannot make sure that Mirvane runs only once " + settings +
+                               ": its claim is held by another user's process " +
+                               std::to_string(holder) + not_starting};
         if (answer && answer->state == Answer::State::Shown)
           return StartPlan{Start::Refuse, -1, -1,
                            "Mirvane already runs " + settings + " on display " + answer->display +
@@ -353,15 +406,6 @@ StartPlan start_as_one_program(const fs::path& data_folder, const FolderEnvironm
         return StartPlan{Start::Refuse, -1, -1,
                          "Mirvane already runs " + settings + process +
                              " and does not answer: end it to start again"};
-      case Start::RunUnguarded:
-        if (claim.state == Claim::State::Unavailable)
-          return StartPlan{Start::RunUnguarded, -1, -1,
-                           "cannot make sure that Mirvane runs only once " + settings + ": " +
-                               claim.error + all_the_same};
-        return StartPlan{Start::RunUnguarded, -1, -1,
-                         "cannot make sure that Mirvane runs only once " + settings +
-                             ": its claim is held by another user's process " +
-                             std::to_string(holder) + all_the_same};
     }
   }
   // The lock's holder lives, as the lock says, and may write: a second program would undo it.

@@ -10,15 +10,21 @@
 // show on this display.
 //
 // The claim lives in a folder only the user can reach (`instance_folder`: in the user's runtime
-// folder, else in the program's cache folder), as two files named for the data folder
-// (`instance_name`): `<name>.lock`, which the running program holds locked (flock) for as long as
-// it runs, and `<name>.sock`, a Unix stream socket it listens on. The lock is the claim: the
-// kernel lets one open file hold it, and drops it the moment the holder ends, also when it
-// crashes or is killed, so a stale lock never blocks a start. Only the lock's holder touches the
-// socket's file: a crash leaves it behind, and the next holder replaces it, so two starts at once
-// still end with one program. No other user can enter the folder, so none can take the claim,
-// answer in the program's place or keep a start waiting. Every file and socket here is
-// close-on-exec: no process the program starts keeps the claim.
+// folder, else in the data folder itself, which no other user can write in), as two files named
+// for the data folder (`instance_name`): `<name>.lock`, which the running program holds locked
+// (flock) for as long as it runs, and `<name>.sock`, a Unix stream socket it listens on. The lock
+// is the claim: the kernel lets one open file hold it, and drops it the moment the holder ends,
+// also when it crashes or is killed, so a stale lock never blocks a start. Only the lock's holder
+// touches the socket's file: a crash leaves it behind, and the next holder replaces it, so two
+// starts at once still end with one program. No other user can enter the folder, so none can take
+// the claim, answer in the program's place or keep a start waiting. Both files carry the sticky
+// bit, which tells the runtime folder's periodic clean-up to leave them (the XDG base-directory
+// rules; systemd-tmpfiles keeps to it): a running program's claim must not vanish under it. Every
+// file and socket here is close-on-exec: no process the program starts keeps the claim.
+//
+// A start that cannot make sure it runs alone does not run: no usable claim folder, a claim it
+// cannot take, or one held by another user's process all end it with a line saying why. Two
+// programs over one data folder would each write their copies whole, and the user's notes go.
 //
 // A second start connects to the socket and waits for the holder's answer: "shown" once it has
 // shown its dock, or "ending" while it ends (it quits, or its last box is up after its pages were
@@ -28,7 +34,7 @@
 //
 // Cannot do: a start whose runtime folder is not the running program's (a sandbox with a private
 // /run, or a session whose $XDG_RUNTIME_DIR points elsewhere) does not see it, nor does one made
-// after the claim's files were deleted under the running program.
+// after someone deleted the claim's files under the running program (the clean-up leaves them).
 //
 // Threads: any; nothing here keeps state. Every call is a few system calls except `hand_over`
 // (and `start_as_one_program`), which waits for the holder's answer up to its bounds.
@@ -52,10 +58,13 @@ std::string instance_name(const std::filesystem::path& data_folder);
 
 // The folder the claims live in, made (mode 0700) when missing: `com.mirvane.app` in the first
 // runtime folder of the user's own ($XDG_RUNTIME_DIR, else `user_runtime_dir`): an absolute
-// folder that `uid` owns and nobody else may enter; else `instance` in the program's cache
-// folder. Either must then be a folder, not a link, that `uid` owns and nobody else may enter.
-// Error: why neither can be used.
-Result<std::filesystem::path> instance_folder(const FolderEnvironment& env, unsigned uid);
+// folder that `uid` owns and nobody else may enter; else `instance` in `data_folder` (absolute;
+// made when missing), which `uid` must own with no other user allowed to write in it: there no
+// other user can make the claim folder first, as one could in a cache folder under a shared
+// $XDG_CACHE_HOME. Either must then be a folder, not a link, that `uid` owns and nobody else may
+// enter. Error: why none can be used.
+Result<std::filesystem::path> instance_folder(const FolderEnvironment& env,
+                                              const std::filesystem::path& data_folder, unsigned uid);
 
 // Where one data folder's claim lives.
 struct InstancePlace {
@@ -75,8 +84,8 @@ struct Claim {
   std::string error;  // Unavailable: why the folder could not be claimed
 };
 
-// Takes the lock and listens on the socket, replacing a file a holder left behind. `uid`: the
-// user whose folder `place.folder` must be.
+// Takes the lock and listens on the socket, replacing a file a holder left behind, and marks both
+// files sticky. `uid`: the user whose folder `place.folder` must be.
 Claim claim_instance(const InstancePlace& place, unsigned uid);
 
 struct Answer {
@@ -85,7 +94,8 @@ struct Answer {
     Ending,   // the holder is ending and had not ended within the bound
     NotOurs,  // the holder is another user's process
     Silent,   // no answer within the bound
-    Gone,     // nobody listens on the socket (any more), or the holder ended while asked
+    Gone,     // nobody listens on the socket (any more), the holder ended while asked, or the
+              // folder is no longer one only `uid` can reach (claiming again says why)
   };
   State state = State::Gone;
   std::string display;
@@ -99,8 +109,9 @@ struct HandOverBounds {
 
 // Asks the holder of `place` to show its dock and waits up to `bounds.answer` for its answer. A
 // holder that answers it is ending is waited for up to `bounds.ending`, after `on_ending` (may be
-// empty) is told its process: Gone once it has ended.
-Answer hand_over(const InstancePlace& place, const HandOverBounds& bounds,
+// empty) is told its process: Gone once it has ended. The folder is checked as claim_instance
+// checks it, for the user `uid`, before anything in it is reached.
+Answer hand_over(const InstancePlace& place, unsigned uid, const HandOverBounds& bounds,
                  const std::function<void(long pid)>& on_ending = {});
 
 // What the holder said to a second start.
@@ -119,13 +130,12 @@ struct Asked {
 Asked answer_second_start(int fd, std::string_view display, bool ending,
                           const std::function<void()>& show);
 
-// What a start does.
+// What a start does. There is no running without the claim.
 enum class Start {
-  Run,           // the program runs and keeps the claim
-  RunUnguarded,  // the program runs without a claim (its line says why)
-  Retry,         // the holder went meanwhile: claim again
-  HandedOver,    // the running program shows its dock; end with success
-  Refuse,        // end with a failure (its line says why)
+  Run,         // the program runs and keeps the claim
+  Retry,       // the holder went meanwhile: claim again
+  HandedOver,  // the running program shows its dock; end with success
+  Refuse,      // end with a failure (its line says why)
 };
 
 // The decision table: from the claim's state, the holder's answer when the folder was taken, and
@@ -133,15 +143,16 @@ enum class Start {
 Start decide_start(Claim::State claim, const std::optional<Answer>& answer, bool same_display);
 
 struct StartPlan {
-  Start what = Start::RunUnguarded;  // never Retry
+  Start what = Start::Refuse;  // never Retry
   int fd = -1;    // Run: the claimed socket, to answer later starts with
   int lock = -1;  // Run: the claim's lock, open for the rest of the process
   std::string line;  // for standard error; empty: nothing to say
 };
 
-// Claims `data_folder` in instance_folder(env, uid), or hands over to its holder, claiming again
-// (a few times) when the holder ended in between. `display` is this start's X display name; `say`
-// gets a line to show at once while the start waits for a holder that is ending.
+// Claims `data_folder` in instance_folder(env, data_folder, uid), or hands over to its holder,
+// claiming again (a few times) when the holder ended in between. `display` is this start's X
+// display name; `say` gets a line to show at once while the start waits for a holder that is
+// ending.
 StartPlan start_as_one_program(const std::filesystem::path& data_folder, const FolderEnvironment& env,
                                std::string_view display, unsigned uid, const HandOverBounds& bounds,
                                const std::function<void(const std::string&)>& say);

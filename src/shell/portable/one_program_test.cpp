@@ -1,8 +1,10 @@
 #include "shell/portable/one_program.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -12,8 +14,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <latch>
 #include <memory>
 #include <thread>
@@ -46,7 +51,9 @@ class Scratch {
     return e;
   }
   fs::path data() const { return dir_ / "data" / "com.mirvane.app"; }
-  InstancePlace place() const { return {*instance_folder(env(), ::getuid()), instance_name(data())}; }
+  InstancePlace place() const {
+    return {*instance_folder(env(), data(), ::getuid()), instance_name(data())};
+  }
 
  private:
   fs::path dir_;
@@ -68,13 +75,14 @@ TEST(OneProgram, TheDecisionTable) {
   };
   const Case cases[] = {
       {Claim::State::Claimed, std::nullopt, false, Start::Run},
-      {Claim::State::Unavailable, std::nullopt, false, Start::RunUnguarded},
+      {Claim::State::Unavailable, std::nullopt, false, Start::Refuse},
       {Claim::State::Taken, Answer{S::Shown, ":1", 7}, true, Start::HandedOver},
       {Claim::State::Taken, Answer{S::Shown, ":2", 7}, false, Start::Refuse},
       {Claim::State::Taken, Answer{S::Silent, "", 7}, true, Start::Refuse},
       {Claim::State::Taken, Answer{S::Ending, "", 7}, true, Start::Refuse},
       {Claim::State::Taken, Answer{S::Gone, "", 0}, true, Start::Retry},
-      {Claim::State::Taken, Answer{S::NotOurs, "", 7}, true, Start::RunUnguarded},
+      {Claim::State::Taken, Answer{S::NotOurs, "", 7}, true, Start::Refuse},
+      {Claim::State::Taken, std::nullopt, true, Start::Refuse},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(decide_start(c.claim, c.answer, c.same_display), c.want)
@@ -132,7 +140,9 @@ TEST(OneProgram, TheClaimLivesInAFolderOnlyTheUserCanReach) {
   fs::create_directory_symlink(closed, fs::path(linked) / kAppIdentifier);
   const std::string file = (d / "a-file").string();
   { std::FILE* f = std::fopen(file.c_str(), "w"); std::fclose(f); }
-  const fs::path cache = d / "cache" / kAppIdentifier / "instance";
+  // Without a runtime folder, the claim goes in the data folder it protects.
+  const fs::path data = d / "data" / kAppIdentifier;
+  const fs::path in_data = data / "instance";
 
   struct Case {
     const char* what;
@@ -143,18 +153,18 @@ TEST(OneProgram, TheClaimLivesInAFolderOnlyTheUserCanReach) {
       {"the session's runtime folder", closed, login, fs::path(closed) / kAppIdentifier},
       {"one open to others", open, login, fs::path(login) / kAppIdentifier},
       {"none set", std::nullopt, login, fs::path(login) / kAppIdentifier},
-      {"a relative one", std::string("run1"), std::nullopt, cache},
-      {"a file", file, std::nullopt, cache},
-      {"a claim folder open to others", widened, std::nullopt, cache},
-      {"a claim folder that is a link", linked, std::nullopt, cache},
-      {"no runtime folder at all", std::nullopt, std::nullopt, cache},
+      {"a relative one", std::string("run1"), std::nullopt, in_data},
+      {"a file", file, std::nullopt, in_data},
+      {"a claim folder open to others", widened, std::nullopt, in_data},
+      {"a claim folder that is a link", linked, std::nullopt, in_data},
+      {"no runtime folder at all", std::nullopt, std::nullopt, in_data},
   };
   for (const Case& c : cases) {
     FolderEnvironment env;
     env.xdg_runtime_dir = c.xdg;
     env.user_runtime_dir = c.login;
     env.xdg_cache_home = (d / "cache").string();
-    const auto got = instance_folder(env, me);
+    const auto got = instance_folder(env, data, me);
     ASSERT_TRUE(got.ok()) << c.what << ": " << got.error();
     EXPECT_EQ(*got, c.want) << c.what;
     struct stat st {};
@@ -166,9 +176,55 @@ TEST(OneProgram, TheClaimLivesInAFolderOnlyTheUserCanReach) {
   FolderEnvironment env;
   env.xdg_runtime_dir = closed;
   env.xdg_cache_home = (d / "cache").string();
-  const auto other = instance_folder(env, me + 1);
+  const auto other = instance_folder(env, data, me + 1);
   ASSERT_FALSE(other.ok());
   EXPECT_NE(other.error().find("belongs to another user"), std::string::npos) << other.error();
+}
+
+// Without a runtime folder, a data folder in which another user could make or swap the claim's
+// folder is no place for it.
+TEST(OneProgram, TheDataFolderHoldsTheClaimOnlyWhereNoOtherUserCanWrite) {
+  Scratch s("data-folder");
+  const unsigned me = ::getuid();
+  struct Case {
+    const char* what;
+    fs::perms data_mode;
+    bool claim_is_link;
+    const char* error;  // nullptr: the claim folder is made there
+  };
+  const Case cases[] = {
+      {"the user's own", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec, false, nullptr},
+      {"a shared sticky one", fs::perms::all | fs::perms::sticky_bit, false, nullptr},
+      {"one anyone may write in", fs::perms::all, false, "is open to other users"},
+      {"one its group may write in", fs::perms::owner_all | fs::perms::group_all, false,
+       "is open to other users"},
+      {"a claim folder that is a link", fs::perms::owner_all, true, "instance: "},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path data = s.dir() / ("data" + std::to_string(++n)) / kAppIdentifier;
+    fs::create_directories(data);
+    fs::permissions(data, c.data_mode, fs::perm_options::replace);
+    if (c.claim_is_link) fs::create_directory_symlink(s.dir(), data / "instance");
+    FolderEnvironment env;
+    env.xdg_cache_home = (s.dir() / "cache").string();
+    const auto got = instance_folder(env, data, me);
+    if (!c.error) {
+      ASSERT_TRUE(got.ok()) << got.error();
+      EXPECT_EQ(*got, data / "instance");
+    } else {
+      ASSERT_FALSE(got.ok()) << *got;
+      EXPECT_NE(got.error().find(c.error), std::string::npos) << got.error();
+    }
+  }
+  // A data folder not made yet is made, as the program's first save would.
+  FolderEnvironment env;
+  const fs::path fresh = s.dir() / "new" / "share" / kAppIdentifier;
+  const auto made = instance_folder(env, fresh, me);
+  ASSERT_TRUE(made.ok()) << made.error();
+  EXPECT_TRUE(fs::is_directory(fresh / "instance"));
 }
 
 // A running program: holds the claim and answers second starts from a thread, until ended.
@@ -213,7 +269,7 @@ TEST(OneProgram, ASecondStartIsAnsweredByTheFirst) {
   const Claim second = claim_instance(s.place(), ::getuid());
   EXPECT_EQ(second.state, Claim::State::Taken);
   EXPECT_EQ(second.holder, ::getpid()) << "the lock names its holder";
-  const Answer answer = hand_over(s.place(), {5s, 5s});
+  const Answer answer = hand_over(s.place(), ::getuid(), {5s, 5s});
   EXPECT_EQ(answer.state, Answer::State::Shown);
   EXPECT_EQ(answer.display, ":5");
   EXPECT_EQ(answer.pid, ::getpid());
@@ -371,7 +427,7 @@ TEST(OneProgram, AKilledProgramNeverBlocksTheNextStart) {
   ASSERT_TRUE(fs::exists(place.folder / (place.name + ".sock")));
   Holder next(place);
   ASSERT_EQ(next.claim().state, Claim::State::Claimed) << next.claim().error;
-  EXPECT_EQ(hand_over(place, {5s, 5s}).state, Answer::State::Shown);
+  EXPECT_EQ(hand_over(place, ::getuid(), {5s, 5s}).state, Answer::State::Shown);
   ::close(ready[0]);
   ::close(ready[1]);
 }
@@ -422,9 +478,180 @@ TEST(OneProgram, NoProcessTheProgramStartsKeepsTheClaim) {
   ::waitpid(child, nullptr, 0);
 }
 
+// Two users of their own, which the test takes on in child processes (it must run as root to
+// change users; it does here and in CI).
+struct TwoUsers {
+  unsigned user = 0, other = 0;
+  static std::optional<TwoUsers> make() {
+    if (::geteuid() != 0) return std::nullopt;
+    TwoUsers u;
+    for (unsigned id = 61000; id < 62000 && !u.other; ++id) {
+      if (::getpwuid(id) || ::getgrgid(id)) continue;  // nobody's: no one else's files
+      (u.user ? u.other : u.user) = id;
+    }
+    if (!u.other) return std::nullopt;
+    return u;
+  }
+};
+
+// Runs `body` as `uid` in a child process, which writes its answer on `out`, the write end of a
+// pipe that this process then closes (a child that died leaves the reader an end). Answers the
+// child's process.
+pid_t as_user(unsigned uid, const std::function<std::string()>& body, int out) {
+  const pid_t child = ::fork();
+  if (child != 0) {
+    ::close(out);
+    return child;
+  }
+  if (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0) ::_exit(3);
+  const std::string answer = body() + "\n";
+  (void)!::write(out, answer.data(), answer.size());
+  ::_exit(0);
+}
+
+std::string read_answer(int fd) {
+  std::string text;
+  char c;
+  while (::read(fd, &c, 1) == 1 && c != '\n') text += c;
+  return text;
+}
+
+std::string plan_text(const StartPlan& plan) {
+  switch (plan.what) {
+    case Start::Run: return "run";
+    case Start::HandedOver: return "handed over";
+    case Start::Refuse: return "refused: " + plan.line;
+    case Start::Retry: break;
+  }
+  return "retry";
+}
+
+// No runtime folder (no logind, or su and cron without the variable) and a cache folder in a
+// shared sticky folder, where another user made the claim's old place first: the user's second
+// start still finds the first, and two programs never run over one data folder.
+TEST(OneProgram, AnotherUsersFoldersNeverLetTwoProgramsRunOverOneDataFolder) {
+  const auto users = TwoUsers::make();
+  if (!users) GTEST_SKIP() << "needs root, to act as two users of the test's own";
+  Scratch s("two-users");
+  const fs::path shared = s.dir() / "shared";  // as /tmp is
+  fs::create_directories(shared);
+  fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit, fs::perm_options::replace);
+  const fs::path home = s.dir() / "home";
+  fs::create_directories(home / "data");
+  ::chown(home.c_str(), users->user, users->user);
+  ::chown((home / "data").c_str(), users->user, users->user);
+  struct Case {
+    const char* what;
+    fs::path other_makes;  // the folder the other user makes first, 0700 or 0755 theirs
+    mode_t mode;
+    fs::path data_home;     // the user's $XDG_DATA_HOME
+    const char* second;     // what the user's second start does ("refused" for the first too)
+  };
+  const fs::path cache = shared / "cache";
+  const Case cases[] = {
+      {"the cache fallback, closed", cache / kAppIdentifier / "instance", 0700, home / "data", "handed over"},
+      {"the cache fallback, open", cache / kAppIdentifier / "instance", 0755, home / "data", "handed over"},
+      // The documents' own folder made by the other user: no claim can be made, and nothing runs.
+      {"a shared data folder", shared / "data" / kAppIdentifier, 0777, shared / "data", "refused"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int made[2];
+    ASSERT_EQ(::pipe(made), 0);
+    const pid_t maker = as_user(users->other, [&] {
+      std::error_code ec;
+      fs::create_directories(c.other_makes, ec);
+      if (!ec) fs::permissions(c.other_makes, static_cast<fs::perms>(c.mode), fs::perm_options::replace, ec);
+      return ec ? ec.message() : std::string("made");
+    }, made[1]);
+    EXPECT_EQ(read_answer(made[0]), "made");
+    ::waitpid(maker, nullptr, 0);
+
+    FolderEnvironment env;  // no $XDG_RUNTIME_DIR, and no /run/user/<uid>
+    env.user_runtime_dir = (s.dir() / "run" / "user" / std::to_string(users->user)).string();
+    env.xdg_cache_home = cache.string();
+    env.xdg_data_home = c.data_home.string();
+    const fs::path data = *resolve_folder(Folder::AppData, env);
+    auto start = [&] { return start_as_one_program(data, env, ":5", users->user, {5s, 5s}, {}); };
+
+    // The first start holds what it claimed and answers later starts until told to end.
+    int first_out[2], stop[2];
+    ASSERT_EQ(::pipe(first_out), 0);
+    ASSERT_EQ(::pipe(stop), 0);
+    const pid_t first = as_user(users->user, [&] {
+      const StartPlan plan = start();
+      const std::string said = plan_text(plan);
+      (void)!::write(first_out[1], (said + "\n").data(), said.size() + 1);
+      ::close(stop[1]);
+      for (;;) {
+        pollfd p[2] = {{stop[0], POLLIN, 0}, {plan.fd, POLLIN, 0}};
+        // Until the test closes `stop` (or a bound, should it never).
+        if (::poll(p, plan.fd >= 0 ? 2 : 1, 30000) <= 0 || p[0].revents) break;
+        if (p[1].revents) answer_second_start(plan.fd, ":5", false, [] {});
+      }
+      return std::string("ended");
+    }, first_out[1]);
+    ::close(stop[0]);
+    const std::string first_did = read_answer(first_out[0]);
+    int second_out[2];
+    ASSERT_EQ(::pipe(second_out), 0);
+    const pid_t second = as_user(users->user, [&] { return plan_text(start()); }, second_out[1]);
+    const std::string second_did = read_answer(second_out[0]);
+    ::waitpid(second, nullptr, 0);
+    ::close(stop[1]);
+    ::waitpid(first, nullptr, 0);
+
+    if (std::string_view(c.second) == "refused") {
+      EXPECT_EQ(first_did.rfind("refused: cannot make sure that Mirvane runs only once", 0), 0u) << first_did;
+      EXPECT_NE(first_did.find("belongs to another user; not starting"), std::string::npos) << first_did;
+    } else {
+      EXPECT_EQ(first_did, "run");
+    }
+    EXPECT_EQ(second_did.rfind(c.second, 0), 0u) << second_did;
+    for (int fd : {made[0], first_out[0], second_out[0]}) ::close(fd);
+    fs::remove_all(shared / "cache");
+    fs::remove_all(shared / "data");
+  }
+}
+
+// The runtime folder's periodic clean-up (systemd-tmpfiles, as a login session's folder gets it)
+// takes everything old in it: it must leave a running program's claim, or a later start would
+// run a second program beside it.
+TEST(OneProgram, TheClaimOutlivesTheRuntimeFoldersCleanUp) {
+  Scratch s("clean-up");
+  const InstancePlace place = s.place();
+  Holder running(place);
+  ASSERT_EQ(running.claim().state, Claim::State::Claimed) << running.claim().error;
+  const fs::path stale = place.folder / "left-behind";
+  { std::FILE* f = std::fopen(stale.c_str(), "w"); std::fclose(f); }
+  const fs::path conf = s.dir() / "clean.conf";
+  {
+    // Age 0: whatever is older than the run itself goes.
+    std::FILE* f = std::fopen(conf.c_str(), "w");
+    std::fprintf(f, "d %s 0700 - - 0\n", s.env().xdg_runtime_dir->c_str());
+    std::fclose(f);
+  }
+  const std::string clean = "systemd-tmpfiles --clean " + conf.string();
+  ASSERT_EQ(std::system("command -v systemd-tmpfiles >/dev/null"), 0)
+      << "systemd-tmpfiles is missing (scripts/debian-packages.txt)";
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (fs::exists(stale) && std::chrono::steady_clock::now() < deadline) {
+    ASSERT_EQ(std::system(clean.c_str()), 0) << clean;
+  }
+  ASSERT_FALSE(fs::exists(stale)) << "the clean-up never ran";
+  EXPECT_TRUE(fs::exists(place.folder / (place.name + ".lock")));
+  EXPECT_TRUE(fs::exists(place.folder / (place.name + ".sock")));
+  const StartPlan later = start_as_one_program(s.data(), s.env(), ":5", ::getuid(), {5s, 5s}, {});
+  EXPECT_EQ(later.what, Start::HandedOver) << later.line;
+  if (later.what == Start::Run) {
+    ::close(later.fd);
+    ::close(later.lock);
+  }
+}
+
 TEST(OneProgram, NobodyThereIsGone) {
   Scratch s("nobody");
-  EXPECT_EQ(hand_over(s.place(), {1s, 1s}).state, Answer::State::Gone);
+  EXPECT_EQ(hand_over(s.place(), ::getuid(), {1s, 1s}).state, Answer::State::Gone);
 }
 
 }  // namespace

@@ -202,21 +202,25 @@ describe('CompanionView', () => {
     expect(gone().map((v) => ended.get(v))).toEqual([true, true, true, true]);
   });
 
-  it('moves to its saved place at start and saves where a drag left it', async () => {
+  it('moves to its saved place at start and saves where a drag by the strip or the character left it', async () => {
     const app = testApp({ label: 'companion', windows: { companion: { scale: 2 } } });
     app.store.set({ companionPosition: { x: 120, y: 80 }, companionVisible: true });
-    app.fake.reply('get_companion_assets', []).reply('load_config', { version: 1 }).reply('save_config', null);
+    app.fake.reply('get_companion_assets', [CAT]).reply('load_config', { version: 1 }).reply('save_config', null);
+    const drops = [{ x: 1000, y: 500 }, { x: 600, y: 300 }];
     app.fake.reply('plugin:window|start_dragging', () => {
-      const w = app.fake.windows.get('companion')!;
-      w.x = 1000;
-      w.y = 500;
+      Object.assign(app.fake.windows.get('companion')!, drops[app.fake.callsOf('plugin:window|start_dragging').length - 1]);
       return null;
     });
     await show(app);
     expect(app.fake.windows.get('companion')).toMatchObject({ x: 240, y: 160 });
-    host.querySelector('.companion-drag')!.dispatchEvent(new MouseEvent('mousedown', { button: 0, bubbles: true }));
-    await settle();
-    expect(app.fake.callsOf('save_config')[0].config).toMatchObject({ companionPosition: { x: 500, y: 250 }, companionVisible: true });
-    expect(app.fake.emittedOf('config-updated')).toHaveLength(1);
+    const pressed = [['.companion-drag', { x: 500, y: 250 }], ['.companion-media', { x: 300, y: 150 }]] as const;
+    for (const [i, [where, saved]] of pressed.entries()) {
+      host.querySelector(where)!.dispatchEvent(new MouseEvent('mousedown', { button: 0, bubbles: true }));
+      await settle();
+      expect(app.fake.callsOf('plugin:window|start_dragging'), where).toHaveLength(i + 1);
+      expect(app.fake.callsOf('save_config')[i].config, where).toMatchObject({ companionPosition: saved });
+    }
+    expect(app.fake.callsOf('save_config')[0].config).toMatchObject({ companionVisible: true });
+    expect(app.fake.emittedOf('config-updated')).toHaveLength(2);
   });
 });

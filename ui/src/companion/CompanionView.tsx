@@ -1,8 +1,10 @@
 // The companion (window `companion`): the character's media over a transparent window. It loops
 // the base animation, now and then plays another of the character's animations once and comes
 // back; it mirrors the character on request and follows the Companion tab's choice of
-// characters ("config-updated"). The strip along the top drags the window; every move and
-// resize is saved at once.
+// characters ("config-updated"). The strip along the top drags the window, and so does the
+// character: the window takes the pointer only where the character is drawn (the shell's input
+// shape), so the strip alone would take it only where the character reaches into it. Every move
+// and resize is saved at once.
 //
 // Console lines carry "[Pebbo]". The theme class is the one the window started with.
 import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
@@ -154,11 +156,11 @@ export function CompanionView({ random = Math.random }: { random?: () => number 
   }
 
   return (
-    <div ref={root} class={`companion-container ${theme}`}>
+    <div ref={root} class={`companion-container ${theme}`} onMouseDown={(e) => void drag(e)}>
       {status === 'ready' &&
         pictures.current.map((p) => <Picture key={p} src={fileAddress(p)} style={p === showing ? mirror : HIDDEN} />)}
       {content}
-      <div class="companion-drag" onMouseDown={(e) => void drag(e)} />
+      <div class="companion-drag" />
     </div>
   );
 }

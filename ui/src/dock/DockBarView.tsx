@@ -87,6 +87,7 @@ async function fitKeepingCentre({ client, store }: App<ActionsOf<readonly [typeo
     const x = roundHalfUp(p.x + size.width / 2 - (fitted.width * s) / 2);
     const y = roundHalfUp(p.y + size.height / 2 - (fitted.height * s) / 2);
     await w.setPosition({ x, y, physical: true });
+    await store.actions.clearTheBar({ x: x / s, y: y / s, w: fitted.width, h: fitted.height });
   } catch {
     // The dock stays where it is.
   }

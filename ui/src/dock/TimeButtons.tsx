@@ -1,8 +1,9 @@
 // The clock, timer and alarm buttons. Their settings live in the action text; everything else
 // (the remaining time, the next ring) is local to the button and starts over when the action
 // changes or the dock restarts. Clocks and alarms share one 1 s ticker, running timers one
-// 250 ms ticker; an idle timer has none. The beep's audio context is made on the first click (so
-// the engine lets it sound later) or, for an alarm, at its first beep.
+// 250 ms ticker; an idle timer has none. The beep's audio context is made on the first click or,
+// for an alarm, at its first beep; the shell lets the dock's page sound without a click first
+// (EngineOptions::sound_unasked), so an alarm rings aloud after a start nobody touched.
 import { useEffect, useRef, useState } from 'preact/hooks';
 import type { ButtonConfig } from '../shared/client/records';
 import {

@@ -48,8 +48,8 @@ export function playBeep(ctx: BeepContext): void {
   }
 }
 
-// The window's audio output, made on first need (a click, so the engine allows sound later);
-// undefined where the engine has none.
+// The window's audio output, made on first need (a click, or an alarm's first beep); undefined
+// where the engine has none.
 export function createAudioContext(): BeepContext | undefined {
   try {
     const Ctor = (globalThis as { AudioContext?: new () => BeepContext }).AudioContext;

@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { ButtonConfig, Shortcut } from '../shared/client/records';
+import { monitor } from '../shared/testing/fake';
 import { testApp } from '../shared/testing/testApp';
 import { closeContextMenu } from './menuWindow';
 
@@ -95,6 +96,36 @@ describe('editing the button list', () => {
     } finally {
       vi.unstubAllGlobals();
     }
+  });
+});
+
+describe('the bar kept clear', () => {
+  it('a dock that grew under the windows that keep off it moves them beside it; the others stay', async () => {
+    const app = testApp({
+      monitors: [monitor(0, 0, 1920, 1080)],
+      windows: {
+        main: { x: 300, y: 200, width: 400, height: 72 },
+        notepad: { x: 720, y: 150, width: 420, height: 576 },
+        'stikka-1': { x: 900, y: 180, width: 300, height: 400 },
+        companion: { x: 720, y: 150, width: 300, height: 300 },
+        configurator: { x: 720, y: 150, width: 800, height: 480 },
+        orlet: { x: 1300, y: 150, width: 252, height: 120 },
+      },
+    });
+    app.store.take({ position: { x: 300, y: 200 } });
+    vi.stubGlobal('document', { querySelector: (sel: string) => (sel === '.toolbar' ? { offsetHeight: 60, scrollWidth: 888, scrollHeight: 60 } : null) });
+    try {
+      const fitted = app.store.actions.resizeDock();
+      await vi.advanceTimersByTimeAsync(50);
+      expect(await fitted).toEqual({ width: 900, height: 72 });
+    } finally {
+      vi.unstubAllGlobals();
+    }
+    const at = (label: string) => [app.fake.windows.get(label)!.x, app.fake.windows.get(label)!.y];
+    // Below the dock, which lies in the upper half; the pinned palette was clear of it.
+    expect(['notepad', 'stikka-1', 'companion', 'configurator', 'orlet'].map(at)).toEqual([
+      [300, 276], [300, 276], [720, 150], [720, 150], [1300, 150],
+    ]);
   });
 });
 

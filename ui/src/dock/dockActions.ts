@@ -1,6 +1,6 @@
 // Store actions of the dock (window `main`): positioning mode and the window's auto-size, the
-// dock's place and keeping it (and the other windows) on the monitors, timer resets and the
-// volume slider's calibration.
+// dock's place and keeping it (and the other windows) on the monitors and the side windows off
+// its bar, timer resets and the volume slider's calibration.
 //
 // Every change of a saved field is written by the debounced save. Nothing here throws to its
 // caller except `initVolumeForSlider`, whose command failure the slider handles.
@@ -10,6 +10,7 @@ import { nextFrame } from '../shared/nextFrame';
 import { isNoPosition } from '../shared/store/state';
 import type { StoreCore } from '../shared/store/store';
 import { roundHalfUp, widestOn, type Rect } from '../shared/windows/geometry';
+import { keepsOffDock } from '../shared/windows/records';
 
 export const POSITIONING_RESIZE_MS = 50;
 // The root's inner margin on each side of the bar, and the pin button's top margin.
@@ -74,7 +75,19 @@ export async function placeDock(
       : { x: p.x, y: p.y };
   }
   const { rect, home } = await core.deps.windows.keepOnMonitors(undefined, from, size);
+  await clearTheBar(core, rect);
   return { rect, widest: home && widestOn(home) };
+}
+
+// Every window that keeps off the dock (`keepsOffDock`) and covers the dock's bar now goes beside
+// the dock: after each placement of the dock (its start, each fit to a bar that grew, a new
+// screen) the windows it came to lie under, or that came back over it, would take its clicks.
+// `dock` (logical) is the dock's rectangle as just placed; read without it. Failures are
+// ignored, each window left where it is.
+export async function clearTheBar(core: StoreCore, dock?: Rect): Promise<void> {
+  const { client, windows } = core.deps;
+  const labels = await client.shell.windows.all().catch(() => [] as string[]);
+  await Promise.all(labels.filter(keepsOffDock).map((l) => windows.keepOffDock(l, dock).catch(() => false)));
 }
 
 // `placeDock`, answering the widest the dock's window may be.
@@ -82,8 +95,8 @@ export const keepDockOnScreen = (core: StoreCore, toSaved: boolean, size?: { wid
   placeDock(core, toSaved, size).then((d) => d.widest);
 
 // After the monitors or the screen size changed: the dock as at the start (its saved place when
-// that is on a monitor again), and every other window brought onto the monitors where some of
-// it is off them, away from the dock's bar. Resolves with the dock's widest window, as
+// that is on a monitor again), the windows that keep off the dock moved off its bar, and every
+// other window brought onto the monitors where some of it is off them, away from the dock's bar. Resolves with the dock's widest window, as
 // `keepDockOnScreen`; failures are ignored, each window left where it is.
 export async function followMonitors(core: StoreCore): Promise<number | undefined> {
   const dock = await placeDock(core, true).catch(() => undefined);
@@ -126,6 +139,7 @@ export const dockActions = {
   setPosition,
   resizeDock,
   keepDockOnScreen,
+  clearTheBar,
   followMonitors,
   requestTimerReset,
   initVolumeForSlider,

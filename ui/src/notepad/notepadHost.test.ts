@@ -19,12 +19,14 @@ interface Setup {
   settings?: Record<string, unknown> | Error;
   win?: { x: number; y: number; width: number; height: number; scale?: number };
   monitors?: ReturnType<typeof monitor>[];
+  dock?: { x: number; y: number; width: number; height: number };
 }
 
 async function host(s: Setup = {}) {
   const mode = s.mode ?? 'notes';
   const label = s.label ?? (mode === 'notes' ? 'notepad' : 'stikka-1-a');
-  const app = testApp({ label, monitors: s.monitors, windows: { [label]: { visible: mode !== 'notes', ...(s.win ?? { x: 100, y: 76, width: 420, height: 576 }) } } });
+  const windows = { [label]: { visible: mode !== 'notes', ...(s.win ?? { x: 100, y: 76, width: 420, height: 576 }) } };
+  const app = testApp({ label, monitors: s.monitors, windows: s.dock ? { main: s.dock, ...windows } : windows });
   app.fake.reply('get_notepad_asset', PATH).reply('load_notes', NOTES).reply('save_notes', null);
   // As the back end does: the calling window moves and sizes in one step, in physical pixels.
   app.fake.reply('stik_tween_step', (a: Record<string, number>) => {
@@ -63,6 +65,17 @@ describe('start and handshake', () => {
     await vi.advanceTimersByTimeAsync(2500);
     expect(win.visible).toBe(true);
     expect(app.log.lines).toEqual([]);
+  });
+
+  // The dock [760, 500, 400, 80] has grown or moved under the window's saved place (the notes
+  // window) or under where the notes window cascaded it (a pinned note) since.
+  it.each<[NotepadMode, Setup, [number, number]]>([
+    ['notes', { settings: { notepadPosition: { x: 700, y: 450 } } }, [336, 494]],
+    ['stikka', { win: { x: 800, y: 520, width: 300, height: 400 } }, [760, 584]],
+  ])('%s: put back over the dock\'s bar, the window goes beside the dock as it is shown', async (mode, setup, place) => {
+    const { win } = await host({ mode, ...setup, dock: { x: 760, y: 500, width: 400, height: 80 } });
+    await vi.advanceTimersByTimeAsync(2500); // the notes window shows itself at the latest then
+    expect([win.x, win.y, win.visible]).toEqual([...place, true]);
   });
 
   it('pinned note: its id in the address, the settings theme; unreadable settings give es and dark', async () => {

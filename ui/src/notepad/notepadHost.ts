@@ -153,6 +153,16 @@ export class NotepadHost {
       const { x, y } = settings.notepadPosition!;
       await this.client.shell.windows.setPosition({ x, y }).catch((e) => this.log.warn('[Notepad] position error:', e));
     }
+    // A pinned note where the notes window cascaded it may lie over the dock: it goes beside the
+    // dock instead (the notes window looks as it is shown).
+    if (this.pinned) await this.keepOffDock();
+  }
+
+  // Back at its saved place, the window may lie over a dock that grew or moved since: it goes
+  // beside the dock instead. Looked at as the window is shown: at the program's start the dock
+  // has settled at its place and size by then (the dock's own placements look again later).
+  private keepOffDock(): Promise<boolean> {
+    return this.app.windows.keepOffDock().catch(() => false);
   }
 
   // The move handle: the same drag as "mirvane-dragwin".
@@ -257,6 +267,7 @@ export class NotepadHost {
     if (this.shown) return;
     this.shown = true;
     if (this.showTimer !== undefined) clearTimeout(this.showTimer);
+    await this.keepOffDock();
     await this.client.shell.windows.show().catch(() => {});
   }
 

@@ -12,9 +12,12 @@ const DOC4 = { rev: 4, active: 'p-1', palettes: [{ id: 'p-1', name: 'Skin', colo
 const withColors = (rev: number, ...colors: string[]) => ({ ...DOC4, rev, palettes: [{ ...DOC4.palettes[0]!, colors }] });
 const LABEL: Record<PaletteMode, string> = { main: 'palette', pod: 'recolector', pin: 'orlet' };
 
-async function host(mode: PaletteMode, settings: Record<string, unknown> = {}, win = { x: 100, y: 100, width: 268, height: 237 }) {
+async function host(
+  mode: PaletteMode, settings: Record<string, unknown> = {}, win = { x: 100, y: 100, width: 268, height: 237 },
+  others: Record<string, { x: number; y: number; width: number; height: number }> = {},
+) {
   const label = LABEL[mode];
-  const app = testApp({ label, windows: { [label]: { ...win, visible: false } } });
+  const app = testApp({ label, windows: { ...others, [label]: { ...win, visible: false } } });
   app.fake.reply('get_palette_asset', PATH).reply('load_config', { version: 1, theme: 'light', language: 'en', ...settings })
     .reply('load_palettes', DOC4).reply('save_palettes', null).reply('lupa_start', null).reply('lupa_stop', null);
   const page = testPage();
@@ -46,6 +49,14 @@ describe('start and handshake', () => {
     s.h.page.frameLoaded();
     await vi.advanceTimersByTimeAsync(1000);
     expect(s.page.messages()).toEqual([{ type: 'mirvane-activate', mode }, { type: 'mirvane-activate', mode }]);
+  });
+
+  it('a saved place over the dock\'s bar, which grew or moved since, puts the window beside the dock as it is shown', async () => {
+    const dock = { main: { x: 760, y: 500, width: 400, height: 80 } };
+    const s = await host('pin', { orletPosition: { x: 800, y: 520 } }, { x: 0, y: 0, width: 252, height: 120 }, dock);
+    expect([s.win.x, s.win.y]).toEqual([800, 520]);
+    await vi.advanceTimersByTimeAsync(2500);
+    expect([s.win.x, s.win.y, s.win.visible]).toEqual([760, 584, true]);
   });
 
   it('answers ready with the palettes and the settings\' theme and language; shows after 2500 ms', async () => {

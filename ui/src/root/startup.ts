@@ -14,6 +14,7 @@ import type { App } from '../shared/store/useStore';
 import type { KindActions } from './kinds';
 import type { Logger } from '../shared/logger';
 import type { BackEndEvents } from '../shared/events';
+import { causeText } from '../shared/texts/causes';
 import { textFor, type TextKey } from '../shared/texts/lookup';
 import { rectsOverlap } from '../shared/windows/geometry';
 import {
@@ -191,13 +192,15 @@ const FAILURE_TEXTS: Record<'saved' | 'read', Record<string, TextKey>> = {
 // "document-not-saved" and "document-not-read" in the main window: a save or a read of one of
 // the files failed, the first of a spell of failures (the back end, which sees every window's
 // reads and saves, tells once per spell). The dock tells the user in the shell's message box and
-// the settings' language, naming the file and the cause; a box that cannot be shown is logged.
+// the settings' language, naming the file and the cause, itself in the language where it is a
+// common one (`causeText`); a box that cannot be shown is logged.
 export async function tellNotSaved(app: App, log: Logger, payload: BackEndEvents['document-not-saved'] | null, not: 'saved' | 'read' = 'saved'): Promise<void> {
   const key = payload ? FAILURE_TEXTS[not][payload.file] : undefined;
   if (!payload || !key) return;
   log.warn(`${payload.file} not ${not} at ${payload.path}:`, payload.cause);
-  const message = textFor(app.store.get().language, key)
+  const language = app.store.get().language;
+  const message = textFor(language, key)
     .replace('{path}', () => payload.path)
-    .replace('{cause}', () => payload.cause);
+    .replace('{cause}', () => causeText(language, payload.cause, not === 'read' ? 'read' : 'write'));
   await app.client.shell.dialog.message({ message, kind: 'error' }).catch((e) => log.warn('Error showing message:', e));
 }

@@ -1,6 +1,6 @@
-// Values fixed when the front end is built (CMake cache variables, see the README's build
-// settings): the addresses of the remote documents and of the maker's pages, and the maker's
-// contact address. Their defaults lie under the reserved .invalid domain.
+// Values fixed when the front end is built (CMake cache variables, see the build settings in
+// docs/packaging.md): the addresses of the remote documents and of the maker's pages, and the
+// maker's contact address. Their defaults lie under the reserved .invalid domain.
 
 declare const __MIRVANE_UPDATE_URL__: string;
 declare const __MIRVANE_SUPPORT_URL__: string;

@@ -18,12 +18,15 @@
 #include <string>
 #include <vector>
 
-#include "desktop/clipboard/file_list.h"
+#include "fsutil/file_list.h"
 
 namespace mirvane::desktop::clipboard {
 namespace {
 
 namespace fs = std::filesystem;
+using fsutil::encode_gnome_copied_files;
+using fsutil::encode_uri_list;
+using fsutil::file_uri_from_path;
 using Clock = std::chrono::steady_clock;
 
 struct Child {

@@ -6,6 +6,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -397,6 +398,61 @@ TEST_F(LayoutKeysTest, AChordWithACharacterTheLayoutLacksSendsNothingAndSaysWhic
   }
 }
 
+// A click on the dock made our window the active one: every button gives the focus back to the
+// application the user works in, also when its command sends nothing and answers an error, and
+// also after a click that lands on our own window again.
+TEST_F(LayoutKeysTest, EveryButtonHandsTheFocusBackWhateverItAnswers) {
+  start_foreground_tracker();
+  ASSERT_TRUE(run("setxkbmap ru"));
+  ASSERT_TRUE(eventually([&] { return !parse_key_name("[", x).has_value(); }))
+      << "the layout still types [";
+  Observer observer({"--focus"});
+  ASSERT_TRUE(eventually([&] { return last_foreign_foreground_window.load() == observer.window(); }));
+  OwnWindowApp app(journal);
+  struct Case {
+    const char* what;
+    std::function<std::string()> press;
+    const char* reply;
+  };
+  const Case cases[] = {
+      {"key:[", [&] { return do_simulate_key(app, "["); }, "unsupported key: ["},
+      {"mix:ctrl + [", [&] { return do_simulate_keys(app, {"ctrl", "["}, std::nullopt); },
+       "unsupported key: ["},
+      {"an unknown media action", [&] { return do_simulate_media(app, "Play"); },
+       "unknown action: Play"},
+      {"an unknown mouse action", [&] { return do_simulate_mouse(app, "rightClick"); },
+       "unknown mouse action: rightClick"},
+      // at the pointer, over our window: the window manager focuses it for the click
+      {"a left click on our window", [&] { return do_simulate_mouse(app, "leftClick"); }, "ok"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(bring_to_front(x, app.window()));
+    Display* dpy = XOpenDisplay(nullptr);
+    ASSERT_NE(dpy, nullptr);
+    XWarpPointer(dpy, None, static_cast<Window>(app.window()), 0, 0, 0, 0, 150, 100);
+    XSync(dpy, False);
+    XCloseDisplay(dpy);
+    const std::size_t before = observer.lines("key ").size();
+    EXPECT_EQ(c.press(), c.reply);
+    EXPECT_TRUE(eventually([&] { return x.foreground() == observer.window(); }))
+        << "the focus stayed with our window";
+    // The user's next key on the real keyboard (the Z key, Cyrillic_ya here) reaches the
+    // application, and it is the first key to: the button itself sent none.
+    dpy = XOpenDisplay(nullptr);
+    ASSERT_NE(dpy, nullptr);
+    const auto z = 52u;
+    XTestFakeKeyEvent(dpy, z, True, CurrentTime);
+    XTestFakeKeyEvent(dpy, z, False, CurrentTime);
+    XSync(dpy, False);
+    XCloseDisplay(dpy);
+    const auto keys = observer.wait_lines("key ", before + 2);
+    ASSERT_EQ(keys.size(), before + 2) << "the next key went elsewhere";
+    EXPECT_EQ(keys[before].rfind("key press Cyrillic_ya state=0x0 keycode=52", 0), 0u) << keys[before];
+  }
+  EXPECT_TRUE(observer.lines("button ").empty()) << "the click landed on the observer";
+}
+
 TEST_F(X11InputTest, AKeyTheKeymapLacksIsAnsweredAndNothingIsPressed) {
   start_foreground_tracker();
   Observer observer({"--focus"});
@@ -458,10 +514,11 @@ TEST_F(X11InputTest, MouseActionsArriveAsButtonsOneEightAndNineAtThePointer) {
   XWarpPointer(dpy, None, static_cast<Window>(observer.window()), 0, 0, 0, 0, 50, 50);
   XSync(dpy, False);
   XCloseDisplay(dpy);
+  shell::testing::FakeApp app(journal);
   for (const char* action : {"leftClick", "mouseBack", "mouseForward"}) {
-    EXPECT_EQ(do_simulate_mouse(action), "ok");
+    EXPECT_EQ(do_simulate_mouse(app, action), "ok");
   }
-  EXPECT_EQ(do_simulate_mouse("rightClick"), "unknown mouse action: rightClick");
+  EXPECT_EQ(do_simulate_mouse(app, "rightClick"), "unknown mouse action: rightClick");
   const auto buttons = observer.wait_lines("button ", 6);
   ASSERT_EQ(buttons.size(), 6u);
   const char* expected[] = {"button press 1 ", "button release 1 ", "button press 8 ",
@@ -471,8 +528,9 @@ TEST_F(X11InputTest, MouseActionsArriveAsButtonsOneEightAndNineAtThePointer) {
 
 TEST_F(X11InputTest, MediaKeysReachARootWindowGrab) {
   Observer daemon({"--grab-media"});
-  EXPECT_EQ(do_simulate_media("volumeup"), "ok");
-  EXPECT_EQ(do_simulate_media("play"), "ok");
+  shell::testing::FakeApp app(journal);
+  EXPECT_EQ(do_simulate_media(app, "volumeup"), "ok");
+  EXPECT_EQ(do_simulate_media(app, "play"), "ok");
   EXPECT_TRUE(send_media_key(MediaKey::Mute));
   const auto grabbed = daemon.wait_lines("grab press ", 3);
   ASSERT_EQ(grabbed.size(), 3u);

@@ -10,7 +10,9 @@
 // - `files.settingsSetAside`, `files.palettesSetAside` and `files.notesSetAside` carry "{path}",
 //   which the dock replaces by where the damaged file was set aside; the `files.*NotSaved` and
 //   `files.*NotRead` texts carry "{path}" and "{cause}", the file a save failed to write or a
-//   read failed to read, and the system's reason;
+//   read failed to read, and the system's reason; the `files.cause…` texts say the common
+//   reasons in the language and carry "{code}", the system's error number (`causeText`,
+//   causes.ts);
 // - `teclado.hintAdd` wraps the word of the Add button (`configurator.add`) in "**": the view
 //   shows it in bold, without the marks (`emphasisParts`).
 
@@ -279,6 +281,12 @@ const es = {
       'No se pudieron leer tus paletas en {path}: {cause}. Mirvane conserva tus cambios y los guarda junto con lo que tenga el archivo en cuanto se pueda leer y escribir; si cierras la paleta antes, se pierden.',
     notesNotRead:
       'No se pudieron leer tus notas en {path}: {cause}. Mirvane conserva tus cambios y los guarda junto con lo que tenga el archivo en cuanto se pueda leer y escribir; si cierras sus ventanas antes, se pierden.',
+    causeReadOnly: 'el sistema de archivos es de solo lectura (error {code})',
+    causeNoSpace: 'no queda espacio en el disco (error {code})',
+    causeNoPermission: 'no tienes permiso para escribir ahí (error {code})',
+    causeNotFound: 'no se encuentra el archivo o su carpeta (error {code})',
+    causeIsFolder: 'hay una carpeta en el lugar del archivo (error {code})',
+    causeNoReadPermission: 'no tienes permiso para leerlo (error {code})',
   },
 };
 
@@ -543,6 +551,12 @@ const en: TextTree = {
       'Your palettes could not be read from {path}: {cause}. Mirvane keeps your changes and saves them, with what the file holds, as soon as it can be read and written; closing the palette before then loses them.',
     notesNotRead:
       'Your notes could not be read from {path}: {cause}. Mirvane keeps your changes and saves them, with what the file holds, as soon as it can be read and written; closing their windows before then loses them.',
+    causeReadOnly: 'the file system is read-only (error {code})',
+    causeNoSpace: 'there is no space left on the disk (error {code})',
+    causeNoPermission: 'you have no permission to write there (error {code})',
+    causeNotFound: 'the file or its folder cannot be found (error {code})',
+    causeIsFolder: 'there is a folder in the file\'s place (error {code})',
+    causeNoReadPermission: 'you have no permission to read it (error {code})',
   },
 };
 
@@ -803,6 +817,12 @@ const ja: TextTree = {
       'パレットを {path} から読み込めませんでした: {cause}。変更は保持され、ファイルを読み書きできるようになりしだい、ファイルの内容と合わせて保存されます。それまでにパレットを閉じると、変更は失われます。',
     notesNotRead:
       'メモを {path} から読み込めませんでした: {cause}。変更は保持され、ファイルを読み書きできるようになりしだい、ファイルの内容と合わせて保存されます。それまでにメモのウィンドウを閉じると、変更は失われます。',
+    causeReadOnly: 'ファイルシステムが読み取り専用です（エラー {code}）',
+    causeNoSpace: 'ディスクの空き容量がありません（エラー {code}）',
+    causeNoPermission: 'そこに書き込む権限がありません（エラー {code}）',
+    causeNotFound: 'ファイルまたはそのフォルダーが見つかりません（エラー {code}）',
+    causeIsFolder: 'ファイルの場所にフォルダーがあります（エラー {code}）',
+    causeNoReadPermission: '読み取る権限がありません（エラー {code}）',
   },
 };
 

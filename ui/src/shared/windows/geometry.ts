@@ -75,9 +75,14 @@ function besideX(dock: Rect, m: Edges, W: number, k: number): number {
   return roundHalfUp(clamp(dock.x, m.L + 2 - k, m.R - W - 2 - k));
 }
 
+// The palette window's size as its record asks for it (logical).
+export const PALETTE_SIZE = { w: 544, h: 504 } as const;
+
 // The palette: below or above the dock (the roomier half first), beside it when both overlap;
 // where that still covers the dock, the placement away from it (`awayFromDock`).
-export function paletteBesideDock(dock: Rect, m: Edges, s: number, W = 544, H = 504, least = PALETTE_LEAST): PlacedGeometry {
+export function paletteBesideDock(
+  dock: Rect, m: Edges, s: number, W: number = PALETTE_SIZE.w, H: number = PALETTE_SIZE.h, least = PALETTE_LEAST,
+): PlacedGeometry {
   let x = besideX(dock, m, W, 8);
   let y: number;
   if (m.B - m.T < H + 2 * MARGIN) {

@@ -26,6 +26,7 @@ import {
   keptOnMonitors,
   monitorHolding,
   paletteBesideDock,
+  PALETTE_SIZE,
   pinnedNoteCascade,
   physical,
   rectsOverlap,
@@ -152,6 +153,35 @@ export function createWindowManager(client: Client, log: Logger) {
     return { moved: true, rect, home };
   }
 
+  // Moves a window (the calling one by default) beside the dock when it covers the dock's bar:
+  // the palette where its rule beside the dock puts it (at its record's size, as the start-up's
+  // check does; its host then fits its height above a dock below it), any other window where
+  // `awayFromDock` finds it room on the dock's monitor at its own size. Where that place would
+  // still cover the bar, the window stays. `dock` (logical) stands for the dock's rectangle just
+  // asked for; it is read without it. Resolves with whether it asked for a move; rejects with
+  // the shell's error (no dock among the windows too), the window left where it is.
+  async function keepOffDock(label?: string, dock?: Rect): Promise<boolean> {
+    const [d, p, outer, raw, monitors] = await Promise.all([
+      dock ?? dockRect(), win.outerPosition(label), win.outerSize(label), win.scaleFactor(label), win.availableMonitors(),
+    ]);
+    const s = raw > 0 ? raw : 1;
+    const r = { x: p.x / s, y: p.y / s, w: outer.width / s, h: outer.height / s };
+    const bar = barOf(d);
+    if (!rectsOverlap(r, bar)) return false;
+    const home = homeMonitor(d, monitors.map(logicalEdges));
+    if (!home) return false;
+    let at: Rect;
+    if ((label ?? client.label()) === 'palette') {
+      const g = paletteBesideDock(d, home, s);
+      at = { x: g.x, y: g.y, ...PALETTE_SIZE };
+    } else {
+      at = awayFromDock(d, home, { w: r.w, h: r.h }, { w: r.w, h: r.h }, 8);
+    }
+    if (rectsOverlap(at, bar)) return false;
+    await win.setPosition({ x: roundHalfUp(at.x * s), y: roundHalfUp(at.y * s), physical: true }, label);
+    return true;
+  }
+
   // The calling window (the dock) as a logical rectangle, and the monitor that holds it.
   async function dockSurroundings(): Promise<{ dock: Rect; edges: Edges; s: number } | null> {
     const [outer, inner, sw] = await Promise.all([win.outerPosition(), win.innerSize(), win.scaleFactor()]);
@@ -249,6 +279,7 @@ export function createWindowManager(client: Client, log: Logger) {
     exists,
     create,
     keepOnMonitors,
+    keepOffDock,
     // The dock's rectangle, or null when there is no dock or it cannot be read.
     dockRect: () => dockRect().catch(() => null),
     applyGeometryOnCreate,

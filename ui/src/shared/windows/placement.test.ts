@@ -112,6 +112,26 @@ describe.each(SCALES)('at scale factor %s', (s) => {
     expect(await notes(1800, 900, 0)).toEqual({ x: 1618, y: 678 });
   });
 
+  // A window put back where it covers the dock's bar goes beside the dock, at its own size (the
+  // palette by its rule beside the dock); one clear of the bar, or with no room beside the dock,
+  // stays. The dock [760, 500, 400, 80] lies in the upper half, its bar 6 px inside it.
+  // [window x, y, w, h], then where it goes (null: stays)
+  it.each<[string, string, [number, number, number, number], [number, number] | null]>([
+    ['the notes window over the bar: left of the dock, the roomier side, as neither below nor above holds it',
+      'notepad', [700, 450, 420, 576], [336, 494]],
+    ['the pinned palette over the bar: below the dock', 'orlet', [800, 520, 252, 120], [760, 584]],
+    ['the palette, grown to its page, over the bar: where its rule puts it, right of the dock', 'palette',
+      [700, 450, 544, 534], [1164, 500]],
+    ['over the dock\'s transparent margin only: stays', 'notepad', [700, 400, 252, 102], null],
+    ['beside the dock already: stays', 'notepad', [336, 494, 420, 576], null],
+    ['no side that holds it: stays, over the dock', 'notepad', [0, 0, 1900, 1070], null],
+  ])('off the dock: %s', async (_n, label, [x, y, w, h], to) => {
+    const app = desktop(s, { monitor: HD, dock: [760, 500, 400, 80] }, { [label]: [x, y, w, h] });
+    expect(await app.windows.keepOffDock(label)).toBe(to !== null);
+    const win = app.fake.windows.get(label)!;
+    expect([win.x, win.y]).toEqual(to ? [roundHalfUp(to[0] * s), roundHalfUp(to[1] * s)] : [x * s, y * s]);
+  });
+
   it('context menu at the click point, 250 x 420', async () => {
     const app = desktop(s, { monitor: HD, dock: [0, 0, 100, 50] });
     expect(await app.windows.contextMenuGeometry(300.5, 40)).toEqual(at(300.5, 40, 250, 420, s));

@@ -23,6 +23,14 @@ function at(p: Point | null | undefined): Pick<WindowRecord, 'x' | 'y' | 'center
 
 const page = (query: string) => `index.html?${query}`;
 
+// The windows that keep clear of the dock's bar, wherever they were put back (a saved place, a
+// dock that grew under them, a new screen): the ones placed beside the dock (the notes window,
+// the palette family, the drawer) and the pinned notes. The companion may sit on the dock (it
+// takes the pointer only where its character is drawn), and the settings window and the menu
+// place themselves.
+const OFF_THE_DOCK = new Set(['notepad', 'palette', 'recolector', 'orlet', 'cajon']);
+export const keepsOffDock = (label: string): boolean => OFF_THE_DOCK.has(label) || label.startsWith('stikka-');
+
 // The menu is the way into the settings: the window manager may not close it (the dock hides it).
 export function contextMenuRecord(point: Point): WindowRecord {
   return {

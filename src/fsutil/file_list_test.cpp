@@ -1,8 +1,8 @@
-#include "desktop/clipboard/file_list.h"
+#include "fsutil/file_list.h"
 
 #include <gtest/gtest.h>
 
-namespace mirvane::desktop::clipboard {
+namespace mirvane::fsutil {
 namespace {
 
 TEST(FileUri, EncodesEveryReservedByteAndRoundTrips) {
@@ -59,5 +59,38 @@ TEST(FileListForms, DecodeWhatOtherProgramsSend) {
   EXPECT_EQ(decode_gnome_copied_files("copy"), Paths{});
 }
 
+// A NUL ends an entry wherever it stands (pcmanfm ends both forms with one); any other raw
+// control byte garbles its entry, which is left out while the rest of the list stays.
+TEST(FileListForms, NulsEndEntriesAndControlBytesRefuseOnlyTheirEntry) {
+  using Paths = std::vector<std::string>;
+  using namespace std::string_literals;
+  struct Case {
+    const char* what;
+    std::string body;  // the entries, without the gnome form's verb line
+    Paths want;
+  };
+  const Case cases[] = {
+      {"a trailing NUL (pcmanfm's uri-list)", "file:///f/a.png\r\nfile:///f/b.png\0"s,
+       {"/f/a.png", "/f/b.png"}},
+      {"a trailing NUL after a line end", "file:///f/a.png\n\0"s, {"/f/a.png"}},
+      {"NULs between entries", "file:///f/a\0file:///f/b\0\0file:///f/c"s, {"/f/a", "/f/b", "/f/c"}},
+      {"a NUL before CRLF", "file:///f/a\0\r\nfile:///f/b\r\n"s, {"/f/a", "/f/b"}},
+      {"a NUL inside an entry ends it there", "file:///f/a.png\0.txt\n"s, {"/f/a.png"}},
+      {"a tab inside a path", "file:///f/a\tb\nfile:///f/c\n"s, {"/f/c"}},
+      {"a lone CR inside a path", "file:///f/a\rb\nfile:///f/c"s, {"/f/c"}},
+      {"an escape, DEL and a C0 byte", "file:///f/\x1b[0m\nfile:///f/\x7f\nfile:///f/\x01\0"s, {}},
+      {"an escaped control byte is the name's own", "file:///f/a%0Ab\0"s, {"/f/a\nb"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(decode_uri_list(c.body), c.want) << c.what;
+    // The gnome form's entries after its verb line, which a NUL may end too.
+    for (const std::string& verb : {"copy\n"s, "cut\0"s}) {
+      EXPECT_EQ(decode_gnome_copied_files(verb + c.body), c.want) << c.what << " after " << verb;
+    }
+  }
+  EXPECT_EQ(decode_gnome_copied_files("copy\0"s), Paths{});
+  EXPECT_EQ(decode_gnome_copied_files("cop\0y\nfile:///a"s), Paths{}) << "a verb split by a NUL";
+}
+
 }  // namespace
-}  // namespace mirvane::desktop::clipboard
+}  // namespace mirvane::fsutil

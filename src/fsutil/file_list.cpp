@@ -1,8 +1,8 @@
-#include "desktop/clipboard/file_list.h"
+#include "fsutil/file_list.h"
 
 #include <span>
 
-namespace mirvane::desktop::clipboard {
+namespace mirvane::fsutil {
 namespace {
 
 bool unreserved(unsigned char c) {
@@ -27,11 +27,15 @@ bool iequals_prefix(std::string_view text, std::string_view prefix) {
   return true;
 }
 
-// Splits on "\n", dropping a "\r" before it: senders differ in which line end they use.
+bool control_byte(unsigned char c) { return c < 0x20 || c == 0x7F; }
+
+// Splits at every "\n" (a "\r" before it dropped: senders differ in which line end they use)
+// and at every NUL, which ends an entry as a line end does: a list that ends with one would
+// otherwise keep it in its last path.
 std::vector<std::string_view> lines_of(std::string_view data) {
   std::vector<std::string_view> lines;
   while (!data.empty()) {
-    const std::size_t end = data.find('\n');
+    const std::size_t end = data.find_first_of(std::string_view("\n\0", 2));
     std::string_view line = data.substr(0, end);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     lines.push_back(line);
@@ -68,6 +72,9 @@ std::string file_uri_from_path(std::string_view absolute_path) {
 }
 
 std::optional<std::string> path_from_file_uri(std::string_view uri) {
+  for (const char c : uri) {
+    if (control_byte(static_cast<unsigned char>(c))) return std::nullopt;
+  }
   if (!iequals_prefix(uri, "file:")) return std::nullopt;
   std::string_view rest = uri.substr(5);
   if (rest.starts_with("//")) {
@@ -130,4 +137,4 @@ std::vector<std::string> decode_gnome_copied_files(std::string_view data) {
   return paths;
 }
 
-}  // namespace mirvane::desktop::clipboard
+}  // namespace mirvane::fsutil
