@@ -169,7 +169,8 @@ export class GuardedDocument<D> {
       } catch (e) {
         if (e !== this.opts.changed) throw e;
         const raw = await this.opts.read();
-        if (sameJson(raw, known.raw) && ++quiet >= QUIET_REFUSALS) {
+        if (!sameJson(raw, known.raw)) quiet = 0;
+        else if (++quiet >= QUIET_REFUSALS) {
           this.opts.log('refused again and again with no other write seen: waiting for the next try', e);
           throw e;
         }
