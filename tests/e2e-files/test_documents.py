@@ -21,8 +21,10 @@ from mirvane_e2e import (
 
 PALETTE_BUTTON = 0  # the dock's button that opens the palette
 
+# The dock low on the right, clear of the side windows however wide it starts (a palette that
+# overlaps the dock at the start is moved beside it).
 SETTINGS = {"version": 1, "theme": "dark", "language": "en", "isFirstRun": False, "configured": True,
-            "opacity": 0.85, "size": 1, "showNames": True, "checkUpdates": False, "position": {"x": 300, "y": 20},
+            "opacity": 0.85, "size": 1, "showNames": True, "checkUpdates": False, "position": {"x": 1400, "y": 950},
             "buttons": [{"id": 1, "type": "system", "action": "palette", "label": "Palette", "emoji": "🎨"},
                         {"id": 2, "type": "system", "action": "notepad", "label": "Notes", "emoji": "📝"}]}
 THREE_PALETTE_WINDOWS = {"paletteVisible": True, "palettePosition": {"x": 40, "y": 200},
