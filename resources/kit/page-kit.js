@@ -75,3 +75,31 @@ function confirmAnswered(m) {
   questions.delete(m.id);
   q.resolve(m.ok === true);
 }
+
+// A document from the host that comes while a mouse button is down in the page waits until the
+// click is over: a page drawn anew between the press and the release has taken the pressed
+// element away, and the click with it (a ✕ clicked just as another window's change came in did
+// nothing). The returned function hands `take` its value at once, or, during a press, keeps it
+// and hands over what was kept, in the order it came, once the release and its click have been
+// handled (or the window lost the focus, which ends the press).
+function heldDuringPress(take) {
+  let pressed = false;
+  let held = [];
+  const release = () => {
+    if (!pressed) return;
+    pressed = false;
+    setTimeout(() => {
+      if (pressed) return;
+      const kept = held;
+      held = [];
+      for (const value of kept) take(value);
+    }, 0);
+  };
+  window.addEventListener("mousedown", () => { pressed = true; }, true);
+  window.addEventListener("mouseup", release, true);
+  window.addEventListener("blur", (e) => { if (e.target === window) release(); });
+  return (value) => {
+    if (pressed) held.push(value);
+    else take(value);
+  };
+}

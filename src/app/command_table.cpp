@@ -3,7 +3,7 @@
 // Adding a command: include its body's header and add one line to kRows,
 //   row<&area::body>("command_name", Mode::main, Text{"url"}, App{"appHandle"}),
 // with its arguments in the order the view's call lists them, as kinds from dispatch_adapters.h
-// (Text, TextList, OptText, U32, I32, F64, Flag, AnyJson, RecordArg<T, read_..._arg>,
+// (Text, TextList, OptText, U32, I32, F64, Flag, AnyJson, OptJson, RecordArg<T, read_..._arg>,
 // OptRecordArg<T, ..._from_value>, App, Window); the body takes their value types in the same order (App converts to
 // shell::AppHandle& or to shell::AppPtr) and returns a value, a Result<T>, Result<void> or
 // PlainText. A reply type that is a record names its writer in reply_of below. Link the body's library in dispatch.cmake. Order in the list does not
@@ -80,9 +80,11 @@ constexpr auto kRows = sorted_rows(std::array{
     row<&st::export_config>("export_config", Mode::main, Config{"config"}, Text{"filePath"}),
     row<&st::import_config>("import_config", Mode::main, Text{"filePath"}),
     row<&st::load_palettes>("load_palettes", Mode::main, App{"appHandle"}),
-    row<&st::save_palettes>("save_palettes", Mode::main, App{"appHandle"}, AnyJson{"data"}),
+    row<&st::save_palettes>("save_palettes", Mode::main, App{"appHandle"}, AnyJson{"data"},
+                            OptJson{"base"}),
     row<&st::load_notes>("load_notes", Mode::main, App{"appHandle"}),
-    row<&st::save_notes>("save_notes", Mode::main, App{"appHandle"}, AnyJson{"data"}),
+    row<&st::save_notes>("save_notes", Mode::main, App{"appHandle"}, AnyJson{"data"},
+                         OptJson{"base"}),
     // Resource pages
     row<&rs::get_cajon_asset>("get_cajon_asset", Mode::main, App{"appHandle"}),
     row<&rs::get_apagado_asset>("get_apagado_asset", Mode::main, App{"appHandle"}),

@@ -167,6 +167,18 @@ struct AnyJson : KeyedKind {
     return **v;
   }
 };
+// Any JSON value that may be left out: absent is none, and every present value, null included,
+// is that value (a document's `base` of null is the read of a missing file).
+struct OptJson : KeyedKind {
+  static constexpr std::string_view kind = "optionalJson";
+  using type = std::optional<json::Value>;
+  static Result<type> read(ArgSource& s, std::string_view k) {
+    auto v = s.lookup(k);
+    if (!v) return make_error(v.error());
+    if (!*v) return type();
+    return type(**v);
+  }
+};
 // A record read by its own argument operation (records::read_config_arg, read_payload_arg),
 // which finds the member under the key it is named for and words the whole rejection itself;
 // the row's key must be that one.

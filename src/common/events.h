@@ -6,7 +6,7 @@
 //
 // The payloads are the senders' own: records::reply_lupa_*_payload for the magnifier, the saved
 // document for "palettes-updated", {file, path} for "document-set-aside" and {file, path, cause}
-// for "document-not-saved" (commands/storage), the shell's notices as shell.h describes them.
+// for "document-not-saved" and "document-not-read" (commands/storage), the shell's notices as shell.h describes them.
 // Pure data; any thread.
 #pragma once
 
@@ -26,6 +26,7 @@ struct EventRow {
 inline constexpr std::string_view kPalettesUpdated = "palettes-updated";
 inline constexpr std::string_view kDocumentSetAside = "document-set-aside";
 inline constexpr std::string_view kDocumentNotSaved = "document-not-saved";
+inline constexpr std::string_view kDocumentNotRead = "document-not-read";
 inline constexpr std::string_view kLupaCapture = "lupa-capture";
 inline constexpr std::string_view kLupaState = "lupa-state";
 inline constexpr std::string_view kWindowCreated = "window-created";
@@ -40,11 +41,15 @@ inline constexpr std::string_view kWindowCloseUnanswered = "window-close-unanswe
 inline constexpr EventRow kEventTable[] = {
     // After save_palettes wrote the file.
     {kPalettesUpdated, Sender::back_end, Audience::every_window},
-    // A damaged config.json or palettes.json was set aside: {file, path} (the dock tells the user).
+    // A damaged config.json, palettes.json or notes.json was set aside: {file, path} (the dock
+    // tells the user).
     {kDocumentSetAside, Sender::back_end, Audience::every_window},
     // A save of config.json, palettes.json or notes.json failed, the first of a spell of
     // failures: {file, path, cause} (the dock tells the user).
     {kDocumentNotSaved, Sender::back_end, Audience::every_window},
+    // A read of one of them failed (no access, a folder in its place), the first of a spell of
+    // failures: {file, path, cause} (the dock tells the user).
+    {kDocumentNotRead, Sender::back_end, Audience::every_window},
     // The magnifier's picks and its on/off state, to the window that started it.
     {kLupaCapture, Sender::back_end, Audience::one_window},
     {kLupaState, Sender::back_end, Audience::one_window},

@@ -97,4 +97,26 @@ Value& Value::push_back(Value v) {
   return a.back();
 }
 
+bool same_as_page_reads(const Value& a, const Value& b) {
+  if (a.is_number() && b.is_number()) return a.as_double() == b.as_double();
+  if (a.kind() != b.kind()) return false;
+  if (a.is_array()) {
+    const auto& x = a.as_array();
+    const auto& y = b.as_array();
+    if (x.size() != y.size()) return false;
+    for (std::size_t i = 0; i < x.size(); ++i)
+      if (!same_as_page_reads(x[i], y[i])) return false;
+    return true;
+  }
+  if (a.is_object()) {
+    const auto& x = a.as_object();
+    const auto& y = b.as_object();
+    if (x.size() != y.size()) return false;
+    for (auto i = x.begin(), j = y.begin(); i != x.end(); ++i, ++j)
+      if (i->first != j->first || !same_as_page_reads(i->second, j->second)) return false;
+    return true;
+  }
+  return a == b;
+}
+
 }  // namespace mirvane::json

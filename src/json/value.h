@@ -98,4 +98,8 @@ class Value {
       v_;
 };
 
+// Whether `a` and `b` are the same value as a page's script holds them: every number by its
+// nearest double (5, 5.0 and 5e0 are one number, as are 0 and -0), everything else as ==.
+bool same_as_page_reads(const Value& a, const Value& b);
+
 }  // namespace mirvane::json

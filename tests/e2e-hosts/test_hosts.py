@@ -151,7 +151,7 @@ class ProbePalettes(_ProbeRun):
         cls.painter.close()
         super().tearDownClass()
 
-    def test_b_each_mode_handshakes_and_newer_revisions_reach_the_other_windows(self):
+    def test_b_each_mode_handshakes_and_each_save_reaches_the_other_windows(self):
         app = self.app
         for label, mode in (("palette", "main"), ("recolector", "pod"), ("orlet", "pin")):
             self.assertEqual(wait_got(app, label, "mirvane-activate")[0], {"type": "mirvane-activate", "mode": mode})
@@ -161,13 +161,14 @@ class ProbePalettes(_ProbeRun):
         for label in ("recolector", "orlet"):
             self.assertEqual(wait_got(app, label, "mirvane-sync")[0]["data"], {"colors": ["#112233"], "rev": 5})
         self.assertEqual(read_json(app, "palettes.json"), {"colors": ["#112233"], "rev": 5})
-        # A window never gets its own save back; an older revision reaches nobody.
+        # A save with a revision below the file's is made on the file as read and written above
+        # its revision, so that it reaches every other window; a window never gets its own save
+        # back.
         send(app, "recolector", {"type": "mirvane-save", "data": {"rev": 4}, "immediate": True})
-        poll(lambda: read_json(app, "palettes.json") == {"rev": 4}, what="rev 4 written")
-        send(app, "orlet", {"type": "mirvane-save", "data": {"rev": 6}, "immediate": True})
+        poll(lambda: read_json(app, "palettes.json") == {"rev": 6}, what="the save written as rev 6")
         self.assertEqual(wait_got(app, "palette", "mirvane-sync")[0]["data"], {"rev": 6})
-        self.assertEqual(wait_got(app, "recolector", "mirvane-sync", 2)[-1]["data"], {"rev": 6})
-        self.assertEqual([got_types(app, l).count("mirvane-sync") for l in ("palette", "orlet")], [1, 1])
+        self.assertEqual(wait_got(app, "orlet", "mirvane-sync", 2)[-1]["data"], {"rev": 6})
+        self.assertEqual([got_types(app, l).count("mirvane-sync") for l in ("palette", "recolector", "orlet")], [1, 1, 2])
 
     def test_a_a_page_of_the_wrong_mode_is_reloaded_once(self):
         app = self.app

@@ -43,6 +43,7 @@ with a deadline; nothing sleeps for a fixed time and hopes.
 import contextlib
 import ctypes
 import dataclasses
+import errno
 import fcntl
 import json
 import os
@@ -578,17 +579,38 @@ class RefusingFolder:
                 raise unittest.SkipTest(f"root, and a tmpfs cannot be mounted here: {r.stderr.strip()}")
             self.mounted = True
 
+    FILLER = ".filler"  # what `fill` writes into the folder
+
     def refuse(self):
         if self.mounted:
             subprocess.run(["mount", "-o", "remount,ro", self.folder], check=True, timeout=20)
         else:
             os.chmod(self.folder, 0o555)
 
+    def fill(self):
+        """Fills the tmpfs to its last byte (a file named FILLER), as a full disk is: a new file
+        can still be made, but nothing can be written into it. Only the tmpfs can be filled."""
+        if not self.mounted:
+            raise unittest.SkipTest("a full disk is a tmpfs filled up, which only root may mount")
+        with open(os.path.join(self.folder, self.FILLER), "ab", buffering=0) as f:
+            for chunk in (1 << 20, 4096, 1):
+                try:
+                    while True:
+                        f.write(b"\0" * chunk)
+                except OSError as e:
+                    if e.errno != errno.ENOSPC:
+                        raise
+
     def allow(self):
+        """Writable again: remounted read-write, or permission given back, and the filler gone."""
         if self.mounted:
             subprocess.run(["mount", "-o", "remount,rw", self.folder], check=True, timeout=20)
         else:
             os.chmod(self.folder, 0o755)
+        try:
+            os.remove(os.path.join(self.folder, self.FILLER))
+        except FileNotFoundError:
+            pass
 
     def close(self):
         if self.mounted:

@@ -109,6 +109,21 @@ class Settings(unittest.TestCase):
         self.assertEqual(lines[:2], [{"ok": None}, {"err": "config.json changed since it was read"}])
         self.assertEqual((lines[2]["ok"]["theme"], lines[2]["ok"]["language"]), ("light", "es"))
 
+        # The palettes and the notes alike; a `base` of null is the read of no file.
+        for cmd, name in (("save_palettes", "palettes.json"), ("save_notes", "notes.json")):
+            with self.subTest(cmd):
+                lines, rc, _ = self.box.run([
+                    {"cmd": cmd, "args": {"data": {"rev": 1}, "base": None}},
+                    {"cmd": cmd, "args": {"data": {"rev": 2}, "base": None}},
+                    {"cmd": cmd, "args": {"data": {"rev": 3}, "base": {"rev": 1.0}}},
+                    {"cmd": cmd, "args": {"data": {"rev": 4}}},
+                ])
+                self.assertEqual(rc, 0)
+                self.assertEqual([l for l in lines if "event" not in l],
+                                 [{"ok": None}, {"err": f"{name} changed since it was read"}, {"ok": None}, {"ok": None}])
+                with open(os.path.join(self.box.app_data, name)) as f:
+                    self.assertEqual(json.load(f), {"rev": 4})
+
     def test_export_and_import(self):
         target = self.box.path("copy.mirvane")
         self.assertEqual(self.box.call("export_config", {"config": CONFIG, "filePath": target}), {"ok": None})

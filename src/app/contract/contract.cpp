@@ -158,6 +158,8 @@ Value contract_document() {
   doc.set("identity", identity());
   doc.set("settingsFile", records::kSettingsFile);
   doc.set("settingsChanged", commands::storage::kSettingsChanged);
+  doc.set("palettesChanged", commands::storage::kPalettesChanged);
+  doc.set("notesChanged", commands::storage::kNotesChanged);
   doc.set("windows", declared_windows());
   doc.set("commands", command_rows());
   doc.set("facilities", facility_rows());

@@ -6,6 +6,7 @@
 //                 identifier;
 //   settingsFile  the settings document's file name in the application-data folder;
 //   settingsChanged  what save_config answers when the file changed since its `base` was read;
+//   palettesChanged, notesChanged  the same for save_palettes and save_notes;
 //   windows       the labels of the windows the manifest declares;
 //   commands      every row of the command table, in table order: name, mode ("main", "task",
 //                 "main_worker", "serial") and the arguments in reading order, each with its key, its kind

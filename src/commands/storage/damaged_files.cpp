@@ -6,6 +6,7 @@
 #include "commands/storage/storage_internal.h"
 #include "common/events.h"
 #include "fsutil/fsutil.h"
+#include "json/parse.h"
 #include "json/value.h"
 #include "json/write.h"
 
@@ -67,6 +68,23 @@ Result<fs::path> set_aside(shell::AppHandle& app, const fs::path& file, std::str
     app.emit(events::kDocumentSetAside, json::write_compact(json::Value(std::move(payload))));
   }
   return target;
+}
+
+Result<bool> may_replace(shell::AppHandle& app, const fs::path& file,
+                         const std::optional<json::Value>& base, Announce announce) {
+  auto bytes = read_stored(file);
+  if (!bytes) return make_error(bytes.error());
+  json::Value now;  // no file: null, as a load answers it
+  if (*bytes) {
+    auto document = read_document(**bytes, &json::parse);
+    if (!document) {
+      auto moved = set_aside(app, file, document.error(), announce);
+      if (!moved) return make_error(moved.error());
+      return true;
+    }
+    now = std::move(*document);
+  }
+  return !base || json::same_as_page_reads(now, *base);
 }
 
 }  // namespace mirvane::commands::storage

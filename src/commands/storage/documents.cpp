@@ -22,16 +22,34 @@ enum class Unmoved { reader_text, none };
 
 // The stored document, or null when there is none. A damaged file is set aside first and
 // answered as none, so the page starts clean and its next save writes a new file.
-Result<json::Value> load_document(shell::AppHandle& app, const fs::path& file, Announce announce,
-                                  Unmoved unmoved) {
+Result<json::Value> load_document(shell::AppHandle& app, const fs::path& file, Unmoved unmoved) {
   auto bytes = read_stored(file);
   if (!bytes) return make_error(bytes.error());
   if (!*bytes) return json::Value();
   auto document = read_document(**bytes, &json::parse);
   if (document) return document;
-  auto moved = set_aside(app, file, document.error(), announce);
+  auto moved = set_aside(app, file, document.error(), Announce::yes);
   if (!moved && unmoved == Unmoved::reader_text) return make_error(document.error());
   return json::Value();
+}
+
+// The guarded replacement both documents share: Error is the cause (told), or `changed` when the
+// file no longer reads as `base` (not told: nothing failed, the caller reads again).
+Result<void> replace_document(shell::AppHandle& app, const fs::path& file, const json::Value& data,
+                              const std::optional<json::Value>& base, std::string_view changed,
+                              Result<void> (*write)(const fs::path&, std::string_view)) {
+  if (auto made = create_folder(file.parent_path()); !made) return told(app, file, made);
+  auto may = may_replace(app, file, base, Announce::yes);
+  if (!may) return told(app, file, make_error(may.error()));
+  if (!*may) return make_error(std::string(changed));
+  return told(app, file, write(file, json::write_indented(data)));
+}
+
+Result<void> write_notes_file(const fs::path& file, std::string_view text) {
+  fs::path tmp = file;
+  tmp.replace_extension("json.tmp");
+  if (auto w = fsutil::write_file(tmp, text, /*sync=*/true); !w) return w;
+  return fsutil::rename_file(tmp, file);
 }
 
 }  // namespace
@@ -44,34 +62,15 @@ Result<json::Value> load_palettes(shell::AppHandle& app) {
   if (!file) return make_error(file.error());
   // A file that stays where it is answers the reader's text, so no page starts from nothing and
   // saves over it (the save would refuse it too).
-  return load_document(app, *file, Announce::yes, Unmoved::reader_text);
+  return told_read(app, *file, load_document(app, *file, Unmoved::reader_text));
 }
 
-namespace {
-
-Result<void> write_palettes(shell::AppHandle& app, const fs::path& file, const json::Value& data) {
-  if (auto made = create_folder(file.parent_path()); !made) return made;
-  auto kept = keep_before_replacing(app, file, &json::parse, Announce::yes);
-  if (!kept) return kept;
-  return fsutil::write_file_atomic(file, json::write_indented(data));
-}
-
-Result<void> write_notes(shell::AppHandle& app, const fs::path& file, const json::Value& data) {
-  if (auto made = create_folder(file.parent_path()); !made) return made;
-  auto kept = keep_before_replacing(app, file, &json::parse, Announce::no);
-  if (!kept) return kept;
-  fs::path tmp = file;
-  tmp.replace_extension("json.tmp");
-  if (auto w = fsutil::write_file(tmp, json::write_indented(data), /*sync=*/true); !w) return w;
-  return fsutil::rename_file(tmp, file);
-}
-
-}  // namespace
-
-Result<void> save_palettes(shell::AppHandle& app, const json::Value& data) {
+Result<void> save_palettes(shell::AppHandle& app, const json::Value& data,
+                           const std::optional<json::Value>& base) {
   auto file = palettes_file_path(app);
   if (!file) return told(app, "palettes.json", make_error(file.error()));
-  if (auto w = told(app, *file, write_palettes(app, *file, data)); !w) return w;
+  auto w = replace_document(app, *file, data, base, kPalettesChanged, &fsutil::write_file_atomic);
+  if (!w) return w;
   // Only after the file holds the new document, so a listener that reloads reads it.
   app.emit(events::kPalettesUpdated, json::write_compact(data));
   return {};
@@ -80,16 +79,16 @@ Result<void> save_palettes(shell::AppHandle& app, const json::Value& data) {
 Result<json::Value> load_notes(shell::AppHandle& app) {
   auto file = notes_file_path(app);
   if (!file) return make_error(file.error());
-  // The notes are set aside without a word to the windows, and a file that cannot be moved is
-  // answered as none all the same; it stays, since the save refuses to replace it, and is tried
-  // again at the next load.
-  return load_document(app, *file, Announce::no, Unmoved::none);
+  // A damaged file that cannot be moved is answered as none all the same; it stays, since the
+  // save refuses to replace it, and is tried again at the next load.
+  return told_read(app, *file, load_document(app, *file, Unmoved::none));
 }
 
-Result<void> save_notes(shell::AppHandle& app, const json::Value& data) {
+Result<void> save_notes(shell::AppHandle& app, const json::Value& data,
+                        const std::optional<json::Value>& base) {
   auto file = notes_file_path(app);
   if (!file) return told(app, "notes.json", make_error(file.error()));
-  return told(app, *file, write_notes(app, *file, data));
+  return replace_document(app, *file, data, base, kNotesChanged, &write_notes_file);
 }
 
 }  // namespace mirvane::commands::storage

@@ -63,10 +63,9 @@ void repair_legacy_values(records::AppConfig& c) {
   }
 }
 
-Result<records::AppConfig> load_config(shell::AppHandle& app) {
-  auto folder = app.folder(shell::Folder::AppData);
-  if (!folder) return make_error(folder.error());
-  const fs::path file = *folder / records::kSettingsFile;
+namespace {
+
+Result<records::AppConfig> read_config(shell::AppHandle& app, const fs::path& file) {
   auto bytes = read_stored(file);
   if (!bytes) return make_error(bytes.error());
   if (!*bytes) return records::empty_app_config();
@@ -80,6 +79,15 @@ Result<records::AppConfig> load_config(shell::AppHandle& app) {
   }
   repair_legacy_values(*config);
   return config;
+}
+
+}  // namespace
+
+Result<records::AppConfig> load_config(shell::AppHandle& app) {
+  auto folder = app.folder(shell::Folder::AppData);
+  if (!folder) return make_error(folder.error());
+  const fs::path file = *folder / records::kSettingsFile;
+  return told_read(app, file, read_config(app, file));
 }
 
 namespace {
@@ -118,7 +126,8 @@ Result<void> save_config(const records::AppConfig& config,
 }
 
 Result<void> export_config(const records::AppConfig& config, const std::string& file_path) {
-  auto r = fsutil::write_file(file_path, records::write_app_config(config), /*sync=*/true);
+  // Beside it and renamed over it: a failed write (a full disk) leaves an earlier export whole.
+  auto r = fsutil::write_file_atomic(file_path, records::write_app_config(config));
   if (!r) return make_error("Error escribiendo archivo: " + r.error());
   return {};
 }

@@ -14,6 +14,7 @@
 
 #include "common/result.h"
 #include "fsutil/fsutil.h"
+#include "json/value.h"
 #include "shell/app.h"
 
 namespace mirvane::commands::storage {
@@ -63,11 +64,33 @@ Result<void> keep_before_replacing(shell::AppHandle& app, const std::filesystem:
   return {};
 }
 
-// How a save of `file` ended, told once per spell of failures: the first failure of the file's
-// saves since the program started, or since its last save that succeeded, writes a line on
-// standard error and emits "document-not-saved" {file: the file's name, path, cause} to every
-// window; the failures after it in the same spell are quiet, and a save that succeeds ends the
-// spell. Answers `outcome` unchanged. A spell is kept per path, process-wide, behind a mutex.
-Result<void> told(shell::AppHandle& app, const std::filesystem::path& file, Result<void> outcome);
+// Whether a file was being read or saved.
+enum class Step { read, save };
+
+// How a read or a save of `file` ended, told once per spell of failures: the first failure of the
+// file since the program started, or since the spell before ended, writes a line on standard
+// error ("<name>: cannot be read at <path>: <cause>", or "cannot be saved") and emits
+// "document-not-read" or "document-not-saved" {file: the file's name, path, cause} to every
+// window; the failures after it in the same spell are quiet. A save that succeeds ends the spell;
+// so does a read that succeeds, unless a save has failed in it (the file reads, but cannot be
+// written yet). Answers `outcome` unchanged. A spell is kept per path, process-wide, behind a
+// mutex.
+Result<void> told(shell::AppHandle& app, const std::filesystem::path& file, Result<void> outcome,
+                  Step step = Step::save);
+template <class T>
+Result<T> told_read(shell::AppHandle& app, const std::filesystem::path& file, Result<T> outcome) {
+  (void)told(app, file, outcome ? Result<void>() : Result<void>(make_error(outcome.error())),
+             Step::read);
+  return outcome;
+}
+
+// Before a save replaces `file` with a document built on `base` (a load's reply; none: on
+// whatever the file holds): true when it may, false when the file no longer reads as `base`
+// (json::same_as_page_reads), so a window never writes over a change it has not read. A damaged
+// file is set aside first and may be replaced: what it held is kept aside, not built on. Error:
+// the file cannot be read (a file whose content is unknown is not replaced), or a damaged one
+// cannot be set aside.
+Result<bool> may_replace(shell::AppHandle& app, const std::filesystem::path& file,
+                         const std::optional<json::Value>& base, Announce announce);
 
 }  // namespace mirvane::commands::storage

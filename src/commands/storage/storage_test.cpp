@@ -163,14 +163,10 @@ TEST_F(Storage, ADamagedFileIsSetAsideAnsweredAsNoneAndTheWindowsAreTold) {
     EXPECT_EQ(log, name + ": cannot be read (" + damage + "); set aside as " + (data / aside).string() + "\n");
 
     auto events = app.take_events();
-    if (name == "notes.json") {
-      EXPECT_TRUE(events.empty()) << "the notes are set aside without a word";
-    } else {
-      ASSERT_EQ(events.size(), 1u);
-      EXPECT_EQ(events[0].event, "document-set-aside");
-      EXPECT_TRUE(events[0].label.empty()) << "every window";
-      EXPECT_EQ(events[0].payload, R"({"file":")" + name + R"(","path":")" + (data / aside).string() + R"("})");
-    }
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].event, "document-set-aside");
+    EXPECT_TRUE(events[0].label.empty()) << "every window";
+    EXPECT_EQ(events[0].payload, R"({"file":")" + name + R"(","path":")" + (data / aside).string() + R"("})");
 
     // Told once; the next edit writes a new file beside the one set aside.
     if (settings) {
@@ -179,10 +175,10 @@ TEST_F(Storage, ADamagedFileIsSetAsideAnsweredAsNoneAndTheWindowsAreTold) {
       EXPECT_EQ(slurp(data / c.file), records::write_app_config(sample_config()));
     } else if (name == "palettes.json") {
       EXPECT_TRUE(load_palettes(app)->is_null());
-      ASSERT_TRUE(save_palettes(app, json::Value("new")).ok());
+      ASSERT_TRUE(save_palettes(app, json::Value("new"), std::nullopt).ok());
       EXPECT_EQ(*load_palettes(app), json::Value("new"));
     } else {
-      ASSERT_TRUE(save_notes(app, json::Value("new")).ok());
+      ASSERT_TRUE(save_notes(app, json::Value("new"), std::nullopt).ok());
       EXPECT_EQ(*load_notes(app), json::Value("new"));
     }
     EXPECT_EQ(others(data, c.file), kept);
@@ -197,7 +193,7 @@ TEST_F(Storage, ASaveSetsADamagedFileAsideBeforeReplacingIt) {
   spit(data / "palettes.json", "[1,");
   testing::internal::CaptureStderr();
   ASSERT_TRUE(save_config(sample_config(), std::nullopt, app).ok());
-  ASSERT_TRUE(save_palettes(app, json::Value("new")).ok());
+  ASSERT_TRUE(save_palettes(app, json::Value("new"), std::nullopt).ok());
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(slurp(data / "config.json"), records::write_app_config(sample_config()));
   EXPECT_EQ(slurp(data / "palettes.json"), "\"new\"");
@@ -216,7 +212,7 @@ TEST_F(Storage, ASaveSetsADamagedFileAsideBeforeReplacingIt) {
   EXPECT_EQ(others(data, "").size(), 4u);
 }
 
-TEST_F(Storage, AFileThatCannotBeReadIsNeitherMovedNorReplaced) {
+TEST_F(Storage, AFileThatCannotBeReadIsNeitherMovedNorReplacedAndIsToldOnce) {
   struct Case { const char* what; std::function<void(const fs::path&)> make; std::string cause; };
   const Case cases[] = {
       {"a folder in its place", [](const fs::path& f) { fs::create_directories(f); }, "Is a directory (os error 21)"},
@@ -229,25 +225,78 @@ TEST_F(Storage, AFileThatCannotBeReadIsNeitherMovedNorReplaced) {
       fs::remove_all(data);
       c.make(data / file);
       const std::string name = file;
-      Result<void> saved;
+      std::function<Result<void>()> save;
+      Result<void> read;
       if (name == "config.json") {
-        EXPECT_EQ(load_config(app).error(), c.cause);
-        saved = save_config(sample_config(), std::nullopt, app);
+        read = load_config(app).ok() ? Result<void>() : make_error(load_config(app).error());
+        save = [&] { return save_config(sample_config(), std::nullopt, app); };
       } else if (name == "palettes.json") {
-        EXPECT_EQ(load_palettes(app).error(), c.cause);
-        saved = save_palettes(app, json::Value("new"));
+        read = load_palettes(app).ok() ? Result<void>() : make_error(load_palettes(app).error());
+        save = [&] { return save_palettes(app, json::Value("new"), std::nullopt); };
       } else {
-        EXPECT_EQ(load_notes(app).error(), c.cause);
+        read = load_notes(app).ok() ? Result<void>() : make_error(load_notes(app).error());
+        save = [&] { return save_notes(app, json::Value("new"), std::nullopt); };
       }
-      if (name != "notes.json") {
-        ASSERT_FALSE(saved.ok());
-        EXPECT_EQ(saved.error(), c.cause);
-      }
+      ASSERT_FALSE(read.ok());
+      EXPECT_EQ(read.error(), c.cause);
+      auto saved = save();
+      ASSERT_FALSE(saved.ok());
+      EXPECT_EQ(saved.error(), c.cause);
       EXPECT_EQ(std::distance(fs::directory_iterator(data), {}), 1) << "nothing moved, nothing written";
       EXPECT_TRUE(fs::is_symlink(data / file) || fs::is_directory(data / file));
-      for (const auto& e : app.take_events()) EXPECT_EQ(e.event, "document-not-saved");
+      // Both reads and the save are one spell, told once.
+      auto events = app.take_events();
+      ASSERT_EQ(events.size(), 1u);
+      EXPECT_EQ(events[0].event, "document-not-read");
+      EXPECT_EQ(events[0].payload, R"({"cause":")" + c.cause + R"(","file":")" + name + R"(","path":")" +
+                                       (data / file).string() + R"("})");
+      // Mended, a save ends the spell.
+      fs::remove(data / file);
+      ASSERT_TRUE(save().ok());
+      app.take_events();
     }
   }
+}
+
+TEST_F(Storage, ASpellEndsWithASaveOrWithAReadWhenNoSaveFailedInIt) {
+  // Steps on palettes.json: a folder in its place, or every rename refused (a full disk), or
+  // neither; then a load or a save, and the word it brings, if any.
+  enum class Ground { folder, full, sound };
+  enum class Op { load, save };
+  struct Step { Ground ground; Op op; const char* told; };
+  const Step steps[] = {
+      {Ground::full, Op::save, "document-not-saved"},
+      {Ground::full, Op::load, ""},
+      {Ground::sound, Op::load, ""},  // reads, but the spell of failed saves goes on
+      {Ground::full, Op::save, ""},
+      {Ground::sound, Op::save, ""},  // ends it
+      {Ground::folder, Op::load, "document-not-read"},
+      {Ground::sound, Op::load, ""},  // ends it: no save failed
+      {Ground::folder, Op::load, "document-not-read"},
+      {Ground::folder, Op::save, ""},
+      {Ground::sound, Op::load, ""},  // a save failed in this one
+      {Ground::full, Op::save, ""},
+      {Ground::sound, Op::save, ""},
+      {Ground::full, Op::save, "document-not-saved"},
+  };
+  testing::internal::CaptureStderr();
+  int n = 0;
+  for (const auto& step : steps) {
+    SCOPED_TRACE("step " + std::to_string(++n));
+    std::error_code ec;
+    fs::remove_all(data / "palettes.json", ec);
+    if (step.ground == Ground::folder) fs::create_directories(data / "palettes.json");
+    fsutil::set_before_rename_hook_for_tests(step.ground == Ground::full ? [](const fs::path&, const fs::path&) { return ENOSPC; }
+                                                                         : fsutil::BeforeRenameHook(nullptr));
+    if (step.op == Op::load) (void)load_palettes(app);
+    else (void)save_palettes(app, json::Value("p"), std::nullopt);
+    fsutil::set_before_rename_hook_for_tests(nullptr);
+    std::vector<std::string> told;
+    for (const auto& e : app.take_events())
+      if (e.event != "palettes-updated") told.push_back(e.event);
+    EXPECT_EQ(told, *step.told ? std::vector<std::string>{step.told} : std::vector<std::string>{});
+  }
+  testing::internal::GetCapturedStderr();
 }
 
 TEST_F(Storage, ADamagedFileThatCannotBeSetAsideStaysAndIsNotReplaced) {
@@ -263,8 +312,8 @@ TEST_F(Storage, ADamagedFileThatCannotBeSetAsideStaysAndIsNotReplaced) {
   auto palettes = load_palettes(app);
   auto notes = load_notes(app);
   auto saved = save_config(sample_config(), std::nullopt, app);
-  auto palettes_saved = save_palettes(app, json::Value("new"));
-  auto notes_saved = save_notes(app, json::Value("new"));
+  auto palettes_saved = save_palettes(app, json::Value("new"), std::nullopt);
+  auto notes_saved = save_notes(app, json::Value("new"), std::nullopt);
   const std::string log = testing::internal::GetCapturedStderr();
   fsutil::set_before_rename_hook_for_tests(nullptr);
 
@@ -284,7 +333,10 @@ TEST_F(Storage, ADamagedFileThatCannotBeSetAsideStaysAndIsNotReplaced) {
   EXPECT_EQ(std::distance(fs::directory_iterator(data), {}), 3);
   std::vector<std::string> told;
   for (const auto& e : app.take_events()) told.push_back(e.event);
-  EXPECT_EQ(told, std::vector<std::string>(3, "document-not-saved")) << "nothing set aside";
+  // The settings and the palettes are told at their read, and their saves are the same spell; the
+  // notes, read as none, at their save.
+  EXPECT_EQ(told, (std::vector<std::string>{"document-not-read", "document-not-read", "document-not-saved"}))
+      << "nothing set aside";
   EXPECT_NE(log.find("config.json: cannot be read (missing field `version` at line 1 column 2) and could not be "
                      "set aside: Permission denied (os error 13)\n"),
             std::string::npos)
@@ -386,8 +438,8 @@ TEST_F(Storage, ABaseIsComparedAsLoadConfigAnswersTheFile) {
 TEST_F(Storage, AFailedSaveIsToldOncePerSpellOfFailures) {
   const std::pair<const char*, std::function<Result<void>()>> saves[] = {
       {"config.json", [&] { return save_config(sample_config(), std::nullopt, app); }},
-      {"palettes.json", [&] { return save_palettes(app, json::Value("p")); }},
-      {"notes.json", [&] { return save_notes(app, json::Value("n")); }},
+      {"palettes.json", [&] { return save_palettes(app, json::Value("p"), std::nullopt); }},
+      {"notes.json", [&] { return save_notes(app, json::Value("n"), std::nullopt); }},
   };
   const fs::path in_the_way = tmp.dir / "data";
   for (const auto& [name, save] : saves) {
@@ -498,6 +550,16 @@ TEST_F(Storage, ExportAndImportPutTheirSpanishPrefixes) {
   EXPECT_EQ(slurp(file), records::write_app_config(sample_config()));
   EXPECT_EQ(*import_config(file.string()), sample_config());
 
+  // A failed export onto an earlier one (a full disk) leaves that one whole.
+  AppConfig other = sample_config();
+  other.theme = "light";
+  fsutil::set_before_rename_hook_for_tests([](const fs::path&, const fs::path&) { return ENOSPC; });
+  auto full = export_config(other, file.string());
+  fsutil::set_before_rename_hook_for_tests(nullptr);
+  EXPECT_EQ(full.error(), "Error escribiendo archivo: No space left on device (os error 28)");
+  EXPECT_EQ(slurp(file), records::write_app_config(sample_config()));
+  EXPECT_EQ(std::distance(fs::directory_iterator(tmp.dir), {}), 1) << "nothing left beside it";
+
   EXPECT_EQ(export_config(sample_config(), (tmp.dir / "nope" / "x.mirvane").string()).error(),
             "Error escribiendo archivo: No such file or directory (os error 2)");
   EXPECT_FALSE(fs::exists(tmp.dir / "nope"));
@@ -521,7 +583,7 @@ TEST_F(Storage, PalettesRoundTripInByteOrderAndReachEveryWindow) {
 
   auto doc = json::parse(R"({"b":[1,2.5e0],"a":{"name":"Piel","hex":"#FFE0C0"}})");
   ASSERT_TRUE(doc.ok());
-  ASSERT_TRUE(save_palettes(app, *doc).ok());
+  ASSERT_TRUE(save_palettes(app, *doc, std::nullopt).ok());
   EXPECT_EQ(slurp(data / "palettes.json"),
             "{\n  \"a\": {\n    \"hex\": \"#FFE0C0\",\n    \"name\": \"Piel\"\n  },\n  \"b\": [\n    1,\n    2.5\n  ]\n}");
   auto events = app.take_events();
@@ -531,21 +593,77 @@ TEST_F(Storage, PalettesRoundTripInByteOrderAndReachEveryWindow) {
   EXPECT_EQ(events[0].payload, R"({"a":{"hex":"#FFE0C0","name":"Piel"},"b":[1,2.5]})");
   EXPECT_EQ(*load_palettes(app), *doc);
 
-  ASSERT_TRUE(save_palettes(app, json::Value()).ok());
+  ASSERT_TRUE(save_palettes(app, json::Value(), std::nullopt).ok());
   EXPECT_EQ(slurp(data / "palettes.json"), "null");
   EXPECT_TRUE(load_palettes(app)->is_null());
 }
 
 TEST_F(Storage, AFailedPalettesSaveEmitsNothingAndKeepsTheOldFile) {
-  ASSERT_TRUE(save_palettes(app, json::Value("old")).ok());
+  ASSERT_TRUE(save_palettes(app, json::Value("old"), std::nullopt).ok());
   app.take_events();
   fsutil::set_before_rename_hook_for_tests([](const fs::path&, const fs::path&) { return EIO; });
-  auto r = save_palettes(app, json::Value("new"));
+  auto r = save_palettes(app, json::Value("new"), std::nullopt);
   fsutil::set_before_rename_hook_for_tests(nullptr);
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error(), "Input/output error (os error 5)");
   for (const auto& e : app.take_events()) EXPECT_NE(e.event, "palettes-updated");
   EXPECT_EQ(slurp(data / "palettes.json"), "\"old\"");
+}
+
+// --- guarded saves of the palettes and the notes ---
+
+TEST_F(Storage, ADocumentSaveBuiltOnAnOlderReadIsRefusedAndWritesNothing) {
+  using Save = Result<void> (*)(shell::AppHandle&, const json::Value&, const std::optional<json::Value>&);
+  using Load = Result<json::Value> (*)(shell::AppHandle&);
+  struct Doc { const char* file; Save save; Load load; std::string_view changed; };
+  const Doc docs[] = {{"palettes.json", &save_palettes, &load_palettes, kPalettesChanged},
+                      {"notes.json", &save_notes, &load_notes, kNotesChanged}};
+  auto parsed = [](const char* text) { return *json::parse(text); };
+  for (const auto& d : docs) {
+    SCOPED_TRACE(d.file);
+    fs::remove_all(data);
+    auto saved_events = [&] {
+      std::vector<std::string> out;
+      for (const auto& e : app.take_events()) out.push_back(e.event);
+      return out;
+    };
+    const std::vector<std::string> updated =
+        std::string(d.file) == "palettes.json" ? std::vector<std::string>{"palettes-updated"} : std::vector<std::string>{};
+
+    // Both windows read no file: the first to save writes, the other is refused.
+    const json::Value none = *d.load(app);
+    ASSERT_TRUE(d.save(app, parsed(R"({"rev": 5, "x": [1]})"), none).ok());
+    auto refused = d.save(app, parsed(R"({"rev": 6, "x": [2]})"), none);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error(), d.changed);
+    EXPECT_EQ(*d.load(app), parsed(R"({"rev": 5, "x": [1]})"));
+    EXPECT_EQ(saved_events(), updated) << "a refusal is neither a failure nor an update";
+
+    // Built on what the file holds, as a page's numbers write it back: written.
+    ASSERT_TRUE(d.save(app, parsed(R"({"rev": 7})"), parsed(R"({"x": [1.0], "rev": 5e0})")).ok());
+    EXPECT_EQ(*d.load(app), parsed(R"({"rev": 7})"));
+    saved_events();
+
+    // Edited by hand since: refused; without a base, written whatever the file holds.
+    spit(data / d.file, R"({"rev": 7, "mine": "by hand"})");
+    EXPECT_EQ(d.save(app, parsed(R"({"rev": 8})"), parsed(R"({"rev": 7})")).error(), d.changed);
+    EXPECT_EQ(slurp(data / d.file), R"({"rev": 7, "mine": "by hand"})");
+    ASSERT_TRUE(d.save(app, parsed(R"({"rev": 9})"), std::nullopt).ok());
+    saved_events();
+
+    // Damaged by hand since: set aside, told, and replaced, since nothing in it can be built on.
+    spit(data / d.file, R"({"rev": 9,)");
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(d.save(app, parsed(R"({"rev": 10})"), parsed(R"({"rev": 9})")).ok());
+    testing::internal::GetCapturedStderr();
+    std::vector<std::string> want{"document-set-aside"};
+    want.insert(want.end(), updated.begin(), updated.end());
+    EXPECT_EQ(saved_events(), want);
+    EXPECT_EQ(*d.load(app), parsed(R"({"rev": 10})"));
+    auto kept = others(data, d.file);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept.begin()->second, R"({"rev": 9,)");
+  }
 }
 
 // --- notes ---
@@ -554,7 +672,7 @@ TEST_F(Storage, NotesGoThroughATemporaryFileThatDoesNotStay) {
   EXPECT_TRUE(load_notes(app)->is_null());
   EXPECT_FALSE(fs::exists(data));
   auto doc = json::parse(R"({"notes":[{"id":"n1","text":"línea\nsegunda"}]})");
-  ASSERT_TRUE(save_notes(app, *doc).ok());
+  ASSERT_TRUE(save_notes(app, *doc, std::nullopt).ok());
   EXPECT_FALSE(fs::exists(data / "notes.json.tmp"));
   EXPECT_EQ(*load_notes(app), *doc);
   EXPECT_TRUE(app.take_events().empty());

@@ -58,6 +58,10 @@ export function ContextMenuView() {
   // a refit that follows, such as leaving rename mode, must not show it again. A new snapshot
   // clears it.
   const closing = useRef(false);
+  // What Enter in the editor being typed in would send, if one is open: the menu losing the focus
+  // (a click elsewhere, another window, the desktop) sends it too, so nothing typed is dropped by
+  // it. Escape and ✕ still leave everything as it was.
+  const typed = useRef<(() => void) | null>(null);
 
   const setRootTheme = (theme: string) => document.documentElement.classList.toggle('light', theme === 'light');
 
@@ -78,6 +82,8 @@ export function ContextMenuView() {
       }),
       client.events.listen('window-focus', (p) => {
         if (!p || p.focused !== false || !shown.current) return;
+        if (!closing.current) typed.current?.();
+        typed.current = null;
         closing.current = true;
         void client.events.emit('close-context-menu').catch(() => {});
       }),
@@ -154,7 +160,10 @@ export function ContextMenuView() {
     }
   }
 
-  if (!snap) return null;
+  if (!snap) {
+    typed.current = null;
+    return null;
+  }
 
   const info = describeSnapshot(snap);
   const sections = menuSections(snap, info);
@@ -318,10 +327,7 @@ export function ContextMenuView() {
   const shortcutSection = () => {
     const id = info.shortcutId;
     const confirmLink = () => {
-      const value = modes.linkText.trim();
-      if (value === '') return;
-      send('shortcutTarget', { id, mode: 'link', value });
-      close();
+      if (sendLink()) close();
     };
     const cancelLink = () => setModes({ ...modes, linkOpen: false, linkText: '' });
     return (
@@ -363,10 +369,25 @@ export function ContextMenuView() {
     );
   };
 
-  const confirmRename = () => {
+  // What the rename and the link editors send of what is typed in them (nothing for blanks);
+  // whether something was sent.
+  const sendRename = () => {
     const name = modes.renameText.trim();
-    setModes({ ...modes, renaming: false });
     if (name !== '') send('renameButton', name);
+  };
+  const sendLink = () => {
+    const value = modes.linkText.trim();
+    if (value === '') return false;
+    send('shortcutTarget', { id: info.shortcutId, mode: 'link', value });
+    return true;
+  };
+  typed.current = () => {
+    if (sections.rename && modes.renaming) sendRename();
+    if (sections.shortcut && modes.chooser && modes.linkOpen) sendLink();
+  };
+  const confirmRename = () => {
+    setModes({ ...modes, renaming: false });
+    sendRename();
     close();
   };
 

@@ -3,10 +3,14 @@ import { monitor } from '../shared/testing/fake';
 import { testPage } from '../shared/testing/testPage';
 import { testApp } from '../shared/testing/testApp';
 import { RETRY_MS } from '../shared/pagehost';
+import { NOTES_CHANGED } from '../shared/client/commands';
 import { NotepadHost, type NotepadMode } from './notepadHost';
+import { normalNotes } from './document';
 
 const PATH = '/opt/m/resources/notepad/index.html';
-const NOTES = { notes: [{ id: 7, title: 'Paleta de piel' }, { id: 'b', title: 'x'.repeat(100) }, { id: 'c', title: '' }] };
+// The notes as the page reads them, and a document of the given notes so read.
+const doc = (...notes: Record<string, unknown>[]) => normalNotes({ notes });
+const NOTES = doc({ id: '7', title: 'Paleta de piel' }, { id: 'b', title: 'x'.repeat(100) }, { id: 'c', title: '' });
 
 interface Setup {
   mode?: NotepadMode;
@@ -134,55 +138,77 @@ describe('start and handshake', () => {
 });
 
 describe('saving and the other notes windows', () => {
-  it('announces the notes at once, writes them 800 ms after the last change', async () => {
+  it('announces the notes at once, writes the change on the file as read 800 ms after the last one', async () => {
     const { app, page } = await host();
-    page.fromPage({ type: 'mirvane-save', data: { notes: [{ id: 1 }] } });
+    page.fromPage({ type: 'mirvane-ready' });
+    await settle();
+    const one = doc(...NOTES.notes, { id: 1 });
+    const two = doc(...NOTES.notes, { id: 1, title: 'a' });
+    page.fromPage({ type: 'mirvane-save', base: NOTES, data: one });
     await vi.advanceTimersByTimeAsync(500);
-    page.fromPage({ type: 'mirvane-save', data: { notes: [{ id: 1, title: 'a' }] } });
+    page.fromPage({ type: 'mirvane-save', base: one, data: two });
     expect(app.fake.emittedOf('stikka-notes-changed')).toEqual([
-      { notes: [{ id: 1 }], origin: 'notepad' },
-      { notes: [{ id: 1, title: 'a' }], origin: 'notepad' },
+      { notes: one.notes, origin: 'notepad' },
+      { notes: two.notes, origin: 'notepad' },
     ]);
     await vi.advanceTimersByTimeAsync(799);
     expect(app.fake.callsOf('save_notes')).toEqual([]);
     await vi.advanceTimersByTimeAsync(1);
-    expect(app.fake.callsOf('save_notes')).toEqual([{ data: { notes: [{ id: 1, title: 'a' }] } }]);
+    expect(app.fake.callsOf('save_notes')).toEqual([{ data: two, base: NOTES }]);
     // Its own echo is not passed back to the notes window's page.
     expect(page.messages('mirvane-notes')).toEqual([]);
 
     app.fake.fail('save_notes', 'disk full');
-    page.fromPage({ type: 'mirvane-save', data: { other: 1 }, final: true });
+    const three = { ...two, other: 1 };
+    page.fromPage({ type: 'mirvane-save', base: two, data: three, final: true });
     await settle();
-    expect(app.fake.emittedOf('stikka-notes-changed')).toHaveLength(2); // no list, no event
     expect(app.log.lines).toEqual([{ level: 'warn', text: '[Notepad] save_notes error:', error: 'disk full' }]);
     // It waits in the host and is written once the file can be.
     app.fake.reply('save_notes', null);
     await vi.advanceTimersByTimeAsync(RETRY_MS);
-    expect(app.fake.callsOf('save_notes').slice(-1)).toEqual([{ data: { other: 1 } }]);
+    expect(app.fake.callsOf('save_notes').slice(-1)).toEqual([{ data: three, base: two }]);
     await vi.advanceTimersByTimeAsync(10 * RETRY_MS);
     expect(app.fake.callsOf('save_notes')).toHaveLength(3);
   });
 
-  it('after a failed read no save goes over the notes: it reads again, gives the page what it finds, and skips that save', async () => {
+  it('a write refused because the notes changed is made on them, and the page is given them', async () => {
+    const { app, page } = await host();
+    page.fromPage({ type: 'mirvane-ready' });
+    await settle();
+    // Another window added a note and changed the title of 7 since; this one edits b's body.
+    const theirs = doc({ ...NOTES.notes[0]!, title: 'Piel', updated: 5 }, ...NOTES.notes.slice(1), { id: 'd', title: 'Nueva' });
+    app.fake.reply('load_notes', theirs);
+    app.fake.reply('save_notes', (a: { base: unknown }) => {
+      if (JSON.stringify(a.base) !== JSON.stringify(theirs)) throw NOTES_CHANGED;
+      return null;
+    });
+    const mine = doc(NOTES.notes[0]!, { ...NOTES.notes[1]!, body: 'typed', updated: 9 }, NOTES.notes[2]!);
+    page.fromPage({ type: 'mirvane-save', base: NOTES, data: mine, immediate: true });
+    await settle();
+    const both = doc(theirs.notes[0]!, mine.notes[1]!, ...theirs.notes.slice(2));
+    expect(app.fake.callsOf('save_notes')).toEqual([{ data: mine, base: NOTES }, { data: both, base: theirs }]);
+    expect(page.messages('mirvane-notes')).toEqual([{ type: 'mirvane-notes', notes: both.notes }]);
+  });
+
+  it('after a failed read the page\'s changes wait, and are made on the notes once they read', async () => {
     const { app, page } = await host();
     app.fake.fail('load_notes', 'Input/output error (os error 5)');
     page.fromPage({ type: 'mirvane-ready' });
     await settle();
     expect(page.messages('mirvane-load')).toEqual([{ type: 'mirvane-load', data: null }]);
-    const save = async (notes: unknown[]) => {
-      page.fromPage({ type: 'mirvane-save', data: { notes }, immediate: true });
-      await settle();
-    };
-    await save([{ id: 'new' }]);
-    app.fake.reply('load_notes', NOTES);
-    await save([{ id: 'new' }, { id: 'newer' }]);
+    const empty = doc();
+    const added = doc({ id: 'new', body: 'typed' });
+    page.fromPage({ type: 'mirvane-save', base: empty, data: added, immediate: true });
+    await settle();
     expect(app.fake.callsOf('save_notes')).toEqual([]);
-    expect(page.messages('mirvane-load').at(-1)).toEqual({ type: 'mirvane-load', data: NOTES });
-    await save([...NOTES.notes, { id: 'd' }]);
-    expect(app.fake.callsOf('save_notes')).toEqual([{ data: { notes: [...NOTES.notes, { id: 'd' }] } }]);
-    expect(app.log.lines).toEqual([
-      { level: 'warn', text: '[Notepad] load_notes error:', error: 'Input/output error (os error 5)' },
-      { level: 'warn', text: '[Notepad] save_notes skipped, the notes cannot be read:', error: 'Input/output error (os error 5)' },
+    app.fake.reply('load_notes', NOTES);
+    await vi.advanceTimersByTimeAsync(RETRY_MS);
+    const both = doc(...NOTES.notes, added.notes[0]!);
+    expect(app.fake.callsOf('save_notes')).toEqual([{ data: both, base: NOTES }]);
+    expect(page.messages('mirvane-notes')).toEqual([{ type: 'mirvane-notes', notes: both.notes }]);
+    expect(app.log.lines.map((l) => [l.text, l.error])).toEqual([
+      ['[Notepad] load_notes error:', 'Input/output error (os error 5)'],
+      ['[Notepad] save_notes error:', 'Input/output error (os error 5)'],
     ]);
   });
 
@@ -202,7 +228,7 @@ describe('saving and the other notes windows', () => {
 
   it('a pinned note that closes writes what still waits first', async () => {
     const { app, page } = await host({ mode: 'stikka' });
-    page.fromPage({ type: 'mirvane-save', data: { notes: [] } });
+    page.fromPage({ type: 'mirvane-save', base: NOTES, data: doc(...NOTES.notes, { id: 'd' }) });
     page.fromPage({ type: 'stik-closed' });
     await settle();
     const order = app.fake.calls.map((c) => c.cmd).filter((c) => c === 'save_notes' || c === 'plugin:window|close');
@@ -213,26 +239,28 @@ describe('saving and the other notes windows', () => {
   // The shell asks before the window goes, however it goes: the page's newest edit is written,
   // or, from a page that does not answer in time, what the host already holds.
   it.each([
-    ['the page sends its newest edit and answers', true, { notes: [{ id: 1, body: 'milk eggs bread' }] }, 0],
-    ['the page does not answer', false, { notes: [{ id: 1, body: 'milk' }] }, 300],
+    ['the page sends its newest edit and answers', true, doc({ id: 1, body: 'milk eggs bread' }), 0],
+    ['the page does not answer', false, doc({ id: 1, body: 'milk' }), 300],
   ])('before the window goes: %s', async (_name, answers, written, waitMs) => {
     const { app, page, h } = await host();
+    app.fake.reply('load_notes', null);
     h.page.frameLoaded();
     page.fromPage({ type: 'mirvane-ready' });
-    page.fromPage({ type: 'mirvane-save', data: { notes: [{ id: 1, body: 'milk' }] } });
+    await settle();
+    page.fromPage({ type: 'mirvane-save', base: doc(), data: doc({ id: 1, body: 'milk' }) });
     await settle();
     let gone = false;
     const closing = app.fake.closing('close').then(() => (gone = true));
     await settle();
     expect(page.messages('mirvane-flush')).toEqual([{ type: 'mirvane-flush' }]);
     if (answers) {
-      page.fromPage({ type: 'mirvane-save', data: { notes: [{ id: 1, body: 'milk eggs bread' }] }, final: true });
+      page.fromPage({ type: 'mirvane-save', base: doc({ id: 1, body: 'milk' }), data: doc({ id: 1, body: 'milk eggs bread' }), final: true });
       page.fromPage({ type: 'mirvane-flushed' });
     }
     await vi.advanceTimersByTimeAsync(waitMs);
     await closing;
     expect(gone).toBe(true);
-    expect(app.fake.callsOf('save_notes')).toEqual([{ data: written }]);
+    expect(app.fake.callsOf('save_notes')).toEqual([{ data: written, base: null }]);
     h.dispose();
     expect(app.fake.closingStepCount).toBe(0);
   });

@@ -1,17 +1,21 @@
 // The notes host without its view: the notes window (`notepad`) and every pinned note
-// (`stikka-...`) host the installed notes page through the page protocol. The host reads and
-// writes the notes document, passes every saved list of notes to the other notes windows at
-// once ("stikka-notes-changed"), fits the notes window's height to the page, opens pinned-note
-// windows with their cascade, and moves, sizes and animates a pinned note (`stik_tween_step`).
+// (`stikka-...`) host the installed notes page through the page protocol. The host holds the
+// notes document over its file (GuardedDocument: each change of the page is made on what the
+// host holds, and written guarded by the file as last read, so no window's change is lost to
+// another's or to a hand edit), passes every list of notes the page sends to the other notes
+// windows at once ("stikka-notes-changed"), fits the notes window's height to the page, opens
+// pinned-note windows with their cascade, and moves, sizes and animates a pinned note
+// (`stik_tween_step`). When the file is found changed (a refused write), the page is given the
+// notes with its own waiting changes made on them ("mirvane-notes"); it keeps its own newer copy
+// of each note, so a note being typed in is never set back.
 //
 // Threads: the window's script thread. Failures are caught and logged with the "[Notepad]"
-// texts; a failed window operation is left for the next message to try again, and a document
-// whose save failed waits in the host and is tried again until it is written (SaveQueue). A
-// notes file that cannot be read leaves the page with a document not built on it: no save is
-// written over the file until a read succeeds, and a read that finds the notes gives them to the
-// page. Before the window goes, however it goes, the page is asked for what it holds and the
-// document that still waits is written; also when the host closes its own window and when its
-// page goes away.
+// texts; a failed window operation is left for the next message to try again, and changes whose
+// write failed wait in the host and are tried again until they are written (SaveQueue). A notes
+// file that cannot be read is never written: the page's changes wait, and once a read succeeds
+// they are made on what the file holds. Before the window goes, however it goes, the page is
+// asked for what it holds and what still waits is written; also when the host closes its own
+// window and when its page goes away.
 
 import type { Client } from '../shared/client';
 import type { ActionsOf } from '../shared/store/store';
@@ -20,10 +24,13 @@ import type { Logger } from '../shared/logger';
 import { bottomAboveDock, edgesOf, monitorHolding, roundHalfUp } from '../shared/windows/geometry';
 import { pinnedNoteLabel, pinnedNoteRecord, pinnedNoteTitle } from '../shared/windows/records';
 import { isNoPosition } from '../shared/store/state';
+import { NOTES_CHANGED } from '../shared/client/commands';
 import {
-  FrameState, LANG, LOAD, PageHost, SaveQueue, THEME, confirmInShellBox, currentLook, dispatch, idField, numberField, pageAddress,
-  pageLanguage, readSave, runMagnifier, syncThemeAndLanguage, UnreadGuard, PageClosing, type FromPage, type PageHandlers, type PageLook,
+  FrameState, GuardedDocument, LANG, LOAD, PageHost, SaveQueue, THEME, confirmInShellBox, currentLook, dispatch, idField, numberField,
+  pageAddress, pageLanguage, readSave, runMagnifier, sameJson, syncThemeAndLanguage, PageClosing, type DocumentKind, type FromPage,
+  type PageHandlers, type PageLook,
 } from '../shared/pagehost';
+import { mergeNotes, normalNotes, type NotesDocument } from './document';
 import {
   HEIGHT_ANIMATION_MS, HEIGHT_STEP_MS, TWEEN_STEP_MS, anchorOf, clampIntoMonitor, fitHeight, heightStep,
   roomBelow, stikSize, tweenEase, tweenProgress, tweenRect, within2, type Rect,
@@ -32,6 +39,9 @@ import type { NotesToHost, NotesToPage } from './pageMessages';
 import type { notepadActions } from './notepadActions';
 
 export type NotepadMode = 'notes' | 'stikka';
+
+// The notes document as the host holds it over the file.
+export const NOTES: DocumentKind<NotesDocument> = { normal: normalNotes, merge: mergeNotes, same: sameJson };
 
 export const SHOW_FALLBACK_MS = 2500;
 
@@ -45,7 +55,7 @@ export class NotepadHost {
   readonly frame = new FrameState();
   readonly page: PageHost<NotesToPage, NotesToHost>;
   private readonly saves: SaveQueue;
-  private readonly file: UnreadGuard<unknown>;
+  private readonly doc: GuardedDocument<NotesDocument>;
   private readonly client: Client;
   private readonly label: string;
   // The theme and language the page was last given (or the address carries).
@@ -78,11 +88,14 @@ export class NotepadHost {
   ) {
     this.client = app.client;
     this.label = app.client.label() ?? '';
-    this.saves = new SaveQueue((doc) => this.store(doc));
-    this.file = new UnreadGuard<unknown>({
+    this.saves = new SaveQueue(() => this.store());
+    this.doc = new GuardedDocument<NotesDocument>({
+      kind: NOTES,
       read: async () => (await this.client.commands.load_notes()) ?? null,
-      give: (doc) => this.page.post({ type: LOAD, data: doc }),
-      skipped: (e) => this.log.warn('[Notepad] save_notes skipped, the notes cannot be read:', e),
+      write: async (data, base) => void (await this.client.commands.save_notes({ data, base })),
+      changed: NOTES_CHANGED,
+      show: (doc) => this.page.post({ type: 'mirvane-notes', notes: doc.notes }),
+      log: (text, e) => this.log.warn(`[Notepad] save_notes ${text}:`, e),
     });
     this.page = new PageHost({
       window: messageWindow,
@@ -177,7 +190,7 @@ export class NotepadHost {
   // Every ready (a page loaded again too) gets the theme and language the settings hold now.
   private async answerReady(): Promise<void> {
     const [notes, settings] = await Promise.all([
-      this.file.load((e) => this.log.warn('[Notepad] load_notes error:', e)),
+      this.doc.load((e) => this.log.warn('[Notepad] load_notes error:', e)),
       this.client.commands.load_config().catch(() => null),
     ]);
     this.look = currentLook(settings, this.look);
@@ -187,11 +200,10 @@ export class NotepadHost {
     this.page.post({ type: LANG, lang: this.look.language });
   }
 
-  // Rejects when the document was not written: the queue keeps it and tries again.
-  private async store(doc: unknown): Promise<void> {
-    if (!(await this.file.mayWrite())) return;
+  // Rejects when the waiting changes were not written: the queue keeps them and tries again.
+  private async store(): Promise<void> {
     try {
-      await this.client.commands.save_notes({ data: doc });
+      await this.doc.write();
     } catch (e) {
       this.log.warn('[Notepad] save_notes error:', e);
       throw e;
@@ -229,7 +241,8 @@ export class NotepadHost {
   private save(msg: FromPage<NotesToHost, 'mirvane-save'>): void {
     const req = readSave(msg, true);
     if (!req) return;
-    this.saves.push(req.data, req.urgent);
+    if (this.doc.change(msg.base, req.data)) this.page.post({ type: 'mirvane-notes', notes: this.doc.current!.notes });
+    this.saves.push(null, req.urgent);
     const notes = (req.data as { notes?: unknown } | null)?.notes;
     if (Array.isArray(notes)) {
       void this.client.events.emit('stikka-notes-changed', { notes, origin: this.label }).catch(() => {});

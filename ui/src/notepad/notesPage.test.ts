@@ -1,94 +1,124 @@
-// The installed notes page as it runs in its frame, in a window of its own, with a host made of
-// the real save queue over a notes file: two windows' edits of the same document, one window's
-// save still waiting when the other's list comes in.
-import { Window } from 'happy-dom';
-import { afterEach, describe, expect, it } from 'vitest';
-import { readFileSync } from 'node:fs';
-import { SaveQueue, readSave } from '../shared/pagehost/save';
-
-const HTML = readFileSync(new URL('../../../resources/notepad/index.html', import.meta.url), 'utf8');
-const SCRIPT = HTML.slice(HTML.lastIndexOf('<script>') + '<script>'.length, HTML.lastIndexOf('</script>'));
-const HOST_ORIGIN = 'app://localhost';
+// The installed notes page as it runs in its frame, in the notes window and in a pinned note,
+// each with its real host, over one notes file: two windows' edits of the same notes, written in
+// either order, one window's change still waiting when the other's list comes in, a note deleted
+// in one while the other still lists it.
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { DocumentFile, FakeBridge } from '../shared/testing/fake';
+import { installedPage, type InstalledPage } from '../shared/testing/installedPage';
+import { testApp } from '../shared/testing/testApp';
+import { NOTES_CHANGED } from '../shared/client/commands';
+import { NotepadHost } from './notepadHost';
 
 interface Note { id: string; title: string; body: string; updated: number }
+interface Window { label: string; host: NotepadHost; page: InstalledPage; fake: FakeBridge }
 
-const opened: Window[] = [];
+const open: Window[] = [];
+beforeEach(() => vi.useFakeTimers({ now: 1_700_000_000_000 }));
 afterEach(() => {
-  for (const w of opened.splice(0)) w.happyDOM.abort();
+  for (const w of open.splice(0)) {
+    w.host.dispose();
+    w.page.close();
+  }
+  vi.useRealTimers();
 });
 
-// One page: its window's document, and a host that stores what it sends in `file` through a
-// save queue, as the notes host does.
-function page(file: { doc: { notes: Note[] } }, stik?: string) {
-  const win = new Window({ url: 'app://localhost/' });
-  opened.push(win);
-  win.document.body.innerHTML = '<div id="root"></div>';
-  Object.defineProperty(win.document, 'fonts', { value: { ready: new Promise(() => {}) } });
-  const queue = new SaveQueue((doc) => { file.doc = structuredClone(doc) as typeof file.doc; });
-  const listeners: ((e: unknown) => void)[] = [];
-  const parent = {
-    postMessage(msg: { type: string; data?: unknown; immediate?: boolean; final?: boolean }) {
-      const save = msg.type === 'mirvane-save' ? readSave(msg) : null;
-      if (save) queue.push(structuredClone(save.data), save.urgent);
-    },
-  };
-  const frame = new Proxy(win, {
-    get(target, key) {
-      if (key === 'parent') return parent;
-      if (key === 'addEventListener') {
-        return (type: string, fn: (e: unknown) => void) =>
-          type === 'message' ? listeners.push(fn) : target.addEventListener(type, fn as never);
-      }
-      const v = Reflect.get(target, key);
-      return typeof v === 'function' ? v.bind(target) : v;
-    },
-  });
-  const search = `?mirvane=1&lang=en${stik ? `&stik=${stik}` : ''}`;
-  new Function('window', 'document', 'location', 'innerWidth', 'innerHeight', 'requestAnimationFrame', SCRIPT)(
-    frame, win.document, { search }, 300, 400, (fn: () => void) => setTimeout(fn, 0));
-  const post = (data: unknown) => listeners.forEach((l) => l({ source: parent, origin: HOST_ORIGIN, data }));
-  post({ type: 'mirvane-load', data: structuredClone(file.doc) });
-  return {
-    post,
-    queue,
-    type(selector: string, text: string) {
-      const el = win.document.querySelector(selector) as unknown as { value: string; dispatchEvent(e: unknown): void };
-      el.value += text;
-      el.dispatchEvent(new win.Event('input'));
-    },
-  };
+// Every message on its way and every call that needs no answer run their course.
+async function settle(): Promise<void> {
+  for (let i = 0; i < 8; i++) {
+    await vi.advanceTimersByTimeAsync(0);
+    for (const w of open) while (w.page.deliver()) await vi.advanceTimersByTimeAsync(0);
+  }
 }
 
-const body = (doc: { notes: Note[] }, id: string) => doc.notes.find((n) => n.id === id)?.body;
+// The notes window (no `stik`) or a pinned note of `stik`, with its page loaded.
+async function windowOn(file: DocumentFile, others: FakeBridge[], stik?: string): Promise<Window> {
+  const label = stik ? `stikka-1-${stik}` : 'notepad';
+  const fake = new FakeBridge({ label, windows: { [label]: { x: 100, y: 100, width: 300, height: 400 } } });
+  file.join(fake);
+  // The windows hear one another's events, as the shell delivers them.
+  for (const other of others) {
+    other.peers.push(fake);
+    fake.peers.push(other);
+  }
+  fake.reply('get_notepad_asset', '/opt/m/resources/notepad/index.html').reply('load_config', { version: 1, language: 'en' });
+  fake.reply('stik_tween_step', null);
+  const app = testApp(fake);
+  const page = installedPage('notepad', `?mirvane=1&lang=en${stik ? `&stik=${stik}` : ''}`, { width: 300, height: 400 });
+  const host = new NotepadHost(app, app.log, stik ? 'stikka' : 'notes', stik ?? '', page.hostWindow);
+  host.page.attach(page.frame);
+  const w = { label, host, page, fake };
+  open.push(w);
+  await host.start();
+  page.start();
+  for (let i = 0; i < 10 && page.document.documentElement.dataset.loaded !== '1'; i++) await settle();
+  return w;
+}
+
+function type(w: Window, selector: string, text: string): void {
+  const el = w.page.document.querySelector(selector) as unknown as { value: string; dispatchEvent(e: unknown): void };
+  el.value += text;
+  el.dispatchEvent(new w.page.window.Event('input'));
+}
+
+const NOTES = (): { notes: Note[] } => ({ notes: [
+  { id: 'a', title: 'A', body: 'uno', updated: 1 },
+  { id: 'b', title: 'B', body: 'dos', updated: 1 },
+] });
+const bodies = (doc: unknown) => Object.fromEntries((doc as { notes: Note[] }).notes.map((n) => [n.id, n.body]));
+const notesFile = () => new DocumentFile({ load: 'load_notes', save: 'save_notes', changed: NOTES_CHANGED }, NOTES());
 
 describe('the notes page beside another window of the same notes', () => {
   it.each([
-    ['the notes window', undefined, 'a', '.body-field'],
-    ['a pinned note', 'a', 'a', '.stik-text'],
-  ])('%s with its save still waiting takes the other window\'s change into it', async (_name, stik, mine, field) => {
-    const file = { doc: { notes: [
-      { id: 'a', title: 'A', body: 'uno', updated: 1 },
-      { id: 'b', title: 'B', body: 'dos', updated: 1 },
-    ] } };
-    const p = page(file, stik);
-    if (!stik) p.post({ type: 'mirvane-edit-note', noteId: mine });
-    p.type(field, ' tres');
-    expect(p.queue.hasWaiting).toBe(true);
-
-    // The other window writes its own note meanwhile, and its list comes in.
-    const theirs = { ...file.doc.notes[1], body: 'dos cuatro', updated: Date.now() + 60_000 };
-    file.doc = { notes: [file.doc.notes[0], theirs] };
-    p.post({ type: 'mirvane-notes', notes: structuredClone(file.doc.notes) });
-    await p.queue.flush();
-
-    expect([body(file.doc, 'a'), body(file.doc, 'b')]).toEqual(['uno tres', 'dos cuatro']);
+    ['the notes window', 'notes first'],
+    ['the pinned note', 'pin first'],
+  ])('both windows\' changes reach the file, %s written first, and both pages show them', async (_name, order) => {
+    const file = notesFile();
+    const notes = await windowOn(file, []);
+    const pin = await windowOn(file, [notes.fake], 'b');
+    notes.host.page.post({ type: 'mirvane-edit-note', noteId: 'a' });
+    await settle();
+    file.hold();
+    type(notes, '.body-field', ' tres');
+    vi.advanceTimersByTime(1);
+    type(pin, '.stik-text', ' cuatro');
+    await vi.advanceTimersByTimeAsync(800);
+    await settle();
+    const [first, second] = order === 'notes first' ? [notes, pin] : [pin, notes];
+    for (const w of [first, second]) {
+      const i = file.held.findIndex((c) => c.fake === w.fake);
+      file.held.splice(i, 1)[0]!.answer();
+      await settle();
+    }
+    await file.drain(settle);
+    expect(bodies(file.doc)).toEqual({ a: 'uno tres', b: 'dos cuatro' });
+    expect((notes.page.document.querySelector('.body-field') as unknown as { value: string }).value).toBe('uno tres');
+    expect((pin.page.document.querySelector('.stik-text') as unknown as { value: string }).value).toBe('dos cuatro');
+    expect(file.writes).toBe(2);
   });
 
-  it('a list with nothing newer here is taken without a save of its own', async () => {
-    const file = { doc: { notes: [{ id: 'a', title: 'A', body: 'uno', updated: 1 }] } };
-    const p = page(file);
-    const theirs = { ...file.doc.notes[0], body: 'uno dos', updated: 2 };
-    p.post({ type: 'mirvane-notes', notes: [theirs] });
-    expect(p.queue.hasWaiting).toBe(false);
+  it('a list with nothing newer here is taken without a change of its own', async () => {
+    const file = notesFile();
+    const notes = await windowOn(file, []);
+    notes.fake.deliver('stikka-notes-changed', { notes: [{ ...NOTES().notes[0]!, body: 'uno dos', updated: 2 }], origin: 'stikka-1-a' });
+    await settle();
+    await vi.advanceTimersByTimeAsync(2000);
+    expect(notes.fake.callsOf('save_notes')).toEqual([]);
+  });
+
+  it('a note deleted here stays deleted while another window still lists it, and its edit elsewhere since brings it back', async () => {
+    const file = notesFile();
+    const notes = await windowOn(file, []);
+    notes.fake.reply('plugin:dialog|message', true);
+    const del = notes.page.document.querySelectorAll('.note .danger')[1] as unknown as { click(): void };
+    del.click();
+    await settle();
+    expect(bodies(file.doc)).toEqual({ a: 'uno' });
+    // A pinned note's list from before the deletion.
+    notes.fake.deliver('stikka-notes-changed', { notes: NOTES().notes, origin: 'stikka-1-b' });
+    await settle();
+    expect([...notes.page.document.querySelectorAll('.note')].map((n) => n.getAttribute('data-id'))).toEqual(['a']);
+    notes.fake.deliver('stikka-notes-changed', { notes: [NOTES().notes[0]!, { ...NOTES().notes[1]!, body: 'dos más', updated: Date.now() }], origin: 'stikka-1-b' });
+    await settle();
+    expect([...notes.page.document.querySelectorAll('.note')].map((n) => n.getAttribute('data-id')).sort()).toEqual(['a', 'b']);
   });
 });

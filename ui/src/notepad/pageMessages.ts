@@ -9,7 +9,8 @@ import type {
 } from '../shared/pagehost';
 
 export interface NotesToPage extends HandshakeToPage, FlushToPage, ConfirmToPage, ContentToPage, ThemeNameToPage {
-  // Another window saved its list of notes (the notes window's own saves are not passed back).
+  // Another window's list of notes: one it sent its host (the notes window's own are not passed
+  // back), or the file's with this window's changes made on it, as its host holds them.
   'mirvane-notes': { notes: unknown[] };
   // A pinned note asks the notes window to open this note in its editor.
   'mirvane-edit-note': { noteId: string };
@@ -27,8 +28,9 @@ export interface NotesToPage extends HandshakeToPage, FlushToPage, ConfirmToPage
 }
 
 export interface NotesToHost extends HandshakeToHost, FlushToHost, ConfirmToHost {
-  // The whole document; `immediate` and `final` write it at once.
-  'mirvane-save': { data: unknown; immediate?: boolean; final?: boolean };
+  // The whole document after a change, and the one the change was made on (`base`);
+  // `immediate` and `final` write it at once.
+  'mirvane-save': { data: unknown; base?: unknown; immediate?: boolean; final?: boolean };
   // The notes window's content height.
   'mirvane-size': { h: number; ink: boolean };
   'mirvane-dragwin': NoFields;

@@ -12,7 +12,8 @@ import type { PaletteMode } from './modes';
 export interface PaletteToPage extends HandshakeToPage, FlushToPage, ConfirmToPage, ContentToPage, ThemeNameToPage {
   // The activation names the window's mode, which the page must be showing.
   'mirvane-activate': { mode: PaletteMode };
-  // Another window's document, with a newer revision than any this window has seen.
+  // The document as the host holds it (another window's change came in, or the page's change was
+  // made on an older one), with a revision above any the page has sent or been given.
   'mirvane-sync': { data: unknown };
   // The window lost the focus: renaming and the page's own picker end.
   'mirvane-blur': NoFields;
@@ -26,8 +27,9 @@ export interface PaletteToPage extends HandshakeToPage, FlushToPage, ConfirmToPa
 export interface PaletteToHost extends HandshakeToHost, FlushToHost, ConfirmToHost {
   // The mode the page shows; the host loads the page again once when it is not its window's.
   'mirvane-ready': { mode: PaletteMode };
-  // The whole document; `immediate` and `final` write it at once.
-  'mirvane-save': { data: unknown; immediate?: boolean; final?: boolean };
+  // The whole document after a change, and the one the change was made on (`base`);
+  // `immediate` and `final` write it at once.
+  'mirvane-save': { data: unknown; base?: unknown; immediate?: boolean; final?: boolean };
   // The content's size.
   'mirvane-size': { w: number; h: number };
   'mirvane-dragwin': NoFields;

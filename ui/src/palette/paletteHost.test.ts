@@ -1,11 +1,15 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { testPage } from '../shared/testing/testPage';
 import { testApp } from '../shared/testing/testApp';
-import { RETRY_MS } from '../shared/pagehost';
+import { QUIET_REFUSALS, RETRY_MS } from '../shared/pagehost';
+import { PALETTES_CHANGED } from '../shared/client/commands';
 import { PaletteHost, huntKeyParts } from './paletteHost';
 import type { PaletteMode } from './modes';
 
 const PATH = '/opt/m/resources/palette/index.html';
+// A palettes file as the page itself reads it (so the host takes it as it is).
+const DOC4 = { rev: 4, active: 'p-1', palettes: [{ id: 'p-1', name: 'Skin', colors: ['#AA0000'] }] };
+const withColors = (rev: number, ...colors: string[]) => ({ ...DOC4, rev, palettes: [{ ...DOC4.palettes[0]!, colors }] });
 const LABEL: Record<PaletteMode, string> = { main: 'palette', pod: 'recolector', pin: 'orlet' };
 
 async function host(
@@ -15,7 +19,7 @@ async function host(
   const label = LABEL[mode];
   const app = testApp({ label, windows: { ...others, [label]: { ...win, visible: false } } });
   app.fake.reply('get_palette_asset', PATH).reply('load_config', { version: 1, theme: 'light', language: 'en', ...settings })
-    .reply('load_palettes', { rev: 4, swatches: [] }).reply('save_palettes', null).reply('lupa_start', null).reply('lupa_stop', null);
+    .reply('load_palettes', DOC4).reply('save_palettes', null).reply('lupa_start', null).reply('lupa_stop', null);
   const page = testPage();
   const h = new PaletteHost(app, app.log, mode, page.win);
   h.page.attach(page.frame);
@@ -59,7 +63,7 @@ describe('start and handshake', () => {
     const s = await host('main', { language: 'ja' });
     await ready(s);
     expect(s.page.messages()).toEqual([
-      { type: 'mirvane-load', data: { rev: 4, swatches: [] } },
+      { type: 'mirvane-load', data: DOC4 },
       { type: 'mirvane-theme', theme: 'light' },
       { type: 'mirvane-lang', lang: 'ja' },
     ]);
@@ -114,82 +118,121 @@ describe('start and handshake', () => {
   });
 });
 
-describe('revisions between the three windows', () => {
-  it('a save still waiting when a newer revision comes in is not written over it', async () => {
-    const palette = await host('main');
-    await ready(palette);
-    palette.page.fromPage({ type: 'mirvane-save', data: { rev: 5, swatches: ['#FF0000'] } });
-    // Another window saved a newer revision meanwhile; the page takes it over its own edit.
-    palette.app.fake.deliver('palettes-updated', { rev: 6, swatches: ['#00FF00'] });
-    await vi.advanceTimersByTimeAsync(1000);
-    expect(palette.app.fake.callsOf('save_palettes')).toEqual([]);
-    // Its next edit, built on the newer one, is written; a document without a revision too.
-    palette.page.fromPage({ type: 'mirvane-save', data: { rev: 7, swatches: ['#00FF00', '#0000FF'] }, immediate: true });
-    palette.page.fromPage({ type: 'mirvane-save', data: { swatches: [] }, immediate: true });
+describe('the palettes over the file', () => {
+  // A change of the page: the document it made it on, and the one it made.
+  const change = (s: Awaited<ReturnType<typeof host>>, base: unknown, data: unknown, immediate = true) =>
+    s.page.fromPage({ type: 'mirvane-save', base, data, immediate });
+
+  it('a change is written on the file as read, above its revision; the page is not given back what it has', async () => {
+    const s = await host('main');
+    await ready(s);
+    s.page.clear();
+    change(s, DOC4, withColors(3, '#AA0000', '#BB0000'));
     await settle();
-    expect(palette.app.fake.callsOf('save_palettes')).toEqual([
-      { data: { rev: 7, swatches: ['#00FF00', '#0000FF'] } }, { data: { swatches: [] } },
-    ]);
+    expect(s.app.fake.callsOf('save_palettes')).toEqual([{ data: withColors(5, '#AA0000', '#BB0000'), base: DOC4 }]);
+    // What the back end then sends every window, the writer's own included, and older writes.
+    for (const doc of [withColors(5, '#AA0000', '#BB0000'), withColors(4, '#CC0000'), { palettes: [] }]) {
+      s.app.fake.deliver('palettes-updated', doc);
+    }
+    expect(s.page.messages()).toEqual([]);
+    // The next change is written on what the window wrote.
+    change(s, withColors(5, '#AA0000', '#BB0000'), withColors(6, '#BB0000'));
+    await settle();
+    expect(s.app.fake.callsOf('save_palettes')[1]).toEqual({ data: withColors(6, '#BB0000'), base: withColors(5, '#AA0000', '#BB0000') });
   });
 
-  it('a window never gets its own save back; the others get every newer revision once', async () => {
-    const palette = await host('main');
-    const pod = await host('pod');
-    await ready(palette);
-    await ready(pod);
-    palette.page.clear();
-    pod.page.clear();
-
-    palette.page.fromPage({ type: 'mirvane-save', data: { rev: 5, swatches: ['#FF0000'] }, immediate: true });
+  it('a document with nothing of another side merged in is written and passed on as it came', async () => {
+    const s = await host('pin');
+    await ready(s);
+    s.page.clear();
+    const odd = { rev: 99, who: 'a page of its own' };
+    change(s, DOC4, odd);
     await settle();
-    const saved = palette.app.fake.callsOf('save_palettes');
-    expect(saved).toEqual([{ data: { rev: 5, swatches: ['#FF0000'] } }]);
-    // What the back end then sends every window.
-    for (const w of [palette, pod]) w.app.fake.deliver('palettes-updated', saved[0]!.data);
-    expect(palette.page.messages('mirvane-sync')).toEqual([]);
-    expect(pod.page.messages('mirvane-sync')).toEqual([{ type: 'mirvane-sync', data: { rev: 5, swatches: ['#FF0000'] } }]);
+    expect(s.app.fake.callsOf('save_palettes')).toEqual([{ data: odd, base: DOC4 }]);
+    const other = { rev: 120, colors: ['#112233'] };
+    s.app.fake.deliver('palettes-updated', other);
+    expect(s.page.messages()).toEqual([{ type: 'mirvane-sync', data: other }]);
+  });
 
-    for (const doc of [{ rev: 5, other: true }, { swatches: [] }, { rev: '9' }, null]) {
-      for (const w of [palette, pod]) w.app.fake.deliver('palettes-updated', doc);
-    }
-    expect([palette.page.messages('mirvane-sync').length, pod.page.messages('mirvane-sync').length]).toEqual([0, 1]);
+  it('another window\'s write is made on the change still waiting here, and the page is given it above its own revision', async () => {
+    const s = await host('main');
+    await ready(s);
+    s.page.clear();
+    change(s, DOC4, withColors(5, '#AA0000', '#BB0000'), false);
+    s.app.fake.deliver('palettes-updated', withColors(6, '#CC0000', '#AA0000'));
+    expect(s.page.messages()).toEqual([{ type: 'mirvane-sync', data: withColors(6, '#CC0000', '#AA0000', '#BB0000') }]);
+    // The page made another change before it took that: it is made on the host's document too,
+    // and the page, which will not take a revision below its own, is given one above it.
+    change(s, withColors(5, '#AA0000', '#BB0000'), withColors(7, '#BB0000'), false);
+    expect(s.page.messages().at(-1)).toEqual({ type: 'mirvane-sync', data: withColors(8, '#CC0000', '#BB0000') });
+    await vi.advanceTimersByTimeAsync(800);
+    expect(s.app.fake.callsOf('save_palettes')).toEqual([{ data: withColors(7, '#CC0000', '#BB0000'), base: withColors(6, '#CC0000', '#AA0000') }]);
+  });
 
-    // Gaining the focus reads the file: a newer revision written meanwhile reaches the page.
-    pod.app.fake.reply('load_palettes', { rev: 7 });
-    pod.app.fake.deliver('window-focus', { focused: true });
-    pod.app.fake.deliver('window-focus', { focused: false });
+  it('a write refused because the file changed reads it again and writes the change on it', async () => {
+    const s = await host('pod');
+    await ready(s);
+    const theirs = withColors(9, '#AA0000', '#CC0000');
+    s.app.fake.reply('save_palettes', (a: { base: unknown }) => {
+      if (JSON.stringify(a.base) !== JSON.stringify(theirs)) throw PALETTES_CHANGED;
+      return null;
+    });
+    s.app.fake.reply('load_palettes', theirs);
+    change(s, DOC4, withColors(5));
     await settle();
-    expect(pod.page.messages().slice(1)).toEqual([{ type: 'mirvane-blur' }, { type: 'mirvane-sync', data: { rev: 7 } }]);
+    expect(s.app.fake.callsOf('save_palettes')).toEqual([{ data: withColors(5), base: DOC4 }, { data: withColors(10, '#CC0000'), base: theirs }]);
+    expect(s.page.messages('mirvane-sync')).toEqual([{ type: 'mirvane-sync', data: withColors(9, '#CC0000') }]);
+    expect(s.app.log.lines).toEqual([]);
+  });
+
+  it('refusals with no other write behind them end the write, logged, and it is tried again later', async () => {
+    const s = await host('main');
+    await ready(s);
+    s.app.fake.fail('save_palettes', PALETTES_CHANGED);
+    change(s, DOC4, withColors(5));
+    await settle();
+    expect(s.app.fake.callsOf('save_palettes')).toHaveLength(QUIET_REFUSALS);
+    expect(s.app.log.lines.map((l) => l.text)).toEqual([
+      '[Palette:palette] save_palettes refused again and again with no other write seen: waiting for the next try:',
+      '[Palette:palette] save_palettes error:',
+    ]);
+    s.app.fake.reply('save_palettes', null);
+    await vi.advanceTimersByTimeAsync(RETRY_MS);
+    expect(s.app.fake.callsOf('save_palettes').at(-1)).toEqual({ data: withColors(5), base: DOC4 });
   });
 
   it('saves 800 ms after the last change; a failed save is logged and written once the file can be', async () => {
     const s = await host('main');
-    s.page.fromPage({ type: 'mirvane-save', data: { rev: 1 } });
+    await ready(s);
+    change(s, DOC4, withColors(5, '#AA0000', '#BB0000'), false);
     await vi.advanceTimersByTimeAsync(500);
-    s.page.fromPage({ type: 'mirvane-save', data: { rev: 2 } });
+    change(s, withColors(5, '#AA0000', '#BB0000'), withColors(6, '#BB0000'), false);
     await vi.advanceTimersByTimeAsync(800);
-    expect(s.app.fake.callsOf('save_palettes')).toEqual([{ data: { rev: 2 } }]);
+    expect(s.app.fake.callsOf('save_palettes')).toEqual([{ data: withColors(6, '#BB0000'), base: DOC4 }]);
     s.app.fake.fail('save_palettes', 'read-only');
-    s.page.fromPage({ type: 'mirvane-save', data: { rev: 3 }, final: true });
+    s.page.fromPage({ type: 'mirvane-save', base: withColors(6, '#BB0000'), data: withColors(7), final: true });
     await settle();
     expect(s.app.log.lines).toEqual([{ level: 'warn', text: '[Palette:palette] save_palettes error:', error: 'read-only' }]);
     s.app.fake.reply('save_palettes', null);
     await vi.advanceTimersByTimeAsync(RETRY_MS);
-    expect(s.app.fake.callsOf('save_palettes').slice(-1)).toEqual([{ data: { rev: 3 } }]);
+    expect(s.app.fake.callsOf('save_palettes').slice(-1)).toEqual([{ data: withColors(7), base: withColors(6, '#BB0000') }]);
     await vi.advanceTimersByTimeAsync(10 * RETRY_MS);
     expect(s.app.fake.callsOf('save_palettes')).toHaveLength(3);
   });
 });
 
 describe('a palettes file that cannot be read', () => {
-  // What the palettes read answers after the page was given nothing: the file still out of
-  // reach, a document there now, or no file.
+  // The page, given nothing, starts from its own first palette and adds a colour to it.
+  const own = { rev: 0, active: 'p-1', palettes: [{ id: 'p-1', name: 'Palette 1', colors: [] }] };
+  const added = { ...own, rev: 11, palettes: [{ ...own.palettes[0]!, colors: ['#00FF00'] }] };
+  // What the palettes read answers by the time the page's change is to be written: the file
+  // still out of reach, a document there now, or no file.
   it.each<[string, (fake: Awaited<ReturnType<typeof host>>['app']['fake']) => unknown, unknown[], unknown[]]>([
     ['still unreadable', (f) => f.fail('load_palettes', 'Input/output error (os error 5)'), [], []],
-    ['readable again', (f) => f.reply('load_palettes', { rev: 9, swatches: ['#00FF00'] }), [],
-      [{ type: 'mirvane-load', data: { rev: 9, swatches: ['#00FF00'] } }]],
-    ['gone', (f) => f.reply('load_palettes', null), [{ data: { rev: 11 } }], []],
-  ])('the page\'s save is not written over it: %s', async (_name, then, saved, given) => {
+    ['readable again', (f) => f.reply('load_palettes', DOC4),
+      [{ data: withColors(11, '#AA0000', '#00FF00'), base: DOC4 }], [{ type: 'mirvane-sync', data: withColors(12, '#AA0000', '#00FF00') }]],
+    ['gone', (f) => f.reply('load_palettes', null), [{ data: added, base: null }], []],
+  ])('the page\'s change waits and is made on what the file holds: %s', async (_name, then, saved, given) => {
     const s = await host('main');
     s.app.fake.fail('load_palettes', 'Input/output error (os error 5)');
     await ready(s);
@@ -199,28 +242,34 @@ describe('a palettes file that cannot be read', () => {
     ]);
     then(s.app.fake);
     s.page.clear();
-    s.page.fromPage({ type: 'mirvane-save', data: { rev: 11 }, immediate: true });
+    s.page.fromPage({ type: 'mirvane-save', base: own, data: added, immediate: true });
     await settle();
     expect(s.app.fake.callsOf('save_palettes')).toEqual(saved);
-    expect(s.page.messages('mirvane-load')).toEqual(given);
-    // Once a read has succeeded the page's saves are written.
-    if (given.length + saved.length > 0) {
-      s.page.fromPage({ type: 'mirvane-save', data: { rev: 12 }, immediate: true });
-      await settle();
-      expect(s.app.fake.callsOf('save_palettes').at(-1)).toEqual({ data: { rev: 12 } });
+    expect(s.page.messages()).toEqual(given);
+    if (saved.length === 0) {
+      // Tried again until the file reads.
+      s.app.fake.reply('load_palettes', null);
+      await vi.advanceTimersByTimeAsync(RETRY_MS);
+      expect(s.app.fake.callsOf('save_palettes')).toEqual([{ data: added, base: null }]);
     }
   });
 
-  it('gaining the focus gives the page the file once it reads', async () => {
+  it('gaining the focus gives the page the file once it reads, and a file changed meanwhile', async () => {
     const s = await host('pod');
     s.app.fake.fail('load_palettes', 'Permission denied (os error 13)');
     await ready(s);
-    s.app.fake.reply('load_palettes', { rev: 3 });
+    s.app.fake.reply('load_palettes', DOC4);
     s.page.clear();
     s.app.fake.deliver('window-focus', { focused: true });
+    s.app.fake.deliver('window-focus', { focused: false });
     await settle();
-    // Not a sync: the page takes it whatever revision it reached meanwhile.
-    expect(s.page.messages()).toEqual([{ type: 'mirvane-load', data: { rev: 3 } }]);
+    expect(s.page.messages()).toEqual([{ type: 'mirvane-blur' }, { type: 'mirvane-sync', data: DOC4 }]);
+    s.app.fake.deliver('window-focus', { focused: true });
+    await settle();
+    s.app.fake.reply('load_palettes', withColors(5, '#EE0000'));
+    s.app.fake.deliver('window-focus', { focused: true });
+    await settle();
+    expect(s.page.messages().slice(2)).toEqual([{ type: 'mirvane-sync', data: withColors(5, '#EE0000') }]);
   });
 });
 
@@ -352,10 +401,10 @@ describe('what the page asks for', () => {
     }
     pod.page.fromPage({ type: 'mirvane-open-pod' });
     pod.page.fromPage({ type: 'mirvane-open-pin' });
-    pod.page.fromPage({ type: 'mirvane-save', data: { rev: 9 } });
+    pod.page.fromPage({ type: 'mirvane-save', base: DOC4, data: withColors(9) });
     pod.page.fromPage({ type: 'mirvane-close-me', pal: true });
     await settle();
-    expect(pod.app.fake.callsOf('save_palettes')).toEqual([{ data: { rev: 9 } }]);
+    expect(pod.app.fake.callsOf('save_palettes')).toEqual([{ data: withColors(9), base: DOC4 }]);
     expect(calls).toEqual(['ensurePaletteOpen', 'closeRecolector']);
 
     const main = await host('main');

@@ -1,17 +1,22 @@
 // The palette host without its view, in the palette (`palette`, mode main), the collector
-// (`recolector`, pod) and the pinned palette (`orlet`, pin). The page owns the palettes
-// document; the host stores it, keeps the three windows in step by the document's revision
-// `rev`, fits its window to the page, runs the magnifier, saves PNG pictures, opens and closes
-// the collector and the pinned palette, and sends the colour-picker hunt key to the drawing
-// application.
+// (`recolector`, pod) and the pinned palette (`orlet`, pin). The page edits the palettes
+// document; the host holds it over the file (GuardedDocument), so no window's change is lost to
+// another's, fits its window to the page, runs the magnifier, saves PNG pictures, opens and
+// closes the collector and the pinned palette, and sends the colour-picker hunt key to the
+// drawing application.
 //
-// Revisions: `highest` is the largest `rev` this window has seen (its own saves included, raised
-// before they are written), so a window never gets its own save back, the others get every newer
-// revision, and a document without a numeric `rev` (revision 0) is never passed on.
+// The three windows. Each page sends every change as the document it made it on and the one it
+// made; the host makes the change on the document it holds and writes that, guarded by the file
+// as it last read it (`base`). Another window's write ("palettes-updated"), or the file found
+// changed (a refused write, the window back in front), is made on what this window holds, its
+// own waiting changes kept, and the page is given the result ("mirvane-sync"). Each document the
+// page is given carries a revision above any the page has sent or been given: the page takes it
+// only when it has sent nothing newer meanwhile (it then gets the host's next one, with that
+// change made on it too). What the host writes has a revision above the file's.
 //
-// A palettes file that cannot be read (the back end answers its cause; a damaged one has been set
-// aside by then and reads as none) leaves the page with a document not built on the file: no save
-// is written over it until a read succeeds, and a read that finds a document gives it to the page.
+// A palettes file that cannot be read (the back end answers its cause and tells the user; a
+// damaged one has been set aside by then and reads as none) is never written: the page's changes
+// wait, and once a read succeeds they are made on what the file holds, written, and shown.
 //
 // Threads: the window's script thread. Failures are caught and logged with
 // "[Palette:<label>]" texts; the page hears of one only as "mirvane-lupa-fallback". Before the
@@ -25,11 +30,13 @@ import type { Logger } from '../shared/logger';
 import { bottomAboveDock, monitorHolding, roundHalfUp } from '../shared/windows/geometry';
 import { isNoPosition } from '../shared/store/state';
 import { textFor } from '../shared/texts/lookup';
+import { PALETTES_CHANGED } from '../shared/client/commands';
 import {
-  FrameState, LANG, LOAD, PageHost, SaveQueue, THEME, confirmInShellBox, currentLook, dispatch, numberField, pageAddress, pageLanguage,
-  readSave, reloadAddress, runMagnifier, UnreadGuard, PageClosing, stringField, syncThemeAndLanguage, type FromPage, type PageHandlers,
-  type PageLook,
+  FrameState, GuardedDocument, LANG, LOAD, PageHost, SaveQueue, THEME, confirmInShellBox, currentLook, dispatch, numberField, pageAddress,
+  pageLanguage, readSave, reloadAddress, runMagnifier, PageClosing, stringField, syncThemeAndLanguage, type DocumentKind, type FromPage,
+  type PageHandlers, type PageLook,
 } from '../shared/pagehost';
+import { mergePalettes, normalPalettes, revisionOf, samePalettes, type PalettesDocument } from './document';
 import { PALETTE_MODES, type PaletteMode } from './modes';
 import type { PaletteToHost, PaletteToPage } from './pageMessages';
 import type { paletteActions } from './paletteActions';
@@ -40,15 +47,18 @@ export const RESIZE_TRAIL_MS = 30;
 export const NOTICE_MS = 2600;
 export const RELOAD_WINDOW_MS = 15000;
 
-function hasRevision(doc: unknown): boolean {
-  const rev = (doc as { rev?: unknown } | null)?.rev;
-  return typeof rev === 'number' && Number.isFinite(rev);
-}
+export { revisionOf } from './document';
 
-// A document's revision: its `rev` when that is a number, else 0.
-export function revisionOf(doc: unknown): number {
-  return hasRevision(doc) ? (doc as { rev: number }).rev : 0;
-}
+// The palettes document as the host holds it over the file.
+export const PALETTES: DocumentKind<PalettesDocument> = {
+  normal: normalPalettes,
+  merge: mergePalettes,
+  same: samePalettes,
+  stamp: (doc, known) => (revisionOf(doc) > revisionOf(known) ? doc : { ...doc, rev: revisionOf(known) + 1 }),
+  // A write comes with a revision above the file's it was built on: one not above the file's as
+  // this host knows it was written before it (or is this window's own).
+  stale: (doc, known) => known !== null && doc.rev <= known.rev,
+};
 
 // The hunt key's parts: split at "+", trimmed, empty parts dropped ("ctrl + shift + x" gives
 // ctrl, shift, x; "+ +" gives none).
@@ -70,8 +80,9 @@ export class PaletteHost {
   private lastResize: number | undefined;
   private waitingSize: { w: number; h: number } | undefined;
   private sizeTimer: ReturnType<typeof setTimeout> | undefined;
-  private highest = 0;
-  private readonly file: UnreadGuard<unknown>;
+  // The highest revision the page has sent or been given.
+  private pageRev = 0;
+  private readonly doc: GuardedDocument<PalettesDocument>;
   private readonly startedAt = Date.now();
   private reloaded = false;
   private noticeTimer: ReturnType<typeof setTimeout> | undefined;
@@ -92,14 +103,14 @@ export class PaletteHost {
     this.label = app.client.label() ?? '';
     this.tag = `[Palette:${this.label}]`;
     this.info = (log.info ?? log.debug).bind(log);
-    this.saves = new SaveQueue((doc) => this.store(doc));
-    this.file = new UnreadGuard<unknown>({
+    this.saves = new SaveQueue(() => this.store());
+    this.doc = new GuardedDocument<PalettesDocument>({
+      kind: PALETTES,
       read: async () => (await this.client.commands.load_palettes()) ?? null,
-      give: (doc) => {
-        this.highest = Math.max(this.highest, revisionOf(doc));
-        this.page.post({ type: LOAD, data: doc });
-      },
-      skipped: (e) => this.log.warn(`${this.tag} save_palettes skipped, the palettes cannot be read:`, e),
+      write: async (data, base) => void (await this.client.commands.save_palettes({ data, base })),
+      changed: PALETTES_CHANGED,
+      show: (doc) => this.give(doc),
+      log: (text, e) => this.log.warn(`${this.tag} save_palettes ${text}:`, e),
     });
     this.page = new PageHost({
       window: messageWindow,
@@ -130,9 +141,9 @@ export class PaletteHost {
     this.closeStep.register(this.client);
     this.stops.push(
       events.listen('config-updated', () => void this.syncTheme()),
-      events.listen('palettes-updated', (doc) => this.sync(doc)),
+      events.listen('palettes-updated', (doc) => this.doc.heard(doc)),
       events.listen('window-focus', (p) => {
-        if (p?.focused === true) void this.client.commands.load_palettes().then((d) => (this.file.unread ? this.file.found(d ?? null) : this.sync(d)), () => {});
+        if (p?.focused === true) void this.doc.refresh();
         else if (p?.focused === false) this.page.post({ type: 'mirvane-blur' });
       }),
     );
@@ -203,12 +214,12 @@ export class PaletteHost {
     // Every ready (the reload after a wrong mode too) gets the theme and language the settings
     // hold now.
     const [doc, settings] = await Promise.all([
-      this.file.load((e) => this.log.warn(`${this.tag} load_palettes error:`, e)),
+      this.doc.load((e) => this.log.warn(`${this.tag} load_palettes error:`, e)),
       this.client.commands.load_config().catch(() => null),
     ]);
     this.look = currentLook(settings, this.look);
-    this.highest = Math.max(this.highest, revisionOf(doc));
-    this.page.post({ type: LOAD, data: doc ?? null });
+    this.pageRev = Math.max(this.pageRev, revisionOf(doc));
+    this.page.post({ type: LOAD, data: doc });
     this.page.post({ type: THEME, theme: this.look.theme });
     this.page.post({ type: LANG, lang: this.look.language });
   }
@@ -219,22 +230,16 @@ export class PaletteHost {
     this.look = currentLook(settings, this.look);
   }
 
-  private sync(doc: unknown): void {
-    const rev = revisionOf(doc);
-    if (rev <= this.highest) return;
-    this.highest = rev;
-    // The page takes this over its own edit: a save of it still waiting here (its quiet time, or
-    // a failed write's retry) is older, and writing it would take the other window's back.
-    this.saves.dropWaitingIf((w) => hasRevision(w) && revisionOf(w) < rev);
-    this.page.post({ type: 'mirvane-sync', data: doc });
+  // The document the host holds, for the page to show, above any revision the page has.
+  private give(doc: PalettesDocument): void {
+    this.pageRev = Math.max(doc.rev, this.pageRev + 1);
+    this.page.post({ type: 'mirvane-sync', data: { ...doc, rev: this.pageRev } });
   }
 
-  // Rejects when the document was not written: the queue keeps it and tries again.
-  private async store(doc: unknown): Promise<void> {
-    if (!(await this.file.mayWrite())) return;
-    this.highest = Math.max(this.highest, revisionOf(doc));
+  // Rejects when the waiting changes were not written: the queue keeps them and tries again.
+  private async store(): Promise<void> {
     try {
-      await this.client.commands.save_palettes({ data: doc });
+      await this.doc.write();
     } catch (e) {
       this.log.warn(`${this.tag} save_palettes error:`, e);
       throw e;
@@ -247,7 +252,10 @@ export class PaletteHost {
   private readonly fromPage: PageHandlers<PaletteToHost> = {
     'mirvane-save': (msg) => {
       const req = readSave(msg, true);
-      if (req) this.saves.push(req.data, req.urgent);
+      if (!req) return;
+      this.pageRev = Math.max(this.pageRev, revisionOf(req.data));
+      if (this.doc.change(msg.base, req.data)) this.give(this.doc.current!);
+      this.saves.push(null, req.urgent);
     },
     'mirvane-size': (msg) => this.requestSize(msg),
     'mirvane-dragwin': () => this.dragAndSave(),

@@ -42,13 +42,14 @@ describe('RootView', () => {
   it('main keeps an empty box until the restore ends, then listens for the other windows', async () => {
     const app = testApp({ label: 'main' });
     let answer!: (v: unknown) => void;
-    // The start-up read may set a damaged file aside: the dock hears of it from the first read.
+    // The start-up read may set a damaged file aside, or fail: the dock hears of it from the
+    // first read.
     // (The shell registers a listener when it answers the page's listen, a turn later.)
     const listen = app.fake.listen.bind(app.fake);
     app.fake.listen = (event, cb) => new Promise((r) => setTimeout(() => r(listen(event, cb)), 0));
-    let hearing = -1;
+    let hearing: number[] = [];
     app.fake.reply('load_config', () => {
-      hearing = app.fake.listenerCount('document-set-aside');
+      hearing = ['document-set-aside', 'document-not-read'].map((e) => app.fake.listenerCount(e));
       return new Promise((r) => (answer = r));
     });
     app.fake.reply('check_for_update', { version: '9.0.0', downloadUrl: 'u', releaseNotes: '' });
@@ -61,11 +62,13 @@ describe('RootView', () => {
 
     await act(async () => app.fake.deliver('update-seen'));
     expect(mounted.el.querySelector('.toolbar.update-available')).toBeNull();
-    expect(['config-updated', 'update-seen', 'mirvane-edit-note', 'document-set-aside', 'document-not-saved'].map((e) => app.fake.listenerCount(e))).toEqual([1, 1, 1, 1, 1]);
-    expect(hearing).toBe(1);
+    expect(['config-updated', 'update-seen', 'mirvane-edit-note', 'document-set-aside', 'document-not-saved', 'document-not-read']
+      .map((e) => app.fake.listenerCount(e))).toEqual([1, 1, 1, 1, 1, 1]);
+    expect(hearing).toEqual([1, 1]);
     await act(async () => app.fake.deliver('document-set-aside', { file: 'config.json', path: '/d/config.corrupt-1.json' }));
     await act(async () => app.fake.deliver('document-not-saved', { file: 'notes.json', path: '/d/notes.json', cause: 'No space left on device (os error 28)' }));
-    expect(app.fake.callsOf('plugin:dialog|message')).toHaveLength(2);
+    await act(async () => app.fake.deliver('document-not-read', { file: 'config.json', path: '/d/config.json', cause: 'Is a directory (os error 21)' }));
+    expect(app.fake.callsOf('plugin:dialog|message')).toHaveLength(3);
   });
 
   it('a side window shows its frame at once and hydrates in the background', async () => {

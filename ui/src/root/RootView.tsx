@@ -2,7 +2,8 @@
 // requires, renders the kind's view, and in the main window runs the start-up restore and keeps
 // the side windows in line with the settings ("config-updated"), relays "update-seen" and
 // "mirvane-edit-note", tells the user of a damaged file set aside ("document-set-aside") and of
-// a file that could not be saved ("document-not-saved"), and clears the flag of a window whose page did not answer the window manager's close
+// a file that could not be saved or read ("document-not-saved", "document-not-read"), and clears
+// the flag of a window whose page did not answer the window manager's close
 // ("window-close-unanswered"). Every window does its own close when the window manager closes
 // it, and writes a save still waiting before it goes and when its page goes away.
 //
@@ -65,8 +66,10 @@ export function RootView({ app, log }: { app: App; log: Logger }) {
     if (how === 'restore') {
       const main = appWith(app, ...KIND_ACTIONS.main);
       const setAside = events.listen('document-set-aside', (p) => void tellSetAside(main, log, p));
+      const notRead = events.listen('document-not-read', (p) => void tellNotSaved(main, log, p, 'read'));
       stops.push(
         setAside,
+        notRead,
         events.listen('document-not-saved', (p) => void tellNotSaved(main, log, p)),
         events.listen('config-updated', () => void reconcile(main, log)),
         events.listen('update-seen', () => main.store.actions.dismissUpdate()),
@@ -75,9 +78,10 @@ export function RootView({ app, log }: { app: App; log: Logger }) {
           if (typeof p?.label === 'string') void main.store.actions.forgetUnansweredWindow(p.label);
         }),
       );
-      // The start-up load is the one that sets a damaged settings file aside: the dock listens
-      // before it reads.
-      void setAside.then(() => startupRestore(main, log, done), () => startupRestore(main, log, done));
+      // The start-up load is the one that sets a damaged settings file aside, or finds that it
+      // cannot be read: the dock listens before it reads.
+      const restore = () => startupRestore(main, log, done);
+      void Promise.all([setAside, notRead]).then(restore, restore);
     } else if (how === 'before' || how === 'background') {
       void loadAndHydrate(app).then(done);
     }

@@ -73,3 +73,46 @@ describe("the page kit's question", () => {
     expect(sent.map((m) => m.id)).toEqual([1, 2]);
   });
 });
+
+describe("the page kit's hold of the host's documents during a press", () => {
+  // Steps: 'down' and 'up' a mouse button, 'blur' the window losing the focus, 'field-blur' a
+  // field's blur (which the window's listeners see too), 'tick' a turn of the event loop, a
+  // number the host's document.
+  type Step = 'down' | 'up' | 'blur' | 'field-blur' | 'tick' | number;
+  async function run(steps: Step[]): Promise<number[][]> {
+    const listeners: Record<string, ((e: { target: unknown }) => void)[]> = {};
+    const window = {
+      parent: { postMessage: () => {} },
+      addEventListener: (type: string, fn: (e: { target: unknown }) => void) => void (listeners[type] ??= []).push(fn),
+    };
+    const fire = (type: string, target: unknown = window) => (listeners[type] ?? []).forEach((l) => l({ target }));
+    const heldDuringPress = new Function('window', `${readKit()['page-kit.js']}\nreturn heldDuringPress;`)(window) as (
+      take: (v: number) => void,
+    ) => (v: number) => void;
+    const taken: number[] = [];
+    const give = heldDuringPress((v) => taken.push(v));
+    const seen: number[][] = [];
+    for (const step of steps) {
+      if (typeof step === 'number') give(step);
+      else if (step === 'tick') await new Promise((r) => setTimeout(r, 0));
+      else if (step === 'down') fire('mousedown');
+      else if (step === 'up') fire('mouseup');
+      else if (step === 'blur') fire('blur');
+      else fire('blur', {});
+      seen.push([...taken]);
+    }
+    return seen;
+  }
+
+  it.each<[string, Step[], number[][]]>([
+    ['none during no press: taken at once', [1, 2], [[1], [1, 2]]],
+    ['one during a press: taken after the release and its click', ['down', 1, 'up', 'tick'], [[], [], [], [1]]],
+    ['several during a press: each, in order', ['down', 1, 2, 'up', 'tick'], [[], [], [], [], [1, 2]]],
+    ['the window losing the focus ends the press', ['down', 1, 'blur', 'tick'], [[], [], [], [1]]],
+    ["a field's blur does not", ['down', 1, 'field-blur', 'tick', 'up', 'tick'], [[], [], [], [], [], [1]]],
+    ['a second press before the turn keeps them', ['down', 1, 'up', 'down', 'tick', 'up', 'tick'],
+      [[], [], [], [], [], [], [1]]],
+  ])('%s', async (_name, steps, want) => {
+    expect(await run(steps)).toEqual(want);
+  });
+});

@@ -170,7 +170,7 @@ describe('tellNotSaved', () => {
     ['es', { file: 'config.json', path: `${at}config.json`, cause },
       `No se pudo guardar tu configuración en ${at}config.json: el sistema de archivos es de solo lectura (error 30). El cambio se deshizo; los cambios se guardan de nuevo en cuanto se pueda escribir el archivo.`],
     ['en', { file: 'palettes.json', path: `${at}palettes.json`, cause: 'Is a directory (os error 21)' },
-      `Your palettes could not be saved to ${at}palettes.json: Is a directory (os error 21). Mirvane keeps your changes and saves them as soon as the file can be written; closing the palette before then loses them.`],
+      `Your palettes could not be saved to ${at}palettes.json: there is a folder in the file's place (error 21). Mirvane keeps your changes and saves them as soon as the file can be written; closing the palette before then loses them.`],
     ['ja', { file: 'notes.json', path: `/$&/notes.json`, cause: 'No space left on device (os error 28)' },
       `メモを /$&/notes.json に保存できませんでした: ディスクの空き容量がありません（エラー 28）。変更は保持され、ファイルに書き込めるようになりしだい保存されます。それまでにメモのウィンドウを閉じると、変更は失われます。`],
     ['en', { file: 'other.json', path: '/x', cause }, null],
@@ -180,6 +180,19 @@ describe('tellNotSaved', () => {
     app.store.set({ language });
     await tellNotSaved(app, app.log, payload);
     expect(app.fake.callsOf('plugin:dialog|message')).toEqual(message === null ? [] : [{ message, kind: 'error' }]);
+  });
+
+  const folder = 'Is a directory (os error 21)';
+  it.each<[string, string, string, string]>([
+    ['es', 'config.json', folder, 'No se pudo leer tu configuración en /d/config.json: hay una carpeta en el lugar del archivo (error 21). Hasta que se pueda leer, ningún cambio se guarda y cada uno se deshace.'],
+    ['en', 'palettes.json', 'Permission denied (os error 13)', 'Your palettes could not be read from /d/palettes.json: you have no permission to read it (error 13). Mirvane keeps your changes and saves them, with what the file holds, as soon as it can be read and written; closing the palette before then loses them.'],
+    ['ja', 'notes.json', folder, 'メモを /d/notes.json から読み込めませんでした: ファイルの場所にフォルダーがあります（エラー 21）。変更は保持され、ファイルを読み書きできるようになりしだい、ファイルの内容と合わせて保存されます。それまでにメモのウィンドウを閉じると、変更は失われます。'],
+  ])('a read that failed, in %s, of %s: one message box naming the file and the cause', async (language, file, cause, message) => {
+    const app = mainWindow({ version: 1 });
+    app.store.set({ language });
+    await tellNotSaved(app, app.log, { file, path: `/d/${file}`, cause }, 'read');
+    expect(app.fake.callsOf('plugin:dialog|message')).toEqual([{ message, kind: 'error' }]);
+    expect(app.log.lines.map((l) => l.text)).toEqual([`${file} not read at /d/${file}:`]);
   });
 });
 
@@ -195,7 +208,9 @@ describe('tellSetAside', () => {
     // A folder's name is taken as it is, never as a replacement pattern.
     ['en', { file: 'config.json', path: "/home/a$&b$'/c$`.json" },
       "Your settings could not be read: the file was damaged. It was kept aside as /home/a$&b$'/c$`.json, and Mirvane goes on with the default settings."],
-    ['en', { file: 'notes.json', path: `${at}notes.corrupt-1.json` }, null],
+    ['en', { file: 'notes.json', path: `${at}notes.corrupt-1.json` },
+      `Your notes could not be read: the file was damaged. It was kept aside as ${at}notes.corrupt-1.json, and the notes start empty.`],
+    ['en', { file: 'other.json', path: `${at}other.corrupt-1.json` }, null],
     ['en', null, null],
   ])('in %s, %j: one message box', async (language, payload, message) => {
     const app = mainWindow({ version: 1 });

@@ -162,6 +162,7 @@ export async function editNote(app: MainApp, log: Logger, payload: { noteId?: st
 const SET_ASIDE_TEXTS: Record<string, TextKey> = {
   'config.json': 'files.settingsSetAside',
   'palettes.json': 'files.palettesSetAside',
+  'notes.json': 'files.notesSetAside',
 };
 
 // "document-set-aside" in the main window: the back end set a damaged file aside, whichever
@@ -175,24 +176,31 @@ export async function tellSetAside(app: App, log: Logger, payload: BackEndEvents
   await app.client.shell.dialog.message({ message, kind: 'warning' }).catch((e) => log.warn('Error showing message:', e));
 }
 
-const NOT_SAVED_TEXTS: Record<string, TextKey> = {
-  'config.json': 'files.settingsNotSaved',
-  'palettes.json': 'files.palettesNotSaved',
-  'notes.json': 'files.notesNotSaved',
+const FAILURE_TEXTS: Record<'saved' | 'read', Record<string, TextKey>> = {
+  saved: {
+    'config.json': 'files.settingsNotSaved',
+    'palettes.json': 'files.palettesNotSaved',
+    'notes.json': 'files.notesNotSaved',
+  },
+  read: {
+    'config.json': 'files.settingsNotRead',
+    'palettes.json': 'files.palettesNotRead',
+    'notes.json': 'files.notesNotRead',
+  },
 };
 
-// "document-not-saved" in the main window: a save of one of the files failed, the first of a
-// spell of failures (the back end, which sees every window's saves, tells once per spell). The
-// dock tells the user in the shell's message box and the settings' language, naming the file
-// and the cause, itself in the language where it is a common one (`causeText`); a box that
-// cannot be shown is logged.
-export async function tellNotSaved(app: App, log: Logger, payload: BackEndEvents['document-not-saved'] | null): Promise<void> {
-  const key = payload ? NOT_SAVED_TEXTS[payload.file] : undefined;
+// "document-not-saved" and "document-not-read" in the main window: a save or a read of one of
+// the files failed, the first of a spell of failures (the back end, which sees every window's
+// reads and saves, tells once per spell). The dock tells the user in the shell's message box and
+// the settings' language, naming the file and the cause, itself in the language where it is a
+// common one (`causeText`); a box that cannot be shown is logged.
+export async function tellNotSaved(app: App, log: Logger, payload: BackEndEvents['document-not-saved'] | null, not: 'saved' | 'read' = 'saved'): Promise<void> {
+  const key = payload ? FAILURE_TEXTS[not][payload.file] : undefined;
   if (!payload || !key) return;
-  log.warn(`${payload.file} not saved at ${payload.path}:`, payload.cause);
+  log.warn(`${payload.file} not ${not} at ${payload.path}:`, payload.cause);
   const language = app.store.get().language;
   const message = textFor(language, key)
     .replace('{path}', () => payload.path)
-    .replace('{cause}', () => causeText(language, payload.cause));
+    .replace('{cause}', () => causeText(language, payload.cause, not === 'read' ? 'read' : 'write'));
   await app.client.shell.dialog.message({ message, kind: 'error' }).catch((e) => log.warn('Error showing message:', e));
 }

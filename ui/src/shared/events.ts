@@ -41,12 +41,15 @@ export interface AppEvents {
 export interface BackEndEvents {
   // The palettes document `save_palettes` just wrote.
   'palettes-updated': unknown;
-  // A damaged config.json or palettes.json was set aside: its name and where it went (the
-  // program goes on as if it did not exist).
+  // A damaged config.json, palettes.json or notes.json was set aside: its name and where it went
+  // (the program goes on as if it did not exist).
   'document-set-aside': { file: string; path: string };
   // A save of config.json, palettes.json or notes.json failed: the first of a spell of failures,
   // whichever window saved (the spell ends at the file's next save that succeeds).
   'document-not-saved': { file: string; path: string; cause: string };
+  // A read of one of them failed (no access, a folder in its place): the first of a spell of
+  // failures (it ends at the next read that succeeds, or the next save if one failed meanwhile).
+  'document-not-read': { file: string; path: string; cause: string };
   'lupa-capture': { hex: string };
   'lupa-state': { on: boolean };
 }

@@ -1,7 +1,7 @@
 import { readdirSync, readFileSync, statSync } from 'node:fs';
 import { join, relative, resolve } from 'node:path';
 import { describe, expect, it } from 'vitest';
-import { COMMAND_ARGS, SETTINGS_CHANGED, createCommands } from './commands';
+import { COMMAND_ARGS, NOTES_CHANGED, PALETTES_CHANGED, SETTINGS_CHANGED, createCommands } from './commands';
 import { FakeBridge } from '../testing/fake';
 import { contract } from '../testing/contract';
 
@@ -30,6 +30,7 @@ describe('the command table', () => {
 
   it('knows the back end\'s refusal of a save built on an older read', () => {
     expect(SETTINGS_CHANGED).toBe(contract().settingsChanged);
+    expect([PALETTES_CHANGED, NOTES_CHANGED]).toEqual([contract().palettesChanged, contract().notesChanged]);
   });
 
   it('sends each command under its own name with the arguments given', async () => {

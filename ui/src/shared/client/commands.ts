@@ -32,9 +32,11 @@ export interface CommandTypes {
   export_config: [{ config: Partial<AppConfig>; filePath: string }, null];
   import_config: [{ filePath: string }, ConfigDocument & { version: number }];
   load_palettes: [None, unknown];
-  save_palettes: [{ data: unknown }, null];
+  // `base`, as for save_config: the `load_palettes` reply (null: no file) the document was built
+  // on; refused with PALETTES_CHANGED once the file reads otherwise. Likewise for the notes.
+  save_palettes: [{ data: unknown; base?: unknown }, null];
   load_notes: [None, unknown];
-  save_notes: [{ data: unknown }, null];
+  save_notes: [{ data: unknown; base?: unknown }, null];
   save_palette_png: [{ dataUrl: string; name: string }, boolean];
   get_cajon_asset: [None, string];
   get_apagado_asset: [None, string];
@@ -80,6 +82,9 @@ export interface CommandTypes {
 // What `save_config` answers when the file changed since its `base` was read (held against the
 // contract's `settingsChanged`).
 export const SETTINGS_CHANGED = 'config.json changed since it was read';
+// The same for `save_palettes` and `save_notes` (the contract's `palettesChanged`, `notesChanged`).
+export const PALETTES_CHANGED = 'palettes.json changed since it was read';
+export const NOTES_CHANGED = 'notes.json changed since it was read';
 
 export type CommandName = keyof CommandTypes;
 export type CommandArgs<K extends CommandName> = CommandTypes[K][0];
@@ -93,9 +98,9 @@ export const COMMAND_ARGS: { readonly [K in CommandName]: readonly (keyof Comman
   export_config: ['config', 'filePath'],
   import_config: ['filePath'],
   load_palettes: [],
-  save_palettes: ['data'],
+  save_palettes: ['data', 'base'],
   load_notes: [],
-  save_notes: ['data'],
+  save_notes: ['data', 'base'],
   save_palette_png: ['dataUrl', 'name'],
   get_cajon_asset: [],
   get_apagado_asset: [],

@@ -183,8 +183,31 @@ describe('a write that fails', () => {
     expect((file.doc!.buttons as { label: string }[]).map((b) => b.label)).toEqual(['A', 'Brush']);
   });
 
-  it('is tried again on the file as it is now while another window keeps writing it, so many times at most', async () => {
-    const app = withDisk({ showNames: true });
+  it('is tried again on the file as it is now for as long as other windows keep writing it', async () => {
+    const app = withDisk({ showNames: true, opacity: 0.5 });
+    // Each of 30 other windows writes its change between this write's read and its save.
+    let others = 30;
+    const save = app.fake.callsOf.bind(app.fake);
+    const disk: Record<string, unknown> = onDisk({ showNames: true, opacity: 0.5 });
+    app.fake.reply('load_config', () => structuredClone(disk));
+    app.fake.reply('save_config', (a: { config: Record<string, unknown> }) => {
+      if (others-- > 0) {
+        disk.opacity = 0.5 + (30 - others) / 100;
+        throw SETTINGS_CHANGED;
+      }
+      Object.assign(disk, a.config);
+      return null;
+    });
+    app.store.actions.setShowNames(false);
+    await vi.advanceTimersByTimeAsync(300);
+    expect(save('save_config')).toHaveLength(31);
+    expect([disk.showNames, disk.opacity]).toEqual([false, 0.8]);
+    expect(app.store.get().showNames).toBe(false);
+    expect(app.log.lines).toEqual([]);
+  });
+
+  it('refused again and again with the file as it was, it ends, the change taken back and told', async () => {
+    const app = withDisk({ showNames: true, language: 'en' });
     let refusals = 0;
     app.fake.reply('save_config', () => {
       refusals += 1;
@@ -193,10 +216,14 @@ describe('a write that fails', () => {
     app.store.actions.setShowNames(false);
     await vi.advanceTimersByTimeAsync(300);
     expect(refusals).toBe(WRITE_ATTEMPTS);
-    expect(app.fake.callsOf('load_config')).toHaveLength(WRITE_ATTEMPTS);
-    expect(app.fake.callsOf('save_config').map((a) => a.base)).toEqual(Array(WRITE_ATTEMPTS).fill(onDisk({ showNames: true })));
+    expect(app.fake.callsOf('load_config')).toHaveLength(WRITE_ATTEMPTS + 1);
+    expect(app.fake.callsOf('save_config').map((a) => a.base)).toEqual(Array(WRITE_ATTEMPTS).fill(onDisk({ showNames: true, language: 'en' })));
     expect(app.store.get().showNames).toBe(true);
     expect(app.log.lines).toEqual([{ level: 'warn', text: '⚠️ No se pudo guardar configuración:', error: SETTINGS_CHANGED }]);
+    expect(app.fake.callsOf('plugin:dialog|message')).toEqual([{
+      message: `Your settings could not be saved to config.json: ${SETTINGS_CHANGED}. The change was undone; changes are saved again as soon as the file can be written.`,
+      kind: 'error',
+    }]);
   });
 });
 

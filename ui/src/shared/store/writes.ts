@@ -32,8 +32,11 @@
 // read and a save, and another window's save can come between them (two windows saving within
 // milliseconds, every window at quitting). So each save carries the read it was built on as its
 // `base`: the back end writes only while the file still reads so, and answers SETTINGS_CHANGED
-// otherwise; the write then reads the file again and makes its changes on what it finds,
-// WRITE_ATTEMPTS times at most.
+// otherwise; the write then reads the file again and makes its changes on what it finds. It goes
+// on as long as each refusal is another window's write that went through (the file reads
+// otherwise than the refused save's base), however many windows write at once; WRITE_ATTEMPTS
+// refusals in a row with no such write end it, and the change, dropped, is told to the user as a
+// failed write is, in the shell's message box.
 //
 // The three write paths:
 //   (a) saveConfig, debounced 300 ms: every change of this window still to be written. The
@@ -49,17 +52,22 @@
 // Runs on the window's script thread. No write throws: a failure is logged with its action's
 // text and answered as false.
 
+const SETTINGS_FILE = 'config.json';
+
 import type { Client } from '../client';
 import { SETTINGS_CHANGED } from '../client/commands';
 import type { AppConfig, ConfigDocument } from '../client/records';
 import type { Logger } from '../logger';
+import { textFor } from '../texts/lookup';
+import { sameJson } from '../pagehost/merge';
 import { SAVED_KEYS, buildConfigDocument, diskCopy, hydrateFields } from './configDocument';
 import type { StoreState } from './state';
 
 export const SAVE_DEBOUNCE_MS = 300;
-// Tries of one write whose save the back end refuses because another window wrote the file since
-// this write read it. Each refusal is another window's write gone through, so only that many
-// windows writing at the very same moment use them all up.
+// Refusals in a row of one write after which its read still finds the file as the refused save's
+// base: no other window's write explains them, so the write ends there instead of going round for
+// ever. A refusal after which the file reads otherwise is another window's write gone through and
+// is tried again without counting.
 export const WRITE_ATTEMPTS = 10;
 
 export type SavedKey = (typeof SAVED_KEYS)[number];
@@ -272,8 +280,10 @@ export function settingsWrites(deps: WritesDeps) {
       let carried: Carried = new Map();
       let named: readonly string[] = w.keys && typeof w.keys !== 'function' ? Object.keys(w.keys) : [];
       let fromFile: Record<string, unknown> | undefined;
+      let refusedOn: unknown;
+      let quiet = 0;
       try {
-        for (let attempt = 1; ; attempt++) {
+        for (;;) {
           let reply: ConfigDocument;
           try {
             reply = await cmd.load_config();
@@ -287,6 +297,10 @@ export function settingsWrites(deps: WritesDeps) {
           }
           // The reply as it came, for the back end to hold the file against.
           const read = structuredClone(reply);
+          if (refusedOn !== undefined) {
+            quiet = sameJson(read, refusedOn) ? quiet + 1 : 0;
+            if (quiet >= WRITE_ATTEMPTS) throw SETTINGS_CHANGED;
+          }
           const disk = diskCopy(reply);
           const keys = typeof w.keys === 'function' ? w.keys(disk) : (w.keys ?? {});
           if (keys === null) {
@@ -312,8 +326,9 @@ export function settingsWrites(deps: WritesDeps) {
           } catch (e) {
             // Another window wrote the file since this write read it: nothing was saved, and the
             // write is made again on what the file holds now.
-            if (e !== SETTINGS_CHANGED || attempt >= WRITE_ATTEMPTS) throw e;
+            if (e !== SETTINGS_CHANGED) throw e;
             unsent(carried);
+            refusedOn = read;
             continue;
           }
           drop(carried);
@@ -331,11 +346,20 @@ export function settingsWrites(deps: WritesDeps) {
         take(shown);
         deps.showTheme(deps.get().theme);
         log.warn(w.warnText, e);
+        // The back end tells of a failed read or save; a change dropped here, of this.
+        if (e === SETTINGS_CHANGED) await tellDropped();
         return false;
       }
     });
     queue = job;
     return job;
+  }
+
+  async function tellDropped(): Promise<void> {
+    const message = textFor(deps.get().language, 'files.settingsNotSaved')
+      .replace('{path}', () => SETTINGS_FILE)
+      .replace('{cause}', () => SETTINGS_CHANGED);
+    await client.shell.dialog.message({ message, kind: 'error' }).catch((e) => log.warn('Error showing message:', e));
   }
 
   // ---- the three paths ----

@@ -47,6 +47,8 @@ export interface Contract {
   settingsFile: string;
   // What save_config answers when the settings file changed since its `base` was read.
   settingsChanged: string;
+  palettesChanged: string;
+  notesChanged: string;
   windows: string[];
   commands: ContractCommand[];
   facilities: { registered: string[]; rows: { key: string; needs: string | null }[] };

@@ -366,6 +366,85 @@ export class SettingsFile {
   }
 }
 
+// One palettes or notes file of one desktop, for the windows that join it, as the back end keeps
+// it: the load answers a copy (null while there is none), the save replaces it, refusing with
+// `changed` a save whose `base` is not the file as it reads now, and with palettes the back end
+// then tells every joined window ("palettes-updated"). `refuse(cause)` fails every read and save
+// (a folder turned read-only: `reads: false`; a folder in the file's place: `reads: true`) until
+// `refuse(null)`. After `hold()` every call waits in `held` until the test answers it, and is
+// carried out then, on the file as it is at that moment: the test chooses the order in which the
+// back end runs them. `writes` counts the saves that went through.
+export interface HeldDocumentCall {
+  fake: FakeBridge;
+  cmd: string;
+  answer(): void;
+}
+
+export class DocumentFile {
+  private readonly fakes: FakeBridge[] = [];
+  private holding = false;
+  private failure: { cause: string; reads: boolean } | null = null;
+  readonly held: HeldDocumentCall[] = [];
+  writes = 0;
+
+  constructor(
+    private readonly cmds: { load: string; save: string; changed: string; updated?: string },
+    public doc: unknown = null,
+  ) {}
+
+  hold(): void {
+    this.holding = true;
+  }
+
+  refuse(cause: string | null, reads = false): void {
+    this.failure = cause === null ? null : { cause, reads };
+  }
+
+  // Answers every held call, and those they bring, in the order they came, until none is held.
+  async drain(settle: () => Promise<unknown>): Promise<void> {
+    for (let guard = 0; guard < 1000; guard++) {
+      await settle();
+      const call = this.held.shift();
+      if (!call) return;
+      call.answer();
+    }
+    throw new Error('the held calls never end');
+  }
+
+  private run(fake: FakeBridge, cmd: string, answer: () => unknown): unknown {
+    if (!this.holding) return answer();
+    return new Promise((ok, no) => {
+      this.held.push({
+        fake, cmd, answer: () => {
+          try {
+            ok(answer());
+          } catch (e) {
+            no(e);
+          }
+        },
+      });
+    });
+  }
+
+  join(fake: FakeBridge): FakeBridge {
+    const { load, save, changed, updated } = this.cmds;
+    fake.reply(load, () => this.run(fake, load, () => {
+      if (this.failure?.reads) throw this.failure.cause;
+      return structuredClone(this.doc);
+    }));
+    fake.reply(save, (a: { data: unknown; base?: unknown }) => this.run(fake, save, () => {
+      if (this.failure) throw this.failure.cause;
+      if (a.base !== undefined && !sameJson(a.base, this.doc)) throw changed;
+      this.doc = structuredClone(a.data);
+      this.writes += 1;
+      if (updated) for (const f of this.fakes) f.deliver(updated, structuredClone(a.data));
+      return null;
+    }));
+    this.fakes.push(fake);
+    return fake;
+  }
+}
+
 // Whether two JSON values are equal, whatever the order of their objects' members.
 function sameJson(a: unknown, b: unknown): boolean {
   if (a === b) return true;

@@ -1,8 +1,8 @@
-// Why a file could not be written, in the user's language where the reason is a common one: the
-// back end gives the system's own text, in English whatever the language, ending in
-// "(os error N)" (src/fsutil). A read-only disk, a full one, a refused permission and a missing
-// file or folder are said in the language, with the error's number kept; any other reason is
-// left as the system gave it.
+// Why a file could not be written or read, in the user's language where the reason is a common
+// one: the back end gives the system's own text, in English whatever the language, ending in
+// "(os error N)" (src/fsutil). A read-only disk, a full one, a refused permission (to write, or
+// for a read to read), a missing file or folder and a folder in the file's place are said in the
+// language, with the error's number kept; any other reason is left as the system gave it.
 
 import { textFor, type TextKey } from './lookup';
 
@@ -13,10 +13,13 @@ const BY_ERROR: Record<number, TextKey> = {
   13: 'files.causeNoPermission', // EACCES
   1: 'files.causeNoPermission', // EPERM
   2: 'files.causeNotFound', // ENOENT
+  21: 'files.causeIsFolder', // EISDIR
 };
+const READ_PERMISSION = new Set([13, 1]);
 
-export function causeText(language: string, cause: string): string {
+export function causeText(language: string, cause: string, step: 'write' | 'read' = 'write'): string {
   const m = /\(os error (\d+)\)\s*$/.exec(cause);
-  const key = m ? BY_ERROR[Number(m[1])] : undefined;
+  const code = m ? Number(m[1]) : NaN;
+  const key = step === 'read' && READ_PERMISSION.has(code) ? 'files.causeNoReadPermission' : BY_ERROR[code];
   return key && m ? textFor(language, key).replace('{code}', m[1]) : cause;
 }

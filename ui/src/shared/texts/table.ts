@@ -7,11 +7,12 @@
 //
 // Markup and placeholders are kept to a few texts that their callers rely on:
 // - `sistema.huntKeyInvalid` carries "{key}", which the palette replaces by the configured key;
-// - `files.settingsSetAside` and `files.palettesSetAside` carry "{path}", which the dock replaces
-//   by where the damaged file was set aside; `files.settingsNotSaved`, `files.palettesNotSaved`
-//   and `files.notesNotSaved` carry "{path}" and "{cause}", the file a save failed to write and
-//   the system's reason; the `files.cause…` texts say the common reasons in the language and
-//   carry "{code}", the system's error number (`causeText`, causes.ts);
+// - `files.settingsSetAside`, `files.palettesSetAside` and `files.notesSetAside` carry "{path}",
+//   which the dock replaces by where the damaged file was set aside; the `files.*NotSaved` and
+//   `files.*NotRead` texts carry "{path}" and "{cause}", the file a save failed to write or a
+//   read failed to read, and the system's reason; the `files.cause…` texts say the common
+//   reasons in the language and carry "{code}", the system's error number (`causeText`,
+//   causes.ts);
 // - `teclado.hintAdd` wraps the word of the Add button (`configurator.add`) in "**": the view
 //   shows it in bold, without the marks (`emphasisParts`).
 
@@ -272,10 +273,20 @@ const es = {
       'No se pudieron guardar tus paletas en {path}: {cause}. Mirvane conserva tus cambios y los guarda en cuanto se pueda escribir el archivo; si cierras la paleta antes, se pierden.',
     notesNotSaved:
       'No se pudieron guardar tus notas en {path}: {cause}. Mirvane conserva tus cambios y los guarda en cuanto se pueda escribir el archivo; si cierras sus ventanas antes, se pierden.',
+    notesSetAside:
+      'No se pudieron leer tus notas: el archivo estaba dañado. Se guardó aparte como {path} y las notas empiezan vacías.',
+    settingsNotRead:
+      'No se pudo leer tu configuración en {path}: {cause}. Hasta que se pueda leer, ningún cambio se guarda y cada uno se deshace.',
+    palettesNotRead:
+      'No se pudieron leer tus paletas en {path}: {cause}. Mirvane conserva tus cambios y los guarda junto con lo que tenga el archivo en cuanto se pueda leer y escribir; si cierras la paleta antes, se pierden.',
+    notesNotRead:
+      'No se pudieron leer tus notas en {path}: {cause}. Mirvane conserva tus cambios y los guarda junto con lo que tenga el archivo en cuanto se pueda leer y escribir; si cierras sus ventanas antes, se pierden.',
     causeReadOnly: 'el sistema de archivos es de solo lectura (error {code})',
     causeNoSpace: 'no queda espacio en el disco (error {code})',
     causeNoPermission: 'no tienes permiso para escribir ahí (error {code})',
     causeNotFound: 'no se encuentra el archivo o su carpeta (error {code})',
+    causeIsFolder: 'hay una carpeta en el lugar del archivo (error {code})',
+    causeNoReadPermission: 'no tienes permiso para leerlo (error {code})',
   },
 };
 
@@ -532,10 +543,20 @@ const en: TextTree = {
       'Your palettes could not be saved to {path}: {cause}. Mirvane keeps your changes and saves them as soon as the file can be written; closing the palette before then loses them.',
     notesNotSaved:
       'Your notes could not be saved to {path}: {cause}. Mirvane keeps your changes and saves them as soon as the file can be written; closing their windows before then loses them.',
+    notesSetAside:
+      'Your notes could not be read: the file was damaged. It was kept aside as {path}, and the notes start empty.',
+    settingsNotRead:
+      'Your settings could not be read from {path}: {cause}. Until it can be read, no change is saved and each one is undone.',
+    palettesNotRead:
+      'Your palettes could not be read from {path}: {cause}. Mirvane keeps your changes and saves them, with what the file holds, as soon as it can be read and written; closing the palette before then loses them.',
+    notesNotRead:
+      'Your notes could not be read from {path}: {cause}. Mirvane keeps your changes and saves them, with what the file holds, as soon as it can be read and written; closing their windows before then loses them.',
     causeReadOnly: 'the file system is read-only (error {code})',
     causeNoSpace: 'there is no space left on the disk (error {code})',
     causeNoPermission: 'you have no permission to write there (error {code})',
     causeNotFound: 'the file or its folder cannot be found (error {code})',
+    causeIsFolder: 'there is a folder in the file\'s place (error {code})',
+    causeNoReadPermission: 'you have no permission to read it (error {code})',
   },
 };
 
@@ -788,10 +809,20 @@ const ja: TextTree = {
       'パレットを {path} に保存できませんでした: {cause}。変更は保持され、ファイルに書き込めるようになりしだい保存されます。それまでにパレットを閉じると、変更は失われます。',
     notesNotSaved:
       'メモを {path} に保存できませんでした: {cause}。変更は保持され、ファイルに書き込めるようになりしだい保存されます。それまでにメモのウィンドウを閉じると、変更は失われます。',
+    notesSetAside:
+      'メモのファイルが壊れていたため、読み込めませんでした。ファイルは {path} として別に保存し、メモは空から始まります。',
+    settingsNotRead:
+      '設定を {path} から読み込めませんでした: {cause}。読み込めるようになるまで、変更は保存されず、そのつど取り消されます。',
+    palettesNotRead:
+      'パレットを {path} から読み込めませんでした: {cause}。変更は保持され、ファイルを読み書きできるようになりしだい、ファイルの内容と合わせて保存されます。それまでにパレットを閉じると、変更は失われます。',
+    notesNotRead:
+      'メモを {path} から読み込めませんでした: {cause}。変更は保持され、ファイルを読み書きできるようになりしだい、ファイルの内容と合わせて保存されます。それまでにメモのウィンドウを閉じると、変更は失われます。',
     causeReadOnly: 'ファイルシステムが読み取り専用です（エラー {code}）',
     causeNoSpace: 'ディスクの空き容量がありません（エラー {code}）',
     causeNoPermission: 'そこに書き込む権限がありません（エラー {code}）',
     causeNotFound: 'ファイルまたはそのフォルダーが見つかりません（エラー {code}）',
+    causeIsFolder: 'ファイルの場所にフォルダーがあります（エラー {code}）',
+    causeNoReadPermission: '読み取る権限がありません（エラー {code}）',
   },
 };
 
