@@ -7,7 +7,7 @@ is a sink input there.
 import time
 import unittest
 
-from mirvane_e2e import ProgramTestCase, SoundServer, poll, write_settings
+from mirvane_e2e import OwnSoundServerTestCase, poll, write_settings
 
 # The least time from writing the settings to the alarm's minute: the program is up and the dock
 # drawn well before it, on a loaded machine too.
@@ -20,25 +20,7 @@ def next_minute(lead_s):
     return at, time.strftime("%H:%M", time.localtime(at))
 
 
-class AnAlarmAfterAStartNobodyTouched(ProgramTestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.server = SoundServer()
-        cls.server.start()
-        cls.env = {"PULSE_SERVER": cls.server.address}
-        try:
-            super().setUpClass()
-        except BaseException:
-            cls.server.close()
-            raise
-
-    @classmethod
-    def tearDownClass(cls):
-        try:
-            super().tearDownClass()
-        finally:
-            cls.server.close()
-
+class AnAlarmAfterAStartNobodyTouched(OwnSoundServerTestCase):
     @classmethod
     def prepare(cls, app):
         cls.rings_at, hhmm = next_minute(LEAD_S)

@@ -8,7 +8,7 @@ class run in name order and each leaves the slider as the next expects it.
 import unittest
 
 from mirvane_e2e import (
-    ProgramTestCase, SoundServer, drag_range, poll, read_settings, window_rect, write_settings, xdotool,
+    OwnSoundServerTestCase, drag_range, poll, read_settings, window_rect, write_settings, xdotool,
 )
 
 SETTINGS = {"version": 1, "theme": "dark", "language": "en", "isFirstRun": False,
@@ -30,28 +30,7 @@ Promise.all([
 """
 
 
-class SliderOverOwnServer(ProgramTestCase):
-    START_SERVER_FIRST = True
-
-    @classmethod
-    def setUpClass(cls):
-        cls.server = SoundServer()
-        if cls.START_SERVER_FIRST:
-            cls.server.start()
-        cls.env = {"PULSE_SERVER": cls.server.address}
-        try:
-            super().setUpClass()
-        except BaseException:
-            cls.server.close()
-            raise
-
-    @classmethod
-    def tearDownClass(cls):
-        try:
-            super().tearDownClass()
-        finally:
-            cls.server.close()
-
+class SliderOverOwnServer(OwnSoundServerTestCase):
     @classmethod
     def prepare(cls, app):
         write_settings(app, SETTINGS)

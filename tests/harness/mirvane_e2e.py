@@ -1300,3 +1300,29 @@ class ProgramTestCase(unittest.TestCase):
     @classmethod
     def tearDownClass(cls):
         cls.app.stop()
+
+
+class OwnSoundServerTestCase(ProgramTestCase):
+    """A ProgramTestCase whose program plays to a sound server of the class's own (`cls.server`,
+    a SoundServer), so what it hears or sets is not the session's. The server starts before the
+    program unless START_SERVER_FIRST is off (the test starts it later), and goes with the class."""
+    START_SERVER_FIRST = True
+
+    @classmethod
+    def setUpClass(cls):
+        cls.server = SoundServer()
+        if cls.START_SERVER_FIRST:
+            cls.server.start()
+        cls.env = {**(cls.env or {}), "PULSE_SERVER": cls.server.address}
+        try:
+            super().setUpClass()
+        except BaseException:
+            cls.server.close()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        try:
+            super().tearDownClass()
+        finally:
+            cls.server.close()

@@ -280,45 +280,18 @@ export class FakeBridge implements Bridge {
   }
 }
 
-// One read or write of a held settings file, answered when the test says.
-export interface HeldCall {
-  fake: FakeBridge;
-  cmd: 'load_config' | 'save_config';
-  answer(): void;
-}
-
-// The settings file of one desktop, for the windows that join it: `load_config` answers a copy
-// (the back end's stand-in for a missing file, version 0, while there is none), `save_config`
-// replaces it, refusing as the back end does a save whose `base` is not the file as it reads now,
-// and every joined window hears the events the others emit. `failNext` makes one window's next
-// read or write of it fail with an error text. After `hold()` every read and write waits in
-// `held` until the test answers it (`answer`, `drain`), and is carried out then, on the file as
-// it is at that moment: the test chooses the order in which the back end runs them.
-export class SettingsFile {
-  private readonly fakes: FakeBridge[] = [];
-  private readonly failing = new Map<FakeBridge, Map<string, string>>();
+// What the test files below share: after `hold()` every read and write waits in `held` until the
+// test answers it, and is carried out then, on the file as it is at that moment: the test chooses
+// the order in which the back end runs them.
+class HeldCalls<Cmd extends string> {
   private holding = false;
-  readonly held: HeldCall[] = [];
-
-  constructor(public doc: Record<string, unknown> | null = null) {}
+  readonly held: { fake: FakeBridge; cmd: Cmd; answer(): void }[] = [];
 
   hold(): void {
     this.holding = true;
   }
 
-  // Answers the oldest held call of `fake` for `cmd`; false when none is held.
-  answer(fake: FakeBridge, cmd: HeldCall['cmd']): boolean {
-    const i = this.held.findIndex((c) => c.fake === fake && c.cmd === cmd);
-    if (i < 0) return false;
-    this.held.splice(i, 1)[0]!.answer();
-    return true;
-  }
-
-  private reply(): Record<string, unknown> {
-    return structuredClone(this.doc ?? { version: 0 });
-  }
-
-  private run(fake: FakeBridge, cmd: HeldCall['cmd'], answer: () => unknown): unknown {
+  protected run(fake: FakeBridge, cmd: Cmd, answer: () => unknown): unknown {
     if (!this.holding) return answer();
     return new Promise((ok, no) => {
       this.held.push({
@@ -332,8 +305,38 @@ export class SettingsFile {
       });
     });
   }
+}
 
-  failNext(fake: FakeBridge, cmd: 'load_config' | 'save_config', error: string): void {
+type SettingsCmd = 'load_config' | 'save_config';
+
+// The settings file of one desktop, for the windows that join it: `load_config` answers a copy
+// (the back end's stand-in for a missing file, version 0, while there is none), `save_config`
+// replaces it, refusing as the back end does a save whose `base` is not the file as it reads now,
+// and every joined window hears the events the others emit. `failNext` makes one window's next
+// read or write of it fail with an error text. After `hold()` every read and write waits in
+// `held` until the test answers it (`answer`, `drain`), and is carried out then, on the file as
+// it is at that moment: the test chooses the order in which the back end runs them.
+export class SettingsFile extends HeldCalls<SettingsCmd> {
+  private readonly fakes: FakeBridge[] = [];
+  private readonly failing = new Map<FakeBridge, Map<string, string>>();
+
+  constructor(public doc: Record<string, unknown> | null = null) {
+    super();
+  }
+
+  // Answers the oldest held call of `fake` for `cmd`; false when none is held.
+  answer(fake: FakeBridge, cmd: SettingsCmd): boolean {
+    const i = this.held.findIndex((c) => c.fake === fake && c.cmd === cmd);
+    if (i < 0) return false;
+    this.held.splice(i, 1)[0]!.answer();
+    return true;
+  }
+
+  private reply(): Record<string, unknown> {
+    return structuredClone(this.doc ?? { version: 0 });
+  }
+
+  failNext(fake: FakeBridge, cmd: SettingsCmd, error: string): void {
     const own = this.failing.get(fake) ?? new Map<string, string>();
     own.set(cmd, error);
     this.failing.set(fake, own);
@@ -374,26 +377,16 @@ export class SettingsFile {
 // `refuse(null)`. After `hold()` every call waits in `held` until the test answers it, and is
 // carried out then, on the file as it is at that moment: the test chooses the order in which the
 // back end runs them. `writes` counts the saves that went through.
-export interface HeldDocumentCall {
-  fake: FakeBridge;
-  cmd: string;
-  answer(): void;
-}
-
-export class DocumentFile {
+export class DocumentFile extends HeldCalls<string> {
   private readonly fakes: FakeBridge[] = [];
-  private holding = false;
   private failure: { cause: string; reads: boolean } | null = null;
-  readonly held: HeldDocumentCall[] = [];
   writes = 0;
 
   constructor(
     private readonly cmds: { load: string; save: string; changed: string; updated?: string },
     public doc: unknown = null,
-  ) {}
-
-  hold(): void {
-    this.holding = true;
+  ) {
+    super();
   }
 
   refuse(cause: string | null, reads = false): void {
@@ -409,21 +402,6 @@ export class DocumentFile {
       call.answer();
     }
     throw new Error('the held calls never end');
-  }
-
-  private run(fake: FakeBridge, cmd: string, answer: () => unknown): unknown {
-    if (!this.holding) return answer();
-    return new Promise((ok, no) => {
-      this.held.push({
-        fake, cmd, answer: () => {
-          try {
-            ok(answer());
-          } catch (e) {
-            no(e);
-          }
-        },
-      });
-    });
   }
 
   join(fake: FakeBridge): FakeBridge {
