@@ -15,9 +15,9 @@ import time
 import unittest
 
 from mirvane_e2e import (
-    Mirvane, WebDriverError, active_window, click_at, click_to_focus, client_list, clipboard_offer, default_binary,
+    Mirvane, WebDriverError, active_window, click_at, click_to_focus, client_list, clipboard_offer,
     poll, probe_install, process_running, process_tree, read_json, read_settings, real_click, settled_point,
-    wait_caret, wait_mapped, web_processes, window_rect, write_json, xdotool,
+    started_through, wait_caret, wait_mapped, web_processes, window_rect, write_json, xdotool,
 )
 from hostpages import PROBE_PAGES, send, type_text, wait_probe
 from window_records import record
@@ -348,13 +348,7 @@ class EndedByASignal(unittest.TestCase):
     holds the program and whatever it starts. Ctrl+C there signals the whole group."""
 
     def setUp(self):
-        folder = tempfile.mkdtemp(prefix="mirvane-job-")
-        self.addCleanup(shutil.rmtree, folder, True)
-        job = os.path.join(folder, "mirvane")
-        with open(job, "w") as f:
-            f.write(f'#!/bin/sh\nexec setsid {default_binary()} "$@"\n')
-        os.chmod(job, 0o755)
-        self.app = Mirvane(binary=job)
+        self.app = Mirvane(binary=started_through(self, "setsid"))
         write_json(self.app, "config.json", settings(buttons=[]))
         write_json(self.app, "notes.json", {"version": 1, "notes": [{"id": "shot", "title": "Pinned", "body": "dos"}]})
         self.app.start()

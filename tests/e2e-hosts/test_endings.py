@@ -16,7 +16,8 @@ import unittest
 from mirvane_e2e import (
     Mirvane, RefusingFolder, active_window, children, client_list, data_folder, default_binary,
     dialog_of, message_box, poll, popup_windows, process_running, process_tree, read_json,
-    real_click, settled_point, click_at, wait_caret, wait_mapped, web_processes, write_json, xdotool,
+    real_click, settled_point, started_through, click_at, wait_caret, wait_mapped, web_processes,
+    write_json, xdotool,
 )
 from hostpages import type_text
 from window_records import record
@@ -211,13 +212,7 @@ class ClosedTerminal(unittest.TestCase):
     closes."""
 
     def test_a_note_typed_just_before_the_terminal_closed_is_written(self):
-        folder = tempfile.mkdtemp(prefix="mirvane-terminal-")
-        self.addCleanup(shutil.rmtree, folder, True)
-        job = os.path.join(folder, "mirvane")
-        with open(job, "w") as f:
-            f.write(f'#!/bin/sh\nexec {sys.executable} {os.path.join(HERE, "terminal.py")} {default_binary()} "$@"\n')
-        os.chmod(job, 0o755)
-        app = Mirvane(binary=job)
+        app = Mirvane(binary=started_through(self, sys.executable, os.path.join(HERE, "terminal.py")))
         self.addCleanup(app.stop)
         start(app)
         label = pin(app, "p1", 400)

@@ -48,6 +48,7 @@ import fcntl
 import json
 import os
 import re
+import shlex
 import shutil
 import signal
 import socket
@@ -128,6 +129,18 @@ def default_binary():
         return os.environ["MIRVANE_BINARY"]
     here = os.path.dirname(os.path.abspath(__file__))
     return os.path.join(here, "..", "..", "build", "test", "out", "mirvane")
+
+
+def started_through(test, *launcher):
+    """A program file that starts the program (default_binary) through `launcher`, a command and
+    its arguments, as a terminal or a job control starts it; removed with `test`."""
+    folder = tempfile.mkdtemp(prefix="mirvane-launcher-")
+    test.addCleanup(shutil.rmtree, folder, True)
+    path = os.path.join(folder, "mirvane")
+    with open(path, "w") as f:
+        f.write("#!/bin/sh\nexec " + " ".join(shlex.quote(a) for a in (*launcher, default_binary())) + ' "$@"\n')
+    os.chmod(path, 0o755)
+    return path
 
 
 class Mirvane:
