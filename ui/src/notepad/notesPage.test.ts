@@ -4,7 +4,7 @@
 // in one while the other still lists it.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { DocumentFile, FakeBridge } from '../shared/testing/fake';
-import { installedPage, type InstalledPage } from '../shared/testing/installedPage';
+import { closeAll, installedPage, type InstalledPage } from '../shared/testing/installedPage';
 import { testApp } from '../shared/testing/testApp';
 import { NOTES_CHANGED } from '../shared/client/commands';
 import { NotepadHost } from './notepadHost';
@@ -15,10 +15,7 @@ interface Window { label: string; host: NotepadHost; page: InstalledPage; fake: 
 const open: Window[] = [];
 beforeEach(() => vi.useFakeTimers({ now: 1_700_000_000_000 }));
 afterEach(() => {
-  for (const w of open.splice(0)) {
-    w.host.dispose();
-    w.page.close();
-  }
+  closeAll(open);
   vi.useRealTimers();
 });
 

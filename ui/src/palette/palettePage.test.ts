@@ -6,7 +6,7 @@
 // file and on every window's screen.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { DocumentFile, FakeBridge } from '../shared/testing/fake';
-import { installedPage, type InstalledPage } from '../shared/testing/installedPage';
+import { closeAll, installedPage, type InstalledPage } from '../shared/testing/installedPage';
 import { testApp } from '../shared/testing/testApp';
 import { PALETTES_CHANGED } from '../shared/client/commands';
 import { RETRY_MS } from '../shared/pagehost';
@@ -30,10 +30,7 @@ interface Window {
 const open: Window[] = [];
 beforeEach(() => vi.useFakeTimers({ now: 1_700_000_000_000 }));
 afterEach(() => {
-  for (const w of open.splice(0)) {
-    w.host.dispose();
-    w.page.close();
-  }
+  closeAll(open);
   vi.useRealTimers();
 });
 
@@ -181,10 +178,7 @@ async function everyOrder(ground: Ground, check: (r: Run) => void, most = 1000):
   for (let runs = 1; ; runs++) {
     const r = await run(ground, choices);
     check(r);
-    for (const w of open.splice(0)) {
-      w.host.dispose();
-      w.page.close();
-    }
+    closeAll(open);
     let i = r.branching.length - 1;
     const taken = r.branching.map((_, k) => Math.min(choices[k] ?? 0, r.branching[k]! - 1));
     while (i >= 0 && taken[i]! >= r.branching[i]! - 1) i--;

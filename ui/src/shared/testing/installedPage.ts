@@ -75,3 +75,17 @@ export function installedPage(page: string, search: string, size = { width: 544,
 }
 
 export type InstalledPage = ReturnType<typeof installedPage>;
+
+// A page in its window with the host that runs it.
+export interface HostedPage {
+  host: { dispose(): void };
+  page: InstalledPage;
+}
+
+// Ends every window of `windows` (its host, then its page) and empties the list.
+export function closeAll(windows: HostedPage[]): void {
+  for (const w of windows.splice(0)) {
+    w.host.dispose();
+    w.page.close();
+  }
+}
