@@ -14,7 +14,7 @@ import type { App } from '../shared/store/useStore';
 import type { KindActions } from './kinds';
 import type { Logger } from '../shared/logger';
 import type { BackEndEvents } from '../shared/events';
-import { causeText } from '../shared/texts/causes';
+import { failureText } from '../shared/texts/causes';
 import { textFor, type TextKey } from '../shared/texts/lookup';
 import { rectsOverlap } from '../shared/windows/geometry';
 import {
@@ -176,31 +176,15 @@ export async function tellSetAside(app: App, log: Logger, payload: BackEndEvents
   await app.client.shell.dialog.message({ message, kind: 'warning' }).catch((e) => log.warn('Error showing message:', e));
 }
 
-const FAILURE_TEXTS: Record<'saved' | 'read', Record<string, TextKey>> = {
-  saved: {
-    'config.json': 'files.settingsNotSaved',
-    'palettes.json': 'files.palettesNotSaved',
-    'notes.json': 'files.notesNotSaved',
-  },
-  read: {
-    'config.json': 'files.settingsNotRead',
-    'palettes.json': 'files.palettesNotRead',
-    'notes.json': 'files.notesNotRead',
-  },
-};
-
 // "document-not-saved" and "document-not-read" in the main window: a save or a read of one of
 // the files failed, the first of a spell of failures (the back end, which sees every window's
 // reads and saves, tells once per spell). The dock tells the user in the shell's message box and
 // the settings' language, naming the file and the cause, itself in the language where it is a
 // common one (`causeText`); a box that cannot be shown is logged.
 export async function tellNotSaved(app: App, log: Logger, payload: BackEndEvents['document-not-saved'] | null, not: 'saved' | 'read' = 'saved'): Promise<void> {
-  const key = payload ? FAILURE_TEXTS[not][payload.file] : undefined;
-  if (!payload || !key) return;
+  if (!payload) return;
+  const message = failureText(app.store.get().language, payload.file, payload.path, payload.cause, not);
+  if (message === undefined) return;
   log.warn(`${payload.file} not ${not} at ${payload.path}:`, payload.cause);
-  const language = app.store.get().language;
-  const message = textFor(language, key)
-    .replace('{path}', () => payload.path)
-    .replace('{cause}', () => causeText(language, payload.cause, not === 'read' ? 'read' : 'write'));
   await app.client.shell.dialog.message({ message, kind: 'error' }).catch((e) => log.warn('Error showing message:', e));
 }

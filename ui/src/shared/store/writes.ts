@@ -58,7 +58,7 @@ import type { Client } from '../client';
 import { SETTINGS_CHANGED } from '../client/commands';
 import type { AppConfig, ConfigDocument } from '../client/records';
 import type { Logger } from '../logger';
-import { textFor } from '../texts/lookup';
+import { failureText } from '../texts/causes';
 import { sameJson } from '../pagehost/merge';
 import { SAVED_KEYS, buildConfigDocument, diskCopy, hydrateFields } from './configDocument';
 import type { StoreState } from './state';
@@ -356,9 +356,7 @@ export function settingsWrites(deps: WritesDeps) {
   }
 
   async function tellDropped(): Promise<void> {
-    const message = textFor(deps.get().language, 'files.settingsNotSaved')
-      .replace('{path}', () => SETTINGS_FILE)
-      .replace('{cause}', () => SETTINGS_CHANGED);
+    const message = failureText(deps.get().language, SETTINGS_FILE, SETTINGS_FILE, SETTINGS_CHANGED, 'saved')!;
     await client.shell.dialog.message({ message, kind: 'error' }).catch((e) => log.warn('Error showing message:', e));
   }
 

@@ -23,3 +23,27 @@ export function causeText(language: string, cause: string, step: 'write' | 'read
   const key = step === 'read' && READ_PERMISSION.has(code) ? 'files.causeNoReadPermission' : BY_ERROR[code];
   return key && m ? textFor(language, key).replace('{code}', m[1]) : cause;
 }
+
+const FAILURE_TEXTS: Record<'saved' | 'read', Record<string, TextKey>> = {
+  saved: {
+    'config.json': 'files.settingsNotSaved',
+    'palettes.json': 'files.palettesNotSaved',
+    'notes.json': 'files.notesNotSaved',
+  },
+  read: {
+    'config.json': 'files.settingsNotRead',
+    'palettes.json': 'files.palettesNotRead',
+    'notes.json': 'files.notesNotRead',
+  },
+};
+
+// What the user is told when `file` (config.json, palettes.json or notes.json) could not be saved
+// or read at `path`, in `language`, with its cause as causeText says it; undefined for a file the
+// program does not keep.
+export function failureText(language: string, file: string, path: string, cause: string, not: 'saved' | 'read'): string | undefined {
+  const key = FAILURE_TEXTS[not][file];
+  if (!key) return undefined;
+  return textFor(language, key)
+    .replace('{path}', () => path)
+    .replace('{cause}', () => causeText(language, cause, not === 'read' ? 'read' : 'write'));
+}
