@@ -96,8 +96,9 @@ export const keepDockOnScreen = (core: StoreCore, toSaved: boolean, size?: { wid
 
 // After the monitors or the screen size changed: the dock as at the start (its saved place when
 // that is on a monitor again), the windows that keep off the dock moved off its bar, and every
-// other window brought onto the monitors where some of it is off them, away from the dock's bar. Resolves with the dock's widest window, as
-// `keepDockOnScreen`; failures are ignored, each window left where it is.
+// other window brought onto the monitors where some of it is off them, away from the dock's bar.
+// Resolves with the dock's widest window, as `keepDockOnScreen`; failures are ignored, each
+// window left where it is.
 export async function followMonitors(core: StoreCore): Promise<number | undefined> {
   const dock = await placeDock(core, true).catch(() => undefined);
   const labels = await core.deps.client.shell.windows.all().catch(() => [] as string[]);
