@@ -15,53 +15,55 @@ namespace {
 constexpr std::size_t kEntryRoom = 16384;
 constexpr std::size_t kMostRoom = 1 << 20;
 
-bool more_room(std::vector<char>& buf) {
-  if (buf.size() >= kMostRoom) return false;
-  buf.resize(buf.size() * 2);
-  return true;
+// One entry through a reentrant lookup (`lookup(entry, buf, found)` answering its errno), read
+// again with more room while it asks for it. Answers the lookup's last errno.
+template <typename Entry, typename Lookup>
+int read_entry(Entry& entry, Entry*& found, std::vector<char>& buf, Lookup lookup) {
+  for (;;) {
+    found = nullptr;
+    const int e = lookup(&entry, buf.data(), buf.size(), &found);
+    if (e != ERANGE || buf.size() >= kMostRoom) return e;
+    buf.resize(buf.size() * 2);
+  }
 }
 
 std::optional<std::string> user_name(unsigned uid) {
   std::vector<char> buf(kEntryRoom);
-  for (;;) {
-    passwd pw{};
-    passwd* found = nullptr;
-    const int e = ::getpwuid_r(uid, &pw, buf.data(), buf.size(), &found);
-    if (e == ERANGE && more_room(buf)) continue;
-    if (e != 0 || !found || !found->pw_name) return std::nullopt;
-    return std::string(found->pw_name);
-  }
+  passwd pw{};
+  passwd* found = nullptr;
+  const int e = read_entry(pw, found, buf, [uid](passwd* p, char* b, std::size_t n, passwd** f) {
+    return ::getpwuid_r(uid, p, b, n, f);
+  });
+  if (e != 0 || !found || !found->pw_name) return std::nullopt;
+  return std::string(found->pw_name);
 }
 
 std::optional<GroupMembers> group_members(unsigned gid) {
   GroupMembers members;
   std::vector<char> buf(kEntryRoom);
-  for (;;) {
-    group gr{};
-    group* found = nullptr;
-    const int e = ::getgrgid_r(gid, &gr, buf.data(), buf.size(), &found);
-    if (e == ERANGE && more_room(buf)) continue;
-    if (e != 0 || !found) return std::nullopt;
-    for (char** m = found->gr_mem; m && *m; ++m) members.listed.emplace_back(*m);
-    break;
-  }
+  group gr{};
+  group* listed = nullptr;
+  const int e = read_entry(gr, listed, buf, [gid](group* g, char* b, std::size_t n, group** f) {
+    return ::getgrgid_r(gid, g, b, n, f);
+  });
+  if (e != 0 || !listed) return std::nullopt;
+  for (char** m = listed->gr_mem; m && *m; ++m) members.listed.emplace_back(*m);
+
   static std::mutex walking;
   const std::lock_guard<std::mutex> hold(walking);
   ::setpwent();
-  bool whole = false;
+  int last = 0;
   for (;;) {
     passwd pw{};
     passwd* found = nullptr;
-    const int e = ::getpwent_r(&pw, buf.data(), buf.size(), &found);
-    // The entry is read again with more room: getpwent_r stays before it.
-    if (e == ERANGE && more_room(buf)) continue;
-    if (e == ENOENT) whole = true;
-    if (e != 0 || !found) break;
+    // An entry too long for the room is read again with more: getpwent_r stays before it.
+    last = read_entry(pw, found, buf, ::getpwent_r);
+    if (last != 0 || !found) break;
     if (found->pw_gid == gid) members.primary.push_back(found->pw_uid);
   }
   ::endpwent();
-  // A walk cut short may have missed another user of the group.
-  if (!whole) return std::nullopt;
+  // Only a walk to the end (ENOENT) saw every user of the group.
+  if (last != ENOENT) return std::nullopt;
   return members;
 }
 
