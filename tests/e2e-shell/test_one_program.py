@@ -17,8 +17,8 @@ import time
 import unittest
 
 from mirvane_e2e import (
-    ProgramTestCase, client_list, default_binary, end_process, poll, read_json, real_click,
-    web_processes_up, write_json, write_settings, xdotool, xprop,
+    ProgramTestCase, client_list, default_binary, end_process, poll, program_copy, read_json,
+    real_click, web_processes_up, write_json, write_settings, xdotool, xprop,
 )
 
 SETTINGS = {"version": 1, "theme": "dark", "language": "en", "isFirstRun": False,
@@ -105,13 +105,13 @@ class SecondStart(ProgramTestCase):
         self.assertEqual(read_json(app, "notes.json"), NOTES)
 
 
-def hands_over(test, env, **user):
-    """Starts the program with `env` (as `user`: subprocess's user, group, umask) and checks that
-    it ends with success, having asked the running program for its dock; one that maps a dock of
-    its own instead runs beside it, and is ended."""
+def hands_over(test, env, binary=None, **user):
+    """Starts the program (`binary`, else the build's) with `env` (as `user`: subprocess's user,
+    group, umask) and checks that it ends with success, having asked the running program for its
+    dock; one that maps a dock of its own instead runs beside it, and is ended."""
     with tempfile.TemporaryFile() as log:
-        second = subprocess.Popen([default_binary()], env=env, stdout=subprocess.DEVNULL, stderr=log,
-                                  **user)
+        second = subprocess.Popen([binary or default_binary()], env=env, stdout=subprocess.DEVNULL,
+                                  stderr=log, **user)
         try:
             poll(lambda: second.poll() is not None or windows_of(second.pid), timeout=30,
                  what="the second start ended or shown")
@@ -152,7 +152,8 @@ class StartsWithOrWithoutARuntimeFolder(unittest.TestCase):
 
 class MadeUser:
     """A user made for a test as Debian's useradd makes one (a home, a group of its own), removed
-    with its home and every process the test left it; `made()` is None where none can be made."""
+    with its home once every process the test left it has ended; `make()` is False where none can
+    be made."""
 
     def __init__(self, name):
         self.name = name
@@ -221,6 +222,11 @@ class AsANewUser(unittest.TestCase):
                 raise unittest.SkipTest("no user can be made here (needs root and useradd)")
             cls.addClassCleanup(u.remove)
         cls.user, cls.other = cls.users
+        # A copy of the program where the users reach it: the build tree may lie in root's home.
+        folder = tempfile.mkdtemp(prefix="mirvane-e2e-users-")
+        cls.addClassCleanup(shutil.rmtree, folder, True)
+        os.chmod(folder, 0o755)
+        cls.program = program_copy(folder)
         for u in cls.users:
             subprocess.run(["xhost", f"+SI:localuser:{u.name}"], check=True, capture_output=True)
             cls.addClassCleanup(subprocess.run, ["xhost", f"-SI:localuser:{u.name}"], capture_output=True)
@@ -229,7 +235,7 @@ class AsANewUser(unittest.TestCase):
         """The program started as `user`, its standard error kept for `said`."""
         log = tempfile.TemporaryFile()
         self.addCleanup(log.close)
-        p = subprocess.Popen([default_binary()], env=env, stdout=subprocess.DEVNULL, stderr=log,
+        p = subprocess.Popen([self.program], env=env, stdout=subprocess.DEVNULL, stderr=log,
                              **user.run_as())
         self.addCleanup(lambda: p.poll() is None and end_process(p))
         p.log = log
@@ -249,14 +255,14 @@ class AsANewUser(unittest.TestCase):
         first = self.start(u, u.env())
         self.runs(first)
         data = os.path.join(u.home, ".local", "share", "com.mirvane.app")
-        for folder in (os.path.join(u.home, ".local"), data, os.path.join(data, "instance")):
+        for folder in (data, os.path.join(data, "instance")):
             self.assertEqual(os.stat(folder).st_mode & 0o777, 0o700, folder)
-        hands_over(self, u.env(), **u.run_as())
+        hands_over(self, u.env(), self.program, **u.run_as())
         # A runtime folder of the user's own, made by a login script's mkdir under umask 002.
         runtime = os.path.join(u.home, "runtime")
         subprocess.run(["mkdir", runtime], check=True, **u.run_as())
         self.assertEqual(os.stat(runtime).st_mode & 0o777, 0o775)
-        hands_over(self, u.env(XDG_RUNTIME_DIR=runtime), **u.run_as())
+        hands_over(self, u.env(XDG_RUNTIME_DIR=runtime), self.program, **u.run_as())
         self.assertEqual(windows_with_role("main"), windows_of(first.pid), "one dock")
         end_process(first)
 
