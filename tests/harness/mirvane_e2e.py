@@ -627,7 +627,10 @@ class RefusingFolder:
 
     def close(self):
         if self.mounted:
-            subprocess.run(["umount", self.folder], timeout=20)
+            # The program holds its claim in the data folder for as long as it runs, and a test's
+            # cleanups may come before its end: the tmpfs then goes once the program is gone.
+            if subprocess.run(["umount", self.folder], capture_output=True, timeout=20).returncode:
+                subprocess.run(["umount", "--lazy", self.folder], timeout=20)
             self.mounted = False
         elif os.path.isdir(self.folder):
             os.chmod(self.folder, 0o755)

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -113,16 +114,23 @@ std::optional<ucred> peer_of(int fd) {
   return cred;
 }
 
-// The process the holder wrote in its lock; 0 when there is none to read.
+// The process the holder wrote in its lock; 0 when there is none to read, or the one written
+// has ended (a holder on a read-only disk cannot write its own).
 long holder_in(int lock) {
   char buf[32];
   const ssize_t n = ::pread(lock, buf, sizeof buf, 0);
   long pid = 0;
   if (n > 0) std::from_chars(buf, buf + n, pid);
+  if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) return 0;
   return pid;
 }
 
-void write_holder(int lock) {
+// Writes this process's number into the lock file `name` in `dir`, through a descriptor of its
+// own that closes at once: the lock belongs to the other one, and stays.
+void write_holder(int dir, const std::string& name) {
+  // Only the lines of later starts read it: a failure (a read-only disk) costs them the number.
+  Fd out(::openat(dir, name.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (out.get() < 0) return;
   // Always the same width, so that it replaces the last holder's in place: a file cut to nothing
   // and written again is flushed to disk as it closes on some file systems (ext4), which costs a
   // start milliseconds.
@@ -130,8 +138,7 @@ void write_holder(int lock) {
   std::memset(buf, ' ', sizeof buf);
   std::to_chars(buf, buf + sizeof buf - 1, static_cast<long>(::getpid()));
   buf[sizeof buf - 1] = '\n';
-  // Only the lines of later starts read it: a failure costs them the process number.
-  (void)!::pwrite(lock, buf, sizeof buf, 0);
+  (void)!::pwrite(out.get(), buf, sizeof buf, 0);
 }
 
 std::chrono::milliseconds left_until(Clock::time_point deadline) {
@@ -229,7 +236,10 @@ Claim claim_instance(const InstancePlace& place, unsigned uid) {
   if (!opened) return Claim{Claim::State::Unavailable, -1, -1, 0, opened.error()};
   Fd dir(*opened);
   const std::string lock_name = place.name + ".lock";
-  Fd lock(::openat(dir.get(), lock_name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+  // Open for reading alone, all that a lock needs: a file held open for writing for as long as the
+  // program runs would keep its disk from being remounted read-only, and on a disk turned
+  // read-only the file an earlier holder made still opens so, and still takes the lock.
+  Fd lock(::openat(dir.get(), lock_name.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (lock.get() < 0) return Claim{Claim::State::Unavailable, -1, -1, 0, fsutil::os_error_text(errno)};
   int locked;
   do locked = ::flock(lock.get(), LOCK_EX | LOCK_NB);
@@ -239,19 +249,25 @@ Claim claim_instance(const InstancePlace& place, unsigned uid) {
     if (e == EWOULDBLOCK) return Claim{Claim::State::Taken, -1, -1, holder_in(lock.get()), {}};
     return Claim{Claim::State::Unavailable, -1, -1, 0, fsutil::os_error_text(e)};
   }
-  // The lock's holder alone touches the socket's file: one a crashed holder left goes.
+  write_holder(dir.get(), lock_name);
+  keep_from_clean_up(dir.get(), lock_name);
+  // The lock alone keeps a second program away; the socket only lets later starts ask for the
+  // dock. One that cannot be made (a read-only disk) leaves the claim held but out of reach: a
+  // later start then ends with a line, as it does for a holder that does not answer.
   const std::string socket_name = place.name + ".sock";
-  if (::unlinkat(dir.get(), socket_name.c_str(), 0) != 0 && errno != ENOENT)
-    return Claim{Claim::State::Unavailable, -1, -1, 0, fsutil::os_error_text(errno)};
+  const auto unreachable = [&](int e) {
+    return Claim{Claim::State::Claimed, -1, lock.release(), 0,
+                 (place.folder / socket_name).string() + ": " + fsutil::os_error_text(e)};
+  };
+  // The lock's holder alone touches the socket's file: one a crashed holder left goes.
+  if (::unlinkat(dir.get(), socket_name.c_str(), 0) != 0 && errno != ENOENT) return unreachable(errno);
   Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-  if (fd.get() < 0) return Claim{Claim::State::Unavailable, -1, -1, 0, fsutil::os_error_text(errno)};
+  if (fd.get() < 0) return unreachable(errno);
   sockaddr_un addr;
   const socklen_t len = socket_address(dir.get(), place.name, addr);
   if (::bind(fd.get(), reinterpret_cast<sockaddr*>(&addr), len) != 0 || ::listen(fd.get(), 16) != 0)
-    return Claim{Claim::State::Unavailable, -1, -1, 0, fsutil::os_error_text(errno)};
-  keep_from_clean_up(dir.get(), lock_name);
+    return unreachable(errno);
   keep_from_clean_up(dir.get(), socket_name);
-  write_holder(lock.get());
   return Claim{Claim::State::Claimed, fd.release(), lock.release(), 0, {}};
 }
 
@@ -357,9 +373,13 @@ StartPlan start_as_one_program(const fs::path& data_folder, std::string_view dis
       holder = answer->pid != 0 ? answer->pid : claim.holder;
     }
     const bool same = answer && display_of(answer->display) == display_of(display);
-    const std::string process = " (process " + std::to_string(holder) + ")";
+    const std::string process = holder > 0 ? " (process " + std::to_string(holder) + ")" : "";
     switch (decide_start(claim.state, answer, same)) {
-      case Start::Run: return StartPlan{Start::Run, claim.fd, claim.lock, {}};
+      case Start::Run:
+        if (claim.fd < 0)
+          return StartPlan{Start::Run, -1, claim.lock,
+                           "later starts cannot ask Mirvane for its dock " + settings + ": " + claim.error};
+        return StartPlan{Start::Run, claim.fd, claim.lock, {}};
       case Start::Retry: continue;
       case Start::HandedOver:
         return StartPlan{Start::HandedOver, -1, -1, "Mirvane already runs " + settings + ": its dock is shown"};
@@ -388,9 +408,9 @@ StartPlan start_as_one_program(const fs::path& data_folder, std::string_view dis
     }
   }
   // The lock's holder lives, as the lock says, and may write: a second program would undo it.
+  const std::string process = holder > 0 ? " (process " + std::to_string(holder) + ")" : "";
   return StartPlan{Start::Refuse, -1, -1,
-                   "Mirvane already runs " + settings + " (process " + std::to_string(holder) +
-                       ") and cannot be reached: end it to start again"};
+                   "Mirvane already runs " + settings + process + " and cannot be reached: end it to start again"};
 }
 
 }  // namespace mirvane::shell

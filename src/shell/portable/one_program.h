@@ -29,6 +29,8 @@
 // A start that cannot make sure it runs alone does not run: no usable claim folder, a claim it
 // cannot take, or one held by another user's process all end it with a line saying why. Two
 // programs over one data folder would each write their copies whole, and the user's notes go.
+// On a data folder turned read-only since a program last ran there the lock is still taken, but
+// no socket can be made: that program runs, and a later start, which cannot reach it, ends.
 //
 // A second start connects to the socket and waits for the holder's answer: "shown" once it has
 // shown its dock, or "ending" while it ends (it quits, or its last box is up after its pages were
@@ -82,14 +84,17 @@ std::string display_of(std::string_view name);
 struct Claim {
   enum class State { Claimed, Taken, Unavailable };
   State state = State::Unavailable;
-  int fd = -1;    // Claimed: the listening socket (non-blocking, close-on-exec); the caller owns it
+  // Claimed: the listening socket (non-blocking, close-on-exec), which the caller owns; -1 when
+  // none could be made (`error` says why): later starts cannot reach this holder.
+  int fd = -1;
   int lock = -1;  // Claimed: the locked file (close-on-exec); the claim lasts while it is open
   long holder = 0;    // Taken: the holder's process, as it wrote it in the lock (0: not known)
-  std::string error;  // Unavailable: why the folder could not be claimed
+  std::string error;  // Unavailable: why the folder could not be claimed; Claimed: see `fd`
 };
 
 // Takes the lock and listens on the socket, replacing a file a holder left behind, and marks both
-// files sticky. `uid`: the user whose folder `place.folder` must be.
+// files sticky. On a disk turned read-only the lock is still taken, through the file a holder
+// made before, and the socket cannot be made. `uid`: the user whose folder `place.folder` must be.
 Claim claim_instance(const InstancePlace& place, unsigned uid);
 
 struct Answer {
@@ -148,9 +153,9 @@ Start decide_start(Claim::State claim, const std::optional<Answer>& answer, bool
 
 struct StartPlan {
   Start what = Start::Refuse;  // never Retry
-  int fd = -1;    // Run: the claimed socket, to answer later starts with
+  int fd = -1;    // Run: the claimed socket, to answer later starts with; -1: none (see `line`)
   int lock = -1;  // Run: the claim's lock, open for the rest of the process
-  std::string line;  // for standard error; empty: nothing to say
+  std::string line;  // for standard error, also for a Run without a socket; empty: nothing to say
 };
 
 // Claims `data_folder` in instance_folder(data_folder, uid), or hands over to its holder,

@@ -606,6 +606,79 @@ TEST(OneProgram, TheClaimOutlivesAPeriodicCleanUp) {
   }
 }
 
+// A data folder whose writes are refused, as a disk remounted read-only refuses them: a tmpfs of
+// the test's own, remounted read-only, where the test may mount (as root); else the claim's folder
+// closed to writes, which refuses the socket's file just the same.
+class RefusingDataFolder {
+ public:
+  explicit RefusingDataFolder(const fs::path& data) : data_(data) {
+    fs::create_directories(data_);
+    if (::geteuid() == 0)
+      mounted_ = run("mount -t tmpfs -o size=1m,mode=0700 tmpfs " + data_.string()) == 0;
+  }
+  ~RefusingDataFolder() {
+    allow();
+    // A failed test may leave a claim open in it: the tmpfs then goes with this process.
+    if (mounted_ && run("umount " + data_.string()) != 0) run("umount --lazy " + data_.string());
+  }
+  bool mounted() const { return mounted_; }
+  // Answers whether the folder now refuses writes.
+  bool refuse() {
+    if (mounted_) return run("mount -o remount,ro " + data_.string()) == 0;
+    fs::permissions(data_ / "instance", fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
+    return true;
+  }
+  void allow() {
+    if (mounted_) run("mount -o remount,rw " + data_.string());
+    else if (fs::exists(data_ / "instance")) fs::permissions(data_ / "instance", fs::perms::owner_all);
+  }
+
+ private:
+  static int run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
+  fs::path data_;
+  bool mounted_ = false;
+};
+
+// A disk turned read-only under the data folder, while a program runs or between two runs: the
+// claim never keeps the disk from being remounted, a start there still holds the claim, though no
+// later start can reach it then, and a second program never runs.
+TEST(OneProgram, ADataFolderTurnedReadOnlyStillHoldsOneProgram) {
+  Scratch s("read-only");
+  RefusingDataFolder folder(s.data());
+  const auto quiet = [](const std::string&) {};
+  {
+    StartPlan running = start_as_one_program(s.data(), ":5", ::getuid(), {5s, 5s}, quiet);
+    ASSERT_EQ(running.what, Start::Run) << running.line;
+    ASSERT_GE(running.fd, 0);
+    const bool refused = folder.refuse();
+    ::close(running.fd);
+    ::close(running.lock);
+    ASSERT_TRUE(refused) << "the claim kept its disk from being remounted read-only";
+  }
+  StartPlan first = start_as_one_program(s.data(), ":5", ::getuid(), {5s, 5s}, quiet);
+  ASSERT_EQ(first.what, Start::Run) << first.line;
+  EXPECT_EQ(first.fd, -1);
+  EXPECT_EQ(first.line.rfind("later starts cannot ask Mirvane for its dock with the settings in " +
+                                 s.data().string() + ": " + (s.data() / "instance").string() + "/",
+                             0),
+            0u)
+      << first.line;
+  const StartPlan second = start_as_one_program(s.data(), ":5", ::getuid(), {5s, 5s}, quiet);
+  EXPECT_EQ(second.what, Start::Refuse);
+  EXPECT_NE(second.line.find("and cannot be reached: end it to start again"), std::string::npos) << second.line;
+  ::close(first.lock);
+  StartPlan after = start_as_one_program(s.data(), ":5", ::getuid(), {5s, 5s}, quiet);
+  EXPECT_EQ(after.what, Start::Run) << after.line;
+  ::close(after.lock);
+  folder.allow();
+  StartPlan writable = start_as_one_program(s.data(), ":5", ::getuid(), {5s, 5s}, quiet);
+  EXPECT_EQ(writable.what, Start::Run) << writable.line;
+  EXPECT_GE(writable.fd, 0) << "a socket again once the disk takes writes";
+  EXPECT_TRUE(writable.line.empty()) << writable.line;
+  ::close(writable.fd);
+  ::close(writable.lock);
+}
+
 TEST(OneProgram, NobodyThereIsGone) {
   Scratch s("nobody");
   EXPECT_EQ(hand_over(s.place(), ::getuid(), {1s, 1s}).state, Answer::State::Gone);
