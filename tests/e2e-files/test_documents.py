@@ -288,14 +288,18 @@ class HandEdits(unittest.TestCase):
         by_hand = read_json(app, "palettes.json")
         by_hand["palettes"][0]["colors"].append("#FFFFFF")
         by_hand["palettes"][1]["name"] = "Heaven"
+        # A palette copied in the editor, its id with it.
+        by_hand["palettes"].append(dict(by_hand["palettes"][1], name="Sky copy"))
         write_json(app, "palettes.json", by_hand)
         click_at(*select(app, "palette", COLOURS[0]), env=app._env)
         want = COLOURS[1:] + ["#FFFFFF"]
         poll(lambda: (first_palette(app) or {}).get("colors") == want, what="the removal and the hand edit in the file")
-        self.assertEqual([p["name"] for p in read_json(app, "palettes.json")["palettes"]], ["Mixed", "Heaven"])
+        saved = read_json(app, "palettes.json")["palettes"]
+        self.assertEqual([p["name"] for p in saved], ["Mixed", "Heaven", "Sky copy"])
+        self.assertEqual(len({p["id"] for p in saved}), 3, "the copy under an id of its own")
         poll(lambda: colours_shown(app, "palette") == want and app.run_in_page(
-            "palette", "return [...document.querySelectorAll('.tab')].map((t) => t.textContent)")[:2] == ["Mixed", "Heaven"],
-            what="the palette showing both")
+            "palette", "return [...document.querySelectorAll('.tab')].map((t) => t.textContent)")[:3] == ["Mixed", "Heaven", "Sky copy"],
+            what="the palette showing them")
 
     def test_b_hand_edits_of_the_notes_are_shown_and_kept_by_the_next_typing(self):
         app = self.app
