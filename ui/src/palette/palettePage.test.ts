@@ -251,21 +251,26 @@ describe('a palettes file edited by hand while the palette is open', () => {
   }
 
   // The file as an editor leaves it: the revision untouched.
-  it.each<[string, (palettes: Record<string, unknown>[]) => void, string[]]>([
-    ['a palette renamed', (list) => void (list[1]!.name = 'Heaven'), ['Skin', 'Heaven']],
-    ['a palette added without an id', (list) => void list.push({ name: 'Garden', colors: ['#BFDBFE'] }), ['Skin', 'Sky', 'Garden']],
-    ['a palette copied with its id', (list) => void list.push({ ...list[1]!, name: 'Sky copy' }), ['Skin', 'Sky', 'Sky copy']],
-  ])('%s is shown as the window comes to the front, and kept by the next change', async (_name, edit, want) => {
+  async function editedWhileOpen(edit: (palettes: Record<string, unknown>[]) => void): Promise<[DocumentFile, Window]> {
     const file = paletteFile();
     const [palette] = await loaded([await windowOn(file, 'main')]);
     const doc = structuredClone(file.doc) as { palettes: Record<string, unknown>[] };
     edit(doc.palettes);
     file.doc = doc;
-    palette!.fake.deliver('window-focus', { focused: true });
+    return [file, palette!];
+  }
+
+  it.each<[string, (palettes: Record<string, unknown>[]) => void, string[]]>([
+    ['a palette renamed', (list) => void (list[1]!.name = 'Heaven'), ['Skin', 'Heaven']],
+    ['a palette added without an id', (list) => void list.push({ name: 'Garden', colors: ['#BFDBFE'] }), ['Skin', 'Sky', 'Garden']],
+    ['a palette copied with its id', (list) => void list.push({ ...list[1]!, name: 'Sky copy' }), ['Skin', 'Sky', 'Sky copy']],
+  ])('%s is shown as the window comes to the front, and kept by the next change', async (_name, edit, want) => {
+    const [file, palette] = await editedWhileOpen(edit);
+    palette.fake.deliver('window-focus', { focused: true });
     await settle();
-    while (palette!.page.deliver()) await settle();
-    expect(tabs(palette!).slice(0, want.length)).toEqual(want);
-    await removeFirst(file, palette!);
+    while (palette.page.deliver()) await settle();
+    expect(tabs(palette).slice(0, want.length)).toEqual(want);
+    await removeFirst(file, palette);
     expect(names(file)).toEqual(want);
     expect((file.doc as typeof FILE).palettes[0]!.colors).toEqual([B, C, D]);
     expect(new Set((file.doc as typeof FILE).palettes.map((p) => p.id)).size).toBe(want.length);
@@ -275,12 +280,8 @@ describe('a palettes file edited by hand while the palette is open', () => {
     ['a palette added without an id', (list) => void list.unshift({ name: 'Garden', colors: ['#BFDBFE'] }), ['Garden', 'Skin', 'Sky']],
     ['a palette copied with its id', (list) => void list.push({ ...list[0]!, name: 'Skin copy' }), ['Skin', 'Sky', 'Skin copy']],
   ])('%s while the window is in front is kept by the next change', async (_name, edit, want) => {
-    const file = paletteFile();
-    const [palette] = await loaded([await windowOn(file, 'main')]);
-    const doc = structuredClone(file.doc) as { palettes: Record<string, unknown>[] };
-    edit(doc.palettes);
-    file.doc = doc;
-    await removeFirst(file, palette!);
+    const [file, palette] = await editedWhileOpen(edit);
+    await removeFirst(file, palette);
     expect(names(file)).toEqual(want);
   });
 });
