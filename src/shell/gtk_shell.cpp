@@ -231,6 +231,7 @@ Result<WebWindow*> GtkShell::create_window(const manifest::WindowRecord& rec, We
   restrict_wm_functions(w->window, rec);
   if (rec.visible && !gtk_widget_get_visible(GTK_WIDGET(w->window)))
     gtk_widget_show(GTK_WIDGET(w->window));
+  w->shown_before = gtk_widget_get_visible(GTK_WIDGET(w->window));
   attach_window_signals(w);
   if (gtk_widget_get_mapped(GTK_WIDGET(w->window))) {
     // Its map went by before the shell was there to see it.
