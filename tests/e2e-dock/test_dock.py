@@ -13,8 +13,8 @@ import time
 import unittest
 
 from mirvane_e2e import (
-    ProgramTestCase, active_window, click_at, data_folder, drag_range, move_pointer, open_dock_menu, overlap,
-    pick_menu_item, poll, popup_windows, press_at, process_tree, real_click, release_button, screen_point,
+    ProgramTestCase, active_window, click_at, clipboard_offer, data_folder, drag_range, move_pointer, open_dock_menu,
+    overlap, pick_menu_item, poll, popup_windows, press_at, process_tree, real_click, release_button, screen_point,
     window_id, window_rect, xdotool, xwininfo,
 )
 
@@ -38,7 +38,8 @@ BUTTONS = [
 SETTINGS = {"version": 1, "theme": "dark", "language": "en", "isFirstRun": False,
             "configured": True, "buttons": BUTTONS, "opacity": 0.85, "size": 1,
             "showNames": True, "textSize": "medium", "orderMode": "ctrlDrag",
-            "checkUpdates": False, "position": {"x": 300, "y": 200}}
+            "checkUpdates": False, "position": {"x": 300, "y": 200},
+            "shortcutFolders": [{"id": "f1", "name": "Refs", "color": ""}], "cajonLastFolder": "f1"}
 
 
 class DockSession(ProgramTestCase):
@@ -193,13 +194,26 @@ class Dock(DockSession):
         poll(lambda: not self.app.run("main", "return !!document.querySelector('.positioning-fix-btn')"),
              what="positioning mode over")
 
-    def test_f_notes_palette_and_drawer_buttons_open_and_close_their_windows(self):
+    def test_f_notes_palette_and_drawer_buttons_open_their_windows_with_the_keyboard_and_close_them(self):
+        files = [os.path.join(self.app.home, name) for name in ("pose.png", "brief.md")]
+        for path in files:
+            with open(path, "w") as f:
+                f.write("x")
         for action, label in (("notepad", "notepad"), ("palette", "palette"), ("cajon", "cajon")):
             with self.subTest(label=label):
                 index = [b["action"] for b in self.config()["buttons"]].index(action)
                 selector = f".tools-row > div:nth-child({index + 1}) .dock-btn"
                 self.click(selector)
-                poll(lambda: label in self.app.labels(), what=f"{label} opened")
+                window = self.app.x_window(label)
+                poll(lambda: active_window() == window, what=f"{label} with the keyboard focus")
+                if label == "cajon":
+                    # What the user copied in a file manager, pasted at once: no click into the
+                    # drawer first.
+                    with clipboard_offer("text/uri-list", "".join(f"file://{p}\r\n" for p in files)):
+                        xdotool("key", "ctrl+v")
+                        poll(lambda: self.app.run_in_page("cajon", "return [...document.querySelectorAll('.entry .name')]"
+                                                                   ".map((e) => e.textContent)") == ["pose.png", "brief.md"],
+                             what="the pasted entries")
                 self.click(selector)
                 poll(lambda: label not in self.app.labels(), what=f"{label} closed")
         self.assertFalse(self.config()["notepadVisible"])

@@ -772,9 +772,9 @@ def clipboard_offer(target, data):
 
 
 def dialog_of(parent, timeout=DEFAULT_TIMEOUT):
-    """The X id of a managed dialog of the program whose window `parent` is, once it is on screen.
-    The shell makes each dialog a transient of the program's whole window group (above all its
-    windows), so the dialog names no window of its own: it is the program's dialog-typed window."""
+    """The X id of a managed dialog of the program whose window `parent` is, once it is on screen:
+    the program's dialog-typed window. (A box the shell asks before a save replaces a file belongs
+    to the chooser, not to the chooser's window, so it is not told by its owner.)"""
     parent = window_id(parent)
     pid = xprop(parent, "_NET_WM_PID")
     return poll(lambda: next((w for w in stacking() if w != parent and xprop(w, "_NET_WM_PID") == pid
