@@ -14,9 +14,9 @@ import time
 import unittest
 
 from mirvane_e2e import (
-    ProgramTestCase, active_window, data_folder, dialog_of, move_pointer, open_dock_menu, overlap, pick_menu_item, poll,
-    press_at, read_settings, real_click, release_button, stacking, window_id, window_rect, window_with_role,
-    write_settings, xdotool, xwininfo,
+    ObserverInFront, ProgramTestCase, active_window, data_folder, dialog_of, move_pointer, open_dock_menu, overlap,
+    pick_menu_item, poll, press_at, read_settings, real_click, release_button, stacking, window_id, window_rect,
+    window_with_role, write_settings, xdotool, xwininfo,
 )
 from remote_standin import RemoteStandIn, host_path
 from window_records import record
@@ -400,21 +400,12 @@ class WhileAChooserIsUp(ProgramTestCase):
         resources = os.path.join(os.path.dirname(cls.app.binary), "resources", "companion")
         cls.character = os.path.join(cls.app.home, "Hopper.webm")
         shutil.copy(os.path.join(resources, "action_hop.webm"), cls.character)
-        cls.keys_path = os.path.join(cls.app.home, "observer.txt")
-        cls.observer = subprocess.Popen([os.environ["MIRVANE_OBSERVER"], "--focus", "--out", cls.keys_path],
-                                        stdin=subprocess.PIPE)
-        poll(lambda: any(l.startswith("ready") for l in cls.observed()), what="the observer in front")
+        cls.observer = ObserverInFront(os.path.join(cls.app.home, "observer.txt"))
 
     @classmethod
     def tearDownClass(cls):
-        cls.observer.stdin.close()
-        cls.observer.wait(10)
+        cls.observer.stop()
         super().tearDownClass()
-
-    @classmethod
-    def observed(cls):
-        with open(cls.keys_path) as f:
-            return f.read().splitlines()
 
     def close_configurator(self):
         self.app.invoke("main", "plugin:window|close", {"label": "configurator"})
@@ -435,7 +426,7 @@ class WhileAChooserIsUp(ProgramTestCase):
                 poll(lambda: not shown(box), what="the box answered by the Return")
                 self.close_configurator()
         self.assertTrue(os.path.exists(path))
-        self.assertEqual([l for l in self.observed() if l.startswith("key press")], [],
+        self.assertEqual([l for l in self.observer.lines() if l.startswith("key press")], [],
                          "a key meant for a box reached the application in front")
 
     def test_b_windows_opened_from_the_dock_while_the_export_chooser_is_up_come_up_above_it(self):

@@ -13,9 +13,9 @@ import time
 import unittest
 
 from mirvane_e2e import (
-    ProgramTestCase, active_window, click_at, clipboard_offer, data_folder, drag_range, move_pointer, open_dock_menu,
-    overlap, pick_menu_item, poll, popup_windows, press_at, process_tree, real_click, release_button, screen_point,
-    window_id, window_rect, xdotool, xwininfo,
+    ObserverInFront, ProgramTestCase, active_window, click_at, clipboard_offer, data_folder, drag_range, move_pointer,
+    open_dock_menu, overlap, pick_menu_item, poll, popup_windows, press_at, process_tree, real_click, release_button,
+    screen_point, window_id, window_rect, xdotool, xwininfo,
 )
 
 
@@ -91,22 +91,17 @@ class Dock(DockSession):
     def setUpClass(cls):
         super().setUpClass()
         # The application in front, started after the dock: the last foreign window in front.
-        cls.keys_path = os.path.join(cls.app.home, "observer.txt")
-        cls.observer = subprocess.Popen([os.environ["MIRVANE_OBSERVER"], "--focus", "--out",
-                                         cls.keys_path], stdin=subprocess.PIPE)
-        cls.observer_id = poll(lambda: next((l.split()[1] for l in cls.keys()
-                                             if l.startswith("ready")), None), what="observer")
+        cls.observer = ObserverInFront(os.path.join(cls.app.home, "observer.txt"))
+        cls.observer_id = cls.observer.window
 
     @classmethod
     def tearDownClass(cls):
-        cls.observer.stdin.close()
-        cls.observer.wait(10)
+        cls.observer.stop()
         super().tearDownClass()
 
     @classmethod
     def keys(cls):
-        with open(cls.keys_path) as f:
-            return f.read().splitlines()
+        return cls.observer.lines()
 
     # ---- the tests -----------------------------------------------------------------------------
     def test_a_key_and_chord_buttons_type_into_the_application_in_front(self):

@@ -26,39 +26,18 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include <charconv>
 #include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "stand_in.h"
+
 namespace {
 
-void line(const std::string& s) {
-  std::fputs(s.c_str(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
-}
+using stand_in::hex;
 
-std::string hex(unsigned long v) {
-  char buf[32];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, 16);
-  return "0x" + std::string(buf, end);
-}
-
-Window active_window(Display* dpy, Atom net_active) {
-  Atom type;
-  int format;
-  unsigned long n, after;
-  unsigned char* data = nullptr;
-  Window w = 0;
-  if (XGetWindowProperty(dpy, DefaultRootWindow(dpy), net_active, 0, 1, False, XA_WINDOW, &type,
-                         &format, &n, &after, &data) == Success && data && n == 1) {
-    w = *reinterpret_cast<unsigned long*>(data);
-  }
-  if (data) XFree(data);
-  return w;
-}
+void line(const std::string& s) { stand_in::line(stdout, s); }
 
 bool is_modifier(KeySym sym) { return IsModifierKey(sym) || sym == XK_ISO_Level3_Shift; }
 
@@ -84,48 +63,18 @@ int main(int argc, char** argv) {
   if (!dpy) { std::fputs("batch reader: cannot open display\n", stderr); return 3; }
   XSetErrorHandler(&ignore_errors);
   const Window root = DefaultRootWindow(dpy);
-  const Atom net_active = XInternAtom(dpy, "_NET_ACTIVE_WINDOW", False);
   const Atom protocols = XInternAtom(dpy, "WM_PROTOCOLS", False);
   const Atom take_focus = XInternAtom(dpy, "WM_TAKE_FOCUS", False);
   const Atom ping = XInternAtom(dpy, "_NET_WM_PING", False);
 
-  const Window win = XCreateSimpleWindow(dpy, root, 240, 240, 400, 300, 0, 0, 0xffffff);
-  XStoreName(dpy, win, title.c_str());
-  const long pid = getpid();
-  XChangeProperty(dpy, win, XInternAtom(dpy, "_NET_WM_PID", False), XA_CARDINAL, 32,
-                  PropModeReplace, reinterpret_cast<const unsigned char*>(&pid), 1);
-  XWMHints hints{};
-  hints.flags = InputHint;
-  hints.input = True;
-  XSetWMHints(dpy, win, &hints);
+  const Window win = stand_in::make_window(dpy, title, 240, 240, 0xffffff);
   Atom supported[] = {XInternAtom(dpy, "WM_DELETE_WINDOW", False), take_focus, ping};
   XSetWMProtocols(dpy, win, supported, answers_pings ? 3 : 2);
   XSelectInput(dpy, win, KeyPressMask | KeyReleaseMask | FocusChangeMask | StructureNotifyMask);
   XSelectInput(dpy, root, PropertyChangeMask);
   XMapWindow(dpy, win);
 
-  bool mapped = false, ready = false, activation_sent = false;
-  auto ask_focus = [&] {
-    XEvent ev{};
-    ev.xclient.type = ClientMessage;
-    ev.xclient.window = win;
-    ev.xclient.message_type = net_active;
-    ev.xclient.format = 32;
-    ev.xclient.data.l[0] = 2;
-    ev.xclient.data.l[1] = CurrentTime;
-    XSendEvent(dpy, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
-    XFlush(dpy);
-    activation_sent = true;
-  };
-  auto check_ready = [&] {
-    if (ready || !mapped) return;
-    if (focus) {
-      if (!activation_sent) ask_focus();
-      if (active_window(dpy, net_active) != win) return;
-    }
-    ready = true;
-    line("ready " + hex(win));
-  };
+  stand_in::Readiness readiness(dpy, win, focus);
 
   std::set<KeySym> held;
   const int xfd = ConnectionNumber(dpy);
@@ -142,11 +91,10 @@ int main(int argc, char** argv) {
     for (XEvent& ev : batch) {
       switch (ev.type) {
         case MapNotify:
-          mapped = true;
-          check_ready();
+          if (readiness.mapped()) line("ready " + hex(win));
           break;
         case PropertyNotify:
-          if (ev.xproperty.atom == net_active) check_ready();
+          if (readiness.root_changed(ev.xproperty.atom)) line("ready " + hex(win));
           break;
         case ClientMessage:
           if (ev.xclient.message_type != protocols) break;
@@ -197,8 +145,7 @@ int main(int argc, char** argv) {
     XFlush(dpy);
 
     pollfd fds[2] = {{xfd, POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
-    const int n = poll(fds, 2, focus && !ready ? 200 : -1);
-    if (n == 0 && focus && !ready && mapped) ask_focus();
+    if (poll(fds, 2, readiness.wait_ms()) == 0) readiness.ask_again();
     if (fds[1].revents & (POLLIN | POLLHUP)) {
       char buf[64];
       if (read(STDIN_FILENO, buf, sizeof buf) <= 0) break;

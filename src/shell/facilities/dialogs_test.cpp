@@ -509,6 +509,12 @@ TEST_F(Dialogs, TheBoxStaysAboveItsParentAndAWindowOpenedWhileItIsUpComesUpAbove
   ASSERT_TRUE(pump_until([&] { return calls > 0; }));
 }
 
+// A kind of box, shown over the parent with `done` for its answer.
+struct BoxKind {
+  const char* name;
+  std::function<OpenDialog(std::function<void()>)> show;
+};
+
 // A window of another program, in front with the focus, as the drawing program is when a chooser
 // has just closed (the window manager hands the focus back to it).
 class ForeignWindow {
@@ -557,11 +563,7 @@ class ForeignWindow {
 
 TEST_F(Dialogs, EveryBoxTakesTheFocusWhenItComesUpWhereverItWas) {
   ForeignWindow drawing;
-  struct Kind {
-    const char* name;
-    std::function<OpenDialog(std::function<void()>)> show;
-  };
-  const Kind kinds[] = {
+  const BoxKind kinds[] = {
       {"message", [&](auto done) {
          return show_message(parent(), "Mirvane", "Imported.", MessageKind::Info, kLook, done);
        }},
@@ -572,7 +574,7 @@ TEST_F(Dialogs, EveryBoxTakesTheFocusWhenItComesUpWhereverItWas) {
          return show_save_dialog(parent(), DialogOptions{}, kLook, [done](auto) { done(); });
        }},
   };
-  for (const Kind& k : kinds) {
+  for (const BoxKind& k : kinds) {
     SCOPED_TRACE(k.name);
     ASSERT_TRUE(drawing.take_focus());
     int calls = 0;
@@ -609,11 +611,7 @@ TEST_F(Dialogs, BoxesAndChoosersComeUpClearOfTheDock) {
   keep_boxes_off(GTK_WINDOW(other_));
   GdkRectangle screen{};
   gdk_monitor_get_workarea(gdk_display_get_primary_monitor(gdk_display_get_default()), &screen);
-  struct Kind {
-    const char* name;
-    std::function<OpenDialog(std::function<void()>)> show;
-  };
-  const Kind kinds[] = {
+  const BoxKind kinds[] = {
       {"message", [&](auto done) {
          return show_message(parent(), "Mirvane", "Exported.", MessageKind::Info, kLook, done);
        }},
@@ -622,7 +620,7 @@ TEST_F(Dialogs, BoxesAndChoosersComeUpClearOfTheDock) {
                                  [done](auto) { done(); });
        }},
   };
-  for (const Kind& k : kinds) {
+  for (const BoxKind& k : kinds) {
     SCOPED_TRACE(k.name);
     int calls = 0;
     k.show([&] { ++calls; });
