@@ -156,6 +156,14 @@ gboolean activate_once_mapped(GtkWidget* dialog, GdkEvent*, gpointer) {
   return FALSE;
 }
 
+// The modality to its parent is GTK's grab (group_with_parent). A window manager told that the
+// box is modal hands it the focus its parent is given (openbox): the user could no longer reach
+// the parent itself, to close it with Alt+F4 or raise it with a click.
+void not_modal_to_the_window_manager(GtkWindow* dialog) {
+  GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(dialog));
+  if (gw) gdk_window_set_modal_hint(gw, FALSE);
+}
+
 // The box's own title bar, drawn by GTK in the program's theme, with its title and a close
 // button alone: a box is moved, answered or closed (a chooser also resized), never maximised or
 // minimised. The window manager's title bar would keep its own colours under the dark theme,
@@ -201,6 +209,7 @@ OpenDialog run_async(GtkWidget* dialog, GtkWindow* parent,
   g_signal_connect_data(dialog, "destroy", G_CALLBACK(on_destroy), p, free_pending,
                         GConnectFlags(0));
   gtk_widget_realize(dialog);
+  not_modal_to_the_window_manager(window);
   only_move_and_close(window);
   place_clear_of_the_dock(window);
   g_signal_connect(dialog, "map-event", G_CALLBACK(activate_once_mapped), nullptr);

@@ -191,7 +191,8 @@ class Dialogs : public ::testing::Test {
 
   // Modal to the parent and to no other window of the program (GTK's grab holds in their window
   // group only), and for the window manager a transient of the parent alone (one of the whole
-  // window group would be kept above every window of the program), on top as they are.
+  // window group would be kept above every window of the program), on top as they are, and not
+  // a modal one (the window manager's modality would keep the user from the parent itself).
   void expect_modal_to_parent_alone(GtkWidget* dialog) {
     EXPECT_TRUE(gtk_window_get_modal(GTK_WINDOW(dialog)));
     EXPECT_EQ(gtk_window_group_get_current_grab(gtk_window_get_group(parent())), dialog);
@@ -200,6 +201,8 @@ class Dialogs : public ::testing::Test {
     EXPECT_EQ(transient_for_xid(dialog), xid(parent_));
     EXPECT_TRUE(pump_until([&] { return net_wm_state(dialog).count("_NET_WM_STATE_ABOVE") > 0; }))
         << "the window manager was not asked to keep the dialog above";
+    EXPECT_EQ(net_wm_state(dialog).count("_NET_WM_STATE_MODAL"), 0u)
+        << "the window manager would hand the dialog its parent's focus";
   }
 
   GtkWidget* parent_ = nullptr;
