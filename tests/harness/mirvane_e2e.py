@@ -871,6 +871,104 @@ def window_rect(window):
                                         "Width", "Height"))
 
 
+# ---- the screen's pixels -------------------------------------------------------------------------
+
+class _XImage(ctypes.Structure):
+    # The leading fields of Xlib's XImage, up to its functions; only read here.
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.POINTER(ctypes.c_ubyte)),
+                ("byte_order", ctypes.c_int), ("bitmap_unit", ctypes.c_int),
+                ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int), ("depth", ctypes.c_int),
+                ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int),
+                ("red_mask", ctypes.c_ulong), ("green_mask", ctypes.c_ulong), ("blue_mask", ctypes.c_ulong),
+                ("obdata", ctypes.c_void_p), ("create_image", ctypes.c_void_p),
+                ("destroy_image", ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p))]
+
+
+class _Screen:
+    """The root window's pixels read straight from the X server, a rectangle in some
+    milliseconds: a capture program (ImageMagick's import) took up to a second on a loaded
+    machine, longer than a running timer shows one value."""
+    ZPixmap, AllPlanes = 2, ctypes.c_ulong(-1).value
+    x11 = None
+
+    @classmethod
+    def grab(cls, x, y, w, h):
+        if cls.x11 is None:
+            x11 = ctypes.CDLL("libX11.so.6")
+            x11.XOpenDisplay.restype = ctypes.c_void_p
+            x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+            x11.XDefaultRootWindow.restype = ctypes.c_ulong
+            x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+            x11.XGetImage.restype = ctypes.POINTER(_XImage)
+            x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                      ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+            # A request the server refuses (a rectangle off the screen) answers no image rather
+            # than ending this process, as Xlib's own handler would.
+            cls.on_error = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(lambda d, e: 0)
+            x11.XSetErrorHandler(cls.on_error)
+            cls.display = x11.XOpenDisplay(None)
+            if not cls.display:
+                raise AssertionError("cannot open the display to read its pixels")
+            cls.root = x11.XDefaultRootWindow(cls.display)
+            cls.x11 = x11
+        image = cls.x11.XGetImage(cls.display, cls.root, x, y, w, h, cls.AllPlanes, cls.ZPixmap)
+        if not image:
+            raise AssertionError(f"no pixels read at {(x, y, w, h)}")
+        try:
+            im = image.contents
+            if im.bits_per_pixel != 32 or (im.red_mask, im.green_mask, im.blue_mask) != (0xFF0000, 0xFF00, 0xFF):
+                raise AssertionError(f"pixels of {im.bits_per_pixel} bits, masks {im.red_mask:x} "
+                                     f"{im.green_mask:x} {im.blue_mask:x}: not the 24-bit screen this reads")
+            raw = ctypes.string_at(im.data, im.bytes_per_line * h)
+            stride, msb_first = im.bytes_per_line, im.byte_order == 1
+        finally:
+            image.contents.destroy_image(image)
+        # Each pixel a 32-bit word with red in bits 16-23, its bytes in the image's byte order.
+        r, g, b = (1, 2, 3) if msb_first else (2, 1, 0)
+        rgb = bytearray(w * h * 3)
+        for row in range(h):
+            line = raw[row * stride:row * stride + w * 4]
+            out = memoryview(rgb)[row * w * 3:(row + 1) * w * 3]
+            out[0::3], out[1::3], out[2::3] = line[r::4], line[g::4], line[b::4]
+        return bytes(rgb)
+
+
+class Picture:
+    """Screen pixels of one rectangle (x, y, width, height), RGB."""
+
+    def __init__(self, rect):
+        self.rect = rect
+        self.data = _Screen.grab(*rect)
+
+    def save(self, path):
+        """As a PPM file, to look at when a comparison fails."""
+        with open(path, "wb") as f:
+            f.write(b"P6 %d %d 255\n" % (self.rect[2], self.rect[3]) + self.data)
+        return path
+
+    def pixel(self, x, y):
+        """At screen coordinates."""
+        i = ((y - self.rect[1]) * self.rect[2] + (x - self.rect[0])) * 3
+        return tuple(self.data[i:i + 3])
+
+    def differences(self, other, masks=(), tolerance=2):
+        """(count, largest) of pixels that differ by more than `tolerance` in a channel,
+        outside the screen rectangles in `masks`."""
+        x0, y0, w, h = self.rect
+        count, largest = 0, 0
+        for y in range(y0, y0 + h):
+            for x in range(x0, x0 + w):
+                if any(mx <= x < mx + mw and my <= y < my + mh for mx, my, mw, mh in masks):
+                    continue
+                a, b = self.pixel(x, y), other.pixel(x, y)
+                d = max(abs(p - q) for p, q in zip(a, b))
+                if d > tolerance:
+                    count += 1
+                largest = max(largest, d)
+        return count, largest
+
+
 # ---- real input -----------------------------------------------------------------------------------
 #
 # Every press of a pointer button goes one way (`Pointer`, this process's own XTest connection),
