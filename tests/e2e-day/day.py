@@ -47,7 +47,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "harness"))
 
 from mirvane_e2e import (  # noqa: E402
-    SoundServer, active_window, click_at, client_list, move_pointer, poll, press_at, process_running,
+    Picture, SoundServer, active_window, click_at, client_list, move_pointer, poll, press_at, process_running,
     process_tree, release_button, stacking, web_processes, window_rect, window_with_role,
     write_png, xdotool, xprop,
 )
@@ -105,6 +105,8 @@ SETTINGS = {"Media": (76, 74), "Keyboard": (76, 111), "Utilities": (76, 148), "C
             "Show the companion": (193, 154)}
 NOTES = {"New": (375, 23), "Back": (30, 23), "Pin": (356, 23), "Delete": (394, 23)}
 PINNED_TEXT = (150, 200)  # inside a pinned note's text, below its strip
+PINNED_STRIP = (5, 16)  # in the strip, left of its title: the note's own colour
+PINNED_LINE = (6, 36, 40, 28)  # the text's first line, where the caret comes: (x, y, width, height)
 PALETTE = {"Pick colours": (67, 96)}
 
 # How long a user reads a box before answering it, and the pause before a note is thrown away,
@@ -335,14 +337,24 @@ class Day:
     def gone(self, label, timeout=20):
         self.poll(lambda: window_with_role(label) is None, timeout, what=f"the window {label!r} gone")
 
-    def settled_rect(self, window, what):
+    def settled(self, read, what):
+        """What `read` answers once two reads 0.3 s apart agree."""
         last = [None]
 
-        def settled():
-            now = window_rect(window)
+        def check():
+            now = read()
             before, last[0] = last[0], now
             return now if now == before else None
-        return self.poll(settled, interval=0.3, what=f"{what} settled")
+        return self.poll(check, interval=0.3, what=f"{what} settled")
+
+    def settled_rect(self, window, what):
+        return self.settled(lambda: window_rect(window), what)
+
+    def shows(self, point, colour, what):
+        """Waits until the screen shows `colour` ("#rrggbb") at `point`, within a few levels."""
+        want = tuple(int(colour[i:i + 2], 16) for i in (1, 3, 5))
+        self.poll(lambda: max(abs(a - b) for a, b in zip(Picture((*point, 1, 1)).pixel(*point), want)) <= 4,
+                  what=what)
 
     def dialogs(self):
         """The program's dialogs on screen (boxes and file choosers), bottom to top."""
@@ -597,15 +609,23 @@ class Day:
         self.click("notepad", NOTES["Pin"])
         pinned = self.poll(lambda: next((w for w in set(client_list()) - known if '"stikka-' in xprop(w, "WM_WINDOW_ROLE")), None),
                            what="the pinned note on screen")
-        click_at(*at(self.settled_rect(pinned, "the pinned note"), PINNED_TEXT), env=self.program.env)
+        rect = self.settled_rect(pinned, "the pinned note")
+        # As a user does: the click once the note is drawn (its window is on screen, at its
+        # size, well before its page is there to take a click), the keys once the caret shows
+        # (the engine hands the page a click later than keys typed right after it).
+        colour = next(n.get("color") for n in self.read("notes.json")["notes"] if n.get("title") == words)
+        self.shows(at(rect, PINNED_STRIP), colour, "the pinned note drawn in its colour")
+        line = (*at(rect, PINNED_LINE[:2]), *PINNED_LINE[2:])
+        before = self.settled(lambda: Picture(line).data, "the pinned note's first line")
+        click_at(*at(rect, PINNED_TEXT), env=self.program.env)
         self.poll(lambda: active_window() == pinned, what="the pinned note with the keyboard focus")
-        xdotool("type", "--delay", 30, "milk and eggs")
+        self.poll(lambda: Picture(line).data != before, what="the caret in the pinned note's text")
+        typed = "milk and eggs"
+        xdotool("type", "--delay", 30, typed)
 
-        # Its first keys may reach the page before the click that puts the caret in the text
-        # (the day cannot ask the page where the caret is): the end of them counts.
         def body():
             return next((n.get("body") for n in self.read("notes.json")["notes"] if n.get("title") == words), None) or ""
-        self.poll(lambda: body().endswith("and eggs"), what="the pinned note's typing saved")
+        self.poll(lambda: body() == typed, what="the pinned note's typing saved")
         known = set(self.dialogs())
         self.click("notepad", NOTES["Delete"])
         self.answer(self.dialog(known=known), "alt+o")
