@@ -48,7 +48,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "harness"))
 
 from mirvane_e2e import (  # noqa: E402
     Picture, SoundServer, active_window, click_at, client_list, move_pointer, poll, press_at, process_running,
-    process_tree, release_button, stacking, web_processes, window_rect, window_with_role,
+    process_tree, release_button, stacking, started_at, web_processes, window_rect, window_with_role,
     write_png, xdotool, xprop,
 )
 
@@ -144,7 +144,9 @@ class Program:
             os.makedirs(self.env[var], exist_ok=True)
         self.log_path = log_path
         self.proc = None
-        self.seen = set()  # every process of the program's tree seen, to end what it left
+        # Every process of the program's tree seen, by pid with its start, to end what it left:
+        # a pid alone may name another's process by then.
+        self.seen = {}
 
     def start(self):
         self.log = open(self.log_path, "ab")
@@ -153,7 +155,9 @@ class Program:
                                      cwd=self.home)
 
     def running(self):
-        self.seen.update(process_tree(self.proc.pid))
+        for pid in process_tree(self.proc.pid):
+            with contextlib.suppress(OSError):  # gone since
+                self.seen[pid] = started_at(pid)
         return self.proc.poll() is None
 
     def ended(self):
@@ -176,9 +180,11 @@ class Program:
             if self.wait(20) is None:
                 self.proc.kill()
                 self.proc.wait()
-        for pid in sorted(self.seen - {self.proc.pid if self.proc else -1}):
-            with contextlib.suppress(ProcessLookupError, PermissionError):
-                if process_running(pid):
+        for pid, started in sorted(self.seen.items()):
+            if self.proc and pid == self.proc.pid:
+                continue
+            with contextlib.suppress(OSError):  # gone, or no longer ours to end
+                if started_at(pid) == started and process_running(pid):
                     os.kill(pid, signal.SIGKILL)
         self.seen.clear()
         if self.proc:

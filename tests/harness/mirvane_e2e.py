@@ -547,10 +547,18 @@ def web_processes_up(pid, seen):
     return out
 
 
+def started_at(pid):
+    """When the process started, in clock ticks since the boot; raises OSError once it is gone.
+    With its pid it names one process: a pid goes to a new process once its own has gone, on a
+    busy machine within a couple of minutes (32768 pids here, some 200 new processes a second
+    while days run side by side)."""
+    with open(f"/proc/{pid}/stat") as f:
+        return int(f.read().rsplit(")", 1)[1].split()[19])
+
+
 def age(pid):
     """Seconds since the process started."""
-    with open(f"/proc/{pid}/stat") as f:
-        started = int(f.read().rsplit(")", 1)[1].split()[19])
+    started = started_at(pid)
     with open("/proc/uptime") as f:
         return float(f.read().split()[0]) - started / os.sysconf("SC_CLK_TCK")
 
