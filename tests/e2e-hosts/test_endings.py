@@ -3,7 +3,7 @@ what was typed. A session's end signals the program, its bus and every process o
 once and kills them all a second later; a terminal that started it closes; a quit comes while a
 box, a file chooser or a <select>'s list holds a window; the window manager closes the dock while
 the dock's own box is up, or a side window while its own box is up; the X server goes a moment after
-a click."""
+a click; a name typed in the dock's menu, not yet confirmed, meets any of these."""
 
 import os
 import shutil
@@ -303,6 +303,15 @@ class DisplayLostOrMenuUp(unittest.TestCase):
 
     def test_the_display_lost_right_after_the_notes_button(self):
         self.rounds("notes-button", "x", 2)
+
+    def test_a_name_typed_in_the_menu_is_kept_at_a_sessions_end(self):
+        self.rounds("rename", "term")
+
+    def test_a_name_typed_in_the_menu_is_kept_when_the_terminal_closes(self):
+        self.rounds("rename", "hup")
+
+    def test_a_name_typed_in_the_menu_is_kept_when_the_display_is_lost(self):
+        self.rounds("rename", "x")
 
 
 # ---- a terminal closed --------------------------------------------------------------------------
