@@ -381,6 +381,32 @@ class Mirvane:
                     what=f"X window of {label!r}")
 
 
+class ObserverInFront:
+    """The drawing application in front: the harness's observer (tests/harness/observer.cpp,
+    MIRVANE_OBSERVER), started with the focus and writing what reaches it into the file `path`.
+    Answers once the window manager made it active; `window` is its X id, `lines()` its report so
+    far, `stop()` ends it."""
+
+    def __init__(self, path, *args):
+        self.path = path
+        self.proc = subprocess.Popen([os.environ["MIRVANE_OBSERVER"], "--focus", "--out", path, *args],
+                                     stdin=subprocess.PIPE)
+        self.window = window_id(poll(lambda: next((l.split()[1] for l in self.lines() if l.startswith("ready")), None),
+                                     what="the observer in front"))
+
+    def lines(self):
+        try:
+            with open(self.path) as f:
+                return f.read().splitlines()
+        except FileNotFoundError:
+            return []
+
+    def stop(self):
+        """Ends it the way it ends itself: its standard input closes."""
+        self.proc.stdin.close()
+        self.proc.wait(10)
+
+
 def end_process(proc, timeout=10):
     """Ends a process this test started: asked to stop, then killed after `timeout` seconds."""
     proc.terminate()
@@ -627,7 +653,10 @@ class RefusingFolder:
 
     def close(self):
         if self.mounted:
-            subprocess.run(["umount", self.folder], timeout=20)
+            # The program holds its claim in the data folder for as long as it runs, and a test's
+            # cleanups may come before its end: the tmpfs then goes once the program is gone.
+            if subprocess.run(["umount", self.folder], capture_output=True, timeout=20).returncode:
+                subprocess.run(["umount", "--lazy", self.folder], timeout=20)
             self.mounted = False
         elif os.path.isdir(self.folder):
             os.chmod(self.folder, 0o755)
@@ -637,15 +666,13 @@ MODULE = "libmirvane-app.so"  # the program's module, which it loads from beside
 WEB_PROCESS = os.path.join("web-process", "libmirvane-web-process.so")  # its web processes' piece
 
 
-def probe_install(pages, binary=None):
-    """A folder beside the program holding the program, its module and its web processes' piece
-    (linked, or copied across file systems), whose resources/ hold other pages in place of the
-    installed ones: `pages` maps a page's folder name (e.g. "cajon") to a folder to copy there, or
-    to a file that becomes its index.html. The program looks for its pages beside itself, so the
-    copy shows these. Answers (folder, program path); the caller removes the folder."""
+def program_copy(folder, binary=None, resources=True):
+    """The program, its module and its web processes' piece in `folder` (linked, or copied across
+    file systems), with its resources/ too unless told not: the program looks for all of them
+    beside itself, so the copy runs as the build's program does, wherever `folder` is (where
+    another user can reach it, say). Answers the copy's program path."""
     binary = os.path.abspath(binary or default_binary())
-    folder = tempfile.mkdtemp(prefix="probe-install-", dir=os.path.dirname(binary))
-    os.makedirs(os.path.join(folder, os.path.dirname(WEB_PROCESS)))
+    os.makedirs(os.path.join(folder, os.path.dirname(WEB_PROCESS)), exist_ok=True)
     for name in (os.path.basename(binary), MODULE, WEB_PROCESS):
         source = os.path.join(os.path.dirname(binary), name)
         target = os.path.join(folder, name)
@@ -653,6 +680,20 @@ def probe_install(pages, binary=None):
             os.link(source, target)
         except OSError:
             shutil.copy2(source, target)
+    if resources:
+        shutil.copytree(os.path.join(os.path.dirname(binary), "resources"), os.path.join(folder, "resources"))
+    return os.path.join(folder, os.path.basename(binary))
+
+
+def probe_install(pages, binary=None):
+    """A folder beside the program holding the program, its module and its web processes' piece
+    (program_copy), whose resources/ hold other pages in place of the installed ones: `pages`
+    maps a page's folder name (e.g. "cajon") to a folder to copy there, or to a file that becomes
+    its index.html. The program looks for its pages beside itself, so the copy shows these.
+    Answers (folder, program path); the caller removes the folder."""
+    binary = os.path.abspath(binary or default_binary())
+    folder = tempfile.mkdtemp(prefix="probe-install-", dir=os.path.dirname(binary))
+    program = program_copy(folder, binary, resources=False)
     for page, source in pages.items():
         target = os.path.join(folder, "resources", page)
         if os.path.isdir(source):
@@ -660,7 +701,7 @@ def probe_install(pages, binary=None):
         else:
             os.makedirs(target)
             shutil.copy(source, os.path.join(target, "index.html"))
-    return folder, os.path.join(folder, os.path.basename(binary))
+    return folder, program
 
 
 def write_png(path, width, height, rgb):
@@ -772,9 +813,9 @@ def clipboard_offer(target, data):
 
 
 def dialog_of(parent, timeout=DEFAULT_TIMEOUT):
-    """The X id of a managed dialog of the program whose window `parent` is, once it is on screen.
-    The shell makes each dialog a transient of the program's whole window group (above all its
-    windows), so the dialog names no window of its own: it is the program's dialog-typed window."""
+    """The X id of a managed dialog of the program whose window `parent` is, once it is on screen:
+    the program's dialog-typed window. (A box the shell asks before a save replaces a file belongs
+    to the chooser, not to the chooser's window, so it is not told by its owner.)"""
     parent = window_id(parent)
     pid = xprop(parent, "_NET_WM_PID")
     return poll(lambda: next((w for w in stacking() if w != parent and xprop(w, "_NET_WM_PID") == pid
