@@ -61,6 +61,9 @@ T GtkShell::on_main_wait(std::function<T()> fn) {
 
 void GtkShell::window_mapped(WebWindow* w) {
   refresh_snapshot();
+  // A map read just before the X server went: presenting asks the server's time, which never
+  // comes, and a view would be drawn for it.
+  if (display_gone()) return;
   if (std::exchange(w->activate_when_mapped, false))
     gtk_window_present_with_time(w->window, server_time(w->window));
   if (!w->view && w->startup_frame) {
