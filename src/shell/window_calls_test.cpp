@@ -266,6 +266,9 @@ TEST_F(WindowCalls, OnceTheDisplayIsGoneTheFrameIsAnsweredAsLastKnownAndTheScree
   for (const char* key : reads) before[key] = ok(key);
 
   host_.gone = true;
+  // What is answered now is GDK's own record of the place, which follows the server's notice of
+  // the move.
+  EXPECT_TRUE(eventually("plugin:window|outer_position", "{}", before["plugin:window|outer_position"]));
   for (const char* key : reads) EXPECT_EQ(ok(key), before[key]) << key;
   struct Refused {
     const char* key;
