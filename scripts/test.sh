@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: unit tests without a display, then the desktop and
-# end-to-end layers inside a private desktop session (tests/harness/session.sh), then a one-minute
-# soak of the real program (bench/soak/run.sh) in its own session, then the day of a user
+# end-to-end layers in private desktop sessions side by side (tests/harness/sessions.py), then
+# a one-minute soak of the real program (bench/soak/run.sh) in its own session, then the day of a user
 # (tests/e2e-day) on the release build that `make run` starts (scripts/release-build.sh, built
 # here too), then the front end's tests (against the contract the build wrote), then a short
 # bounded fuzz run. Exits non-zero on the first failing layer.
 #   MIRVANE_TEST_LAYERS="unit desktop e2e soak release ui fuzz" selects layers (default: all);
+#   MIRVANE_TEST_SESSIONS how many private sessions run the desktop and end-to-end tests at once;
 #   MIRVANE_SOAK_SECONDS sets the soak's length (default here 60); MIRVANE_RELEASE_DIR the
 #   release build's folder (default build/release).
 set -euo pipefail
@@ -34,9 +35,10 @@ if has desktop || has e2e; then
   has desktop && sel+=(desktop)
   has e2e && sel+=(e2e)
   pattern="^($(IFS='|'; echo "${sel[*]}"))\$"
-  echo "== desktop and end-to-end tests (private X session)"
-  # One at a time: these tests share the keyboard focus, the pointer and the clipboard.
-  tests/harness/session.sh bash -c "cd '$build' && ctest -L '$pattern' -j 1 --output-on-failure --no-tests=ignore"
+  echo "== desktop and end-to-end tests (private X sessions side by side)"
+  # One at a time in each session: a session's tests share its keyboard focus, pointer and
+  # clipboard. MIRVANE_TEST_SESSIONS sets how many sessions (default: by the processors).
+  python3 tests/harness/sessions.py "$build" "$pattern"
 fi
 if has soak; then
   echo "== soak (${MIRVANE_SOAK_SECONDS:-60} s, private X session)"
