@@ -12,10 +12,10 @@ import time
 import unittest
 
 from mirvane_e2e import (
-    ProgramTestCase, click_at, clipboard, clipboard_offer, data_folder, edit_menus_shown, menu_shown,
-    move_pointer, open_dock_menu, pick_menu_item, poll, popup_windows, press_at, read_json, read_settings,
-    real_click, release_button, screen_point, settled_point, stacking, wait_caret, window_rect, write_json,
-    write_settings, xdotool, xprop,
+    ProgramTestCase, active_window, click_at, clipboard, clipboard_offer, data_folder, edit_menus_shown,
+    menu_shown, move_pointer, open_dock_menu, pick_menu_item, poll, popup_windows, press_at, read_json,
+    read_settings, real_click, release_button, screen_point, settled_point, stacking, wait_caret, window_rect,
+    write_json, write_settings, xdotool, xprop,
 )
 from window_records import record
 
@@ -165,6 +165,7 @@ class RightClicks(ProgramTestCase):
             self.set_language("ja")
             real_click(app, "stikka-shot", ".stik-text", in_page=True)
             wait_caret(app, "stikka-shot", ".stik-text", in_page=True)
+            poll(lambda: active_window() == app.x_window("stikka-shot"), what="the pinned note active")
             xdotool("key", "ctrl+a")
             poll(lambda: app.run_in_page("stikka-shot", "const a = document.activeElement; "
                                          "return a.selectionStart === 0 && a.selectionEnd === a.value.length"),
