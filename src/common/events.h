@@ -5,7 +5,7 @@
 // front end's tests instead of in a view that stops hearing it.
 //
 // The payloads are the senders' own: records::reply_lupa_*_payload for the magnifier, the saved
-// document for "palettes-updated", {file, path} for "document-set-aside" and {file, path, cause}
+// document for "palettes-updated" and "notes-updated", {file, path} for "document-set-aside" and {file, path, cause}
 // for "document-not-saved" and "document-not-read" (commands/storage), the shell's notices as shell.h describes them.
 // Pure data; any thread.
 #pragma once
@@ -24,6 +24,7 @@ struct EventRow {
 };
 
 inline constexpr std::string_view kPalettesUpdated = "palettes-updated";
+inline constexpr std::string_view kNotesUpdated = "notes-updated";
 inline constexpr std::string_view kDocumentSetAside = "document-set-aside";
 inline constexpr std::string_view kDocumentNotSaved = "document-not-saved";
 inline constexpr std::string_view kDocumentNotRead = "document-not-read";
@@ -41,6 +42,8 @@ inline constexpr std::string_view kWindowCloseUnanswered = "window-close-unanswe
 inline constexpr EventRow kEventTable[] = {
     // After save_palettes wrote the file.
     {kPalettesUpdated, Sender::back_end, Audience::every_window},
+    // After save_notes wrote the file: every notes window makes its changes on what it holds.
+    {kNotesUpdated, Sender::back_end, Audience::every_window},
     // A damaged config.json, palettes.json or notes.json was set aside: {file, path} (the dock
     // tells the user).
     {kDocumentSetAside, Sender::back_end, Audience::every_window},

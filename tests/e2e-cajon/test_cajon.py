@@ -500,6 +500,25 @@ class RealPages(_DrawerPage, _Program):
     def disk_entry_by_id(self, sid):
         return next(s for s in read_settings(self.app)["shortcuts"] if s["id"] == sid)
 
+    def test_i_a_hand_edit_of_the_drawer_is_kept_by_its_next_change(self):
+        self.ensure_open()
+        app = self.app
+        # By hand in an editor while the drawer is open: an entry renamed, one added.
+        config = read_settings(app)
+        config["shortcuts"] = [dict(s, name="References") if s["id"] == "s1" else s for s in config["shortcuts"]]
+        config["shortcuts"].append({"id": "s9", "folderId": "f1", "targetPath": "https://hand.test/board", "name": "by hand",
+                                    "kind": "link", "subLabel": "Link web", "promoted": False})
+        write_settings(app, config)
+        # The link entry deleted with real clicks, from its menu.
+        real_click(app, "cajon", ".entry", "example.com", button=3, in_page=True)
+        poll(lambda: self.page("return !!document.querySelector('.menu')"), what="the entry's menu")
+        real_click(app, "cajon", ".menu-item", "🗑️", in_page=True)
+        poll(lambda: self.disk_entry("example.com") is None, what="the entry deleted from config.json")
+        self.assertEqual(self.disk_entry_by_id("s1")["name"], "References")
+        self.assertEqual(self.disk_entry_by_id("s9")["name"], "by hand")
+        poll(lambda: {"References", "by hand"} <= set(self.names()) and "example.com" not in self.names(),
+             what="the drawer showing the hand edit and the deletion")
+
     def test_g_the_teaser_shows_its_text_opens_support_and_closes(self):
         app = self.app
         open_drawer(app, "apagado")

@@ -12,7 +12,8 @@ own (the session's is left as the suites after it expect it).
   each round     a start over the day's settings (written before the first), the settings
                  window's tabs, an export through the real file chooser, its box read for 15 s
                  while the dock's menu is used, the companion shown and playing, a note typed and
-                 pinned, notes thrown away after a pause in front of their box, the drawer making
+                 pinned, a note typed in its pinned note and then thrown away in the notes window,
+                 notes thrown away after a pause in front of their box, the drawer making
                  previews of large pictures, the picker taking a colour off the drawing
                  application, the studio's settings imported (their box read for 20 s), the
                  volume moved on the slider they bring, the slider taken off again, Exit
@@ -103,6 +104,7 @@ SETTINGS = {"Media": (76, 74), "Keyboard": (76, 111), "Utilities": (76, 148), "C
             "Close": (729, 446), "Export": (291, 193), "Import": (512, 193),
             "Show the companion": (193, 154)}
 NOTES = {"New": (375, 23), "Back": (30, 23), "Pin": (356, 23), "Delete": (394, 23)}
+PINNED_TEXT = (150, 200)  # inside a pinned note's text, below its strip
 PALETTE = {"Pick colours": (67, 96)}
 
 # How long a user reads a box before answering it, and the pause before a note is thrown away,
@@ -245,6 +247,7 @@ class Day:
         ("the companion shown", "show_companion"),
         ("the settings window closed", "close_settings"),
         ("notes typed and pinned", "notes"),
+        ("a note typed in its pinned note, then thrown away", "type_pinned_then_throw"),
         ("a note thrown away after a pause", "throw_note"),
         ("another note thrown away after a pause", "throw_note"),
         ("the notes window closed", "close_notes"),
@@ -584,6 +587,32 @@ class Day:
         self.poll(lambda: any(f'"stikka-' in xprop(w, "WM_WINDOW_ROLE") for w in set(client_list()) - known),
              what="the pinned note on screen")
         self.click("notepad", NOTES["Back"])
+
+    def type_pinned_then_throw(self):
+        """A note pinned, words typed into its pinned note until notes.json holds them, then the
+        note thrown away in the notes window: gone from the file, its pinned note closed, and (as
+        every step checks) never back, at the next start either."""
+        words = self.new_note(f"Errands, day {self.round}")
+        known = set(client_list())
+        self.click("notepad", NOTES["Pin"])
+        pinned = self.poll(lambda: next((w for w in set(client_list()) - known if '"stikka-' in xprop(w, "WM_WINDOW_ROLE")), None),
+                           what="the pinned note on screen")
+        click_at(*at(self.settled_rect(pinned, "the pinned note"), PINNED_TEXT), env=self.program.env)
+        self.poll(lambda: active_window() == pinned, what="the pinned note with the keyboard focus")
+        xdotool("type", "--delay", 30, "milk and eggs")
+
+        # Its first keys may reach the page before the click that puts the caret in the text
+        # (the day cannot ask the page where the caret is): the end of them counts.
+        def body():
+            return next((n.get("body") for n in self.read("notes.json")["notes"] if n.get("title") == words), None) or ""
+        self.poll(lambda: body().endswith("and eggs"), what="the pinned note's typing saved")
+        known = set(self.dialogs())
+        self.click("notepad", NOTES["Delete"])
+        self.answer(self.dialog(known=known), "alt+o")
+        self.thrown.append(words)
+        self.poll(lambda: words not in [x.get("title") for x in self.read("notes.json")["notes"]],
+                  what=f"the note {words!r} thrown away")
+        self.poll(lambda: pinned not in client_list(), what="its pinned note closed")
 
     def throw_note(self):
         """A note written, its bin pressed: the box waits while the user pauses, then opens the

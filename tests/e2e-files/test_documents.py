@@ -3,9 +3,12 @@ refuses writes, in the real program with real clicks and keys: two colours remov
 the palette and in the collector are both gone from palettes.json and from every window, and so
 after a spell of refused writes (read-only, then full) once the folder takes writes again; a
 palette's name typed is in palettes.json after one click into the collector, after Alt+F4 on the
-palette, and after the dock is closed from outside; a hand edit of palettes.json or notes.json is
-kept by the next edit in a window; a folder in place of a document is told with a box and nothing
-is shown as saved that is not; an export onto an earlier one on a full disk leaves it whole.
+palette, and after the dock is closed from outside; a note typed in its pinned note, then deleted
+in the notes window, is gone from notes.json and stays gone after a start again; a hand edit of
+palettes.json or notes.json (a note's text changed, its time left; a note without an id) is shown
+and kept by the next edit in a window; a folder in place of a document is told with a box and
+nothing is shown as saved that is not; an export onto an earlier one on a full disk leaves it
+whole.
 """
 
 import json
@@ -14,8 +17,8 @@ import time
 import unittest
 
 from mirvane_e2e import (
-    Mirvane, RefusingFolder, active_window, click_at, click_to_focus, close_message_box, data_folder, message_box,
-    open_dock_menu, pick_menu_item, poll, process_running, read_json, read_settings, real_click,
+    Mirvane, RefusingFolder, active_window, click_at, click_to_focus, client_list, close_message_box, data_folder,
+    message_box, open_dock_menu, pick_menu_item, poll, process_running, read_json, read_settings, real_click,
     real_double_click, settled_point, wait_caret, write_json, write_settings, xdotool,
 )
 
@@ -36,7 +39,10 @@ PALETTES = {"rev": 1765000000000, "active": "p1", "palettes": [
     {"id": "p1", "name": "Mixed", "colors": COLOURS},
     {"id": "p2", "name": "Sky", "colors": ["#87CEEB", "#1E90FF"]}]}
 NOTES = {"version": 1, "notes": [{"id": "n1", "title": "Shopping", "body": "milk", "color": "#fde68a",
+                                  "created": 1765000000000, "updated": 1765000000000},
+                                 {"id": "n2", "title": "Todo", "body": "call", "color": "#bfdbfe",
                                   "created": 1765000000000, "updated": 1765000000000}]}
+NOTES_WINDOW = {"notepadVisible": True, "notepadPosition": {"x": 800, "y": 200}}
 SHOWN = {"palette": None, "recolector": -18, "orlet": None}  # what each shows of the active palette
 PALETTES_NOT_SAVED = "palettes.json: cannot be saved at "
 
@@ -59,6 +65,31 @@ def colours_shown(app, label):
 def first_palette(app):
     doc = read_json(app, "palettes.json")
     return next((p for p in (doc or {}).get("palettes", []) if p.get("id") == "p1"), None)
+
+
+def notes_in_file(app):
+    """notes.json's notes: id -> (title, body)."""
+    return {n.get("id"): (n.get("title"), n.get("body")) for n in (read_json(app, "notes.json") or {}).get("notes", [])}
+
+
+def notes_listed(app):
+    """The notes window's list: the notes' ids, newest first."""
+    return app.run_in_page("notepad", "return [...document.querySelectorAll('.note')].map((n) => n.dataset.id)")
+
+
+def type_into(app, label, selector, text):
+    """A real click into the field, then `text` typed at its end with real keys."""
+    click_at(*settled_point(app, label, selector, in_page=True), env=app._env)
+    wait_caret(app, label, selector, in_page=True)
+    xdotool("key", "ctrl+End")
+    xdotool("type", "--delay", 20, text, timeout=30)
+
+
+def answer_ok(box):
+    """The shell's question answered with its OK (Alt+O), once it has the focus."""
+    xdotool("windowactivate", "--sync", box)
+    xdotool("key", "--clearmodifiers", "alt+o")
+    poll(lambda: box not in client_list(), what="the box answered")
 
 
 def exported(path):
@@ -187,14 +218,63 @@ class PaletteWindows(unittest.TestCase):
         self.assertEqual(first_palette(app)["name"], "Last tones")
 
 
+class PinnedThenDeleted(unittest.TestCase):
+    """The notes window open on a list of notes: each round a note pinned, typed in its pinned
+    note (the typing reaches notes.json), then deleted in the notes window with the box's OK."""
+
+    ROUNDS = 3
+
+    def setUp(self):
+        self.app = Mirvane()
+        self.addCleanup(self.app.stop)
+        write_settings(self.app, dict(SETTINGS, **NOTES_WINDOW))
+        shopping = [{"id": f"s{r}", "title": f"Shopping {r}", "body": "milk", "color": "#fde68a",
+                     "created": 1765000000000 + r, "updated": 1765000000000 + r} for r in range(self.ROUNDS)]
+        write_json(self.app, "notes.json", {"version": 1, "notes": [NOTES["notes"][1], *shopping]})
+        self.start()
+
+    def start(self):
+        self.app.start()
+        self.app.wait_for_window("main")
+        self.app.wait_for_window("notepad")
+        page_loaded(self.app, "notepad")
+
+    def test_the_note_is_gone_from_the_file_and_after_a_start_again(self):
+        app = self.app
+        for r in range(self.ROUNDS):
+            with self.subTest(round=r):
+                note = f"s{r}"
+                known = set(app.labels())
+                real_click(app, "notepad", f'.note[data-id="{note}"] .icon', "📌", in_page=True)
+                pinned = poll(lambda: next((l for l in app.labels() if l.startswith("stikka") and l not in known), None),
+                              what="the pinned note open")
+                app.wait_for_window(pinned)
+                page_loaded(app, pinned)
+                type_into(app, pinned, ".stik-text", " eggs")
+                poll(lambda: notes_in_file(app).get(note) == (f"Shopping {r}", "milk eggs"), what="the typing in notes.json")
+                real_click(app, "notepad", f'.note[data-id="{note}"] .danger', in_page=True)
+                answer_ok(message_box(app, "notepad"))
+                poll(lambda: note not in notes_in_file(app), what="the note gone from notes.json")
+                poll(lambda: pinned not in app.labels(), what="its pinned note closed")
+                app.forget(pinned)
+                self.assertNotIn(note, notes_listed(app))
+        # Longer than a waiting change is held and tried again: nothing comes back.
+        settled = time.monotonic() + 3.0
+        poll(lambda: time.monotonic() > settled or len(notes_in_file(app)) != 1, what="3 s on")
+        self.assertEqual(list(notes_in_file(app)), ["n2"])
+        app.end()
+        self.start()
+        poll(lambda: notes_listed(app) == ["n2"], what="the notes window listing Todo alone after a start again")
+        self.assertEqual(list(notes_in_file(app)), ["n2"])
+
+
 class HandEdits(unittest.TestCase):
     """palettes.json and notes.json edited by hand while the palette and the notes are open."""
 
     def setUp(self):
         self.app = Mirvane()
         self.addCleanup(self.app.stop)
-        write_settings(self.app, dict(SETTINGS, paletteVisible=True, palettePosition={"x": 40, "y": 200},
-                                      notepadVisible=True, notepadPosition={"x": 800, "y": 200}))
+        write_settings(self.app, dict(SETTINGS, paletteVisible=True, palettePosition={"x": 40, "y": 200}, **NOTES_WINDOW))
         write_json(self.app, "palettes.json", PALETTES)
         write_json(self.app, "notes.json", NOTES)
         self.app.start()
@@ -208,32 +288,50 @@ class HandEdits(unittest.TestCase):
         by_hand = read_json(app, "palettes.json")
         by_hand["palettes"][0]["colors"].append("#FFFFFF")
         by_hand["palettes"][1]["name"] = "Heaven"
+        # A palette copied in the editor, its id with it.
+        by_hand["palettes"].append(dict(by_hand["palettes"][1], name="Sky copy"))
         write_json(app, "palettes.json", by_hand)
         click_at(*select(app, "palette", COLOURS[0]), env=app._env)
         want = COLOURS[1:] + ["#FFFFFF"]
         poll(lambda: (first_palette(app) or {}).get("colors") == want, what="the removal and the hand edit in the file")
-        self.assertEqual([p["name"] for p in read_json(app, "palettes.json")["palettes"]], ["Mixed", "Heaven"])
+        saved = read_json(app, "palettes.json")["palettes"]
+        self.assertEqual([p["name"] for p in saved], ["Mixed", "Heaven", "Sky copy"])
+        self.assertEqual(len({p["id"] for p in saved}), 3, "the copy under an id of its own")
         poll(lambda: colours_shown(app, "palette") == want and app.run_in_page(
-            "palette", "return [...document.querySelectorAll('.tab')].map((t) => t.textContent)")[:2] == ["Mixed", "Heaven"],
-            what="the palette showing both")
+            "palette", "return [...document.querySelectorAll('.tab')].map((t) => t.textContent)")[:3] == ["Mixed", "Heaven", "Sky copy"],
+            what="the palette showing them")
 
-    def test_b_hand_edit_of_the_notes_is_kept_by_the_next_typing(self):
+    def test_b_hand_edits_of_the_notes_are_shown_and_kept_by_the_next_typing(self):
         app = self.app
+        # As an editor leaves the file: Shopping's text changed and its time left as it was, a
+        # note added with an id and one without.
         by_hand = read_json(app, "notes.json")
+        by_hand["notes"][0]["body"] = "milk bread"
         by_hand["notes"].append({"id": "hand", "title": "Garden", "body": "water the roses", "color": "#bfdbfe",
                                  "created": 1765000000001, "updated": 1765000000001})
+        by_hand["notes"].append({"title": "Roses", "body": "prune them", "color": "#bfdbfe"})
         write_json(app, "notes.json", by_hand)
-        real_click(app, "notepad", ".note", "Shopping", in_page=True)
-        click_at(*settled_point(app, "notepad", ".body-field", in_page=True), env=app._env)
-        wait_caret(app, "notepad", ".body-field", in_page=True)
-        xdotool("key", "ctrl+End")
-        xdotool("type", "--delay", 20, " eggs", timeout=30)
-        notes = lambda: {n["id"]: (n["title"], n["body"]) for n in (read_json(app, "notes.json") or {}).get("notes", [])}  # noqa: E731
-        poll(lambda: notes() == {"n1": ("Shopping", "milk eggs"), "hand": ("Garden", "water the roses")},
-             what="the typing and the hand edit in the file")
+        listed = "return [...document.querySelectorAll('.note')].map((n) => [n.querySelector('.note-title').textContent, " \
+                 "(n.querySelector('.note-text') || {}).textContent]).sort()"
+        shown = lambda todo: app.run_in_page("notepad", listed) == [  # noqa: E731
+            ["Garden", "water the roses"], ["Roses", "prune them"], ["Shopping", "milk bread"], ["Todo", todo]]
+        click_to_focus(app, "palette", ".tools", in_page=True)
+        click_to_focus(app, "notepad", "#content", in_page=True)
+        poll(lambda: shown("call"), what="the notes window listing the hand edits as it comes to the front")
+        real_click(app, "notepad", ".note", "Todo", in_page=True)
+        type_into(app, "notepad", ".body-field", " mom")
+        kept = lambda: sorted(notes_in_file(app).values())  # noqa: E731
+        poll(lambda: kept() == [("Garden", "water the roses"), ("Roses", "prune them"), ("Shopping", "milk bread"),
+                                ("Todo", "call mom")], what="the typing and the hand edits in the file")
+        self.assertTrue(all(notes_in_file(app)), "every note with an id")
         real_click(app, "notepad", ".icon", "‹", in_page=True)
-        poll(lambda: app.run_in_page("notepad", "return [...document.querySelectorAll('.note-title')].map((t) => t.textContent).sort()")
-             == ["Garden", "Shopping"], what="the notes listing both")
+        poll(lambda: shown("call mom"), what="the notes window listing the typing and the hand edits")
+        real_click(app, "notepad", ".note", "Shopping", in_page=True)
+        poll(lambda: app.run_in_page("notepad", "return document.querySelector('.body-field').value") == "milk bread",
+             what="the hand edit in the editor")
+        type_into(app, "notepad", ".body-field", " eggs")
+        poll(lambda: kept() == [("Garden", "water the roses"), ("Roses", "prune them"), ("Shopping", "milk bread eggs"),
+                                ("Todo", "call mom")], what="the typing on the hand edit in the file")
 
 
 class UnreadableDocuments(unittest.TestCase):
@@ -287,7 +385,7 @@ class UnreadableDocuments(unittest.TestCase):
         self.assertEqual(program_log(app).count(told), 1)
 
     def test_c_the_notes_keep_a_change_until_the_file_reads(self):
-        told = self.start("notes.json", dict(SETTINGS, notepadVisible=True, notepadPosition={"x": 800, "y": 200}))
+        told = self.start("notes.json", dict(SETTINGS, **NOTES_WINDOW))
         app = self.app
         page_loaded(app, "notepad")
         real_click(app, "notepad", ".add", in_page=True)

@@ -88,7 +88,11 @@ Result<void> save_notes(shell::AppHandle& app, const json::Value& data,
                         const std::optional<json::Value>& base) {
   auto file = notes_file_path(app);
   if (!file) return told(app, "notes.json", make_error(file.error()), Step::write);
-  return replace_document(app, *file, data, base, kNotesChanged, &write_notes_file);
+  auto w = replace_document(app, *file, data, base, kNotesChanged, &write_notes_file);
+  if (!w) return w;
+  // As for the palettes: the notes windows hold the file as last read, and build on it.
+  app.emit(events::kNotesUpdated, json::write_compact(data));
+  return {};
 }
 
 }  // namespace mirvane::commands::storage

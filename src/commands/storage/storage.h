@@ -92,8 +92,9 @@ Result<void> save_palettes(shell::AppHandle& app, const json::Value& data,
 // case it is set aside (a rename that fails is tried again at the next load). Error: the read's
 // cause.
 Result<json::Value> load_notes(shell::AppHandle& app);
-// Writes notes.json.tmp (flushed to disk) and renames it over notes.json; with a `base`, only
-// while the file still reads as it, else answers kNotesChanged.
+// Writes notes.json.tmp (flushed to disk) and renames it over notes.json, then emits
+// "notes-updated" with `data` to every window; with a `base`, only while the file still reads as
+// it, else answers kNotesChanged. A failed or refused save emits nothing.
 Result<void> save_notes(shell::AppHandle& app, const json::Value& data,
                         const std::optional<json::Value>& base);
 

@@ -347,7 +347,7 @@ TEST_F(Storage, ASpellOfRefusedWritesEndsWhenTheFolderTakesASaveOrTheCauseChange
     fsutil::set_before_rename_hook_for_tests(nullptr);
     std::vector<std::string> told;
     for (const auto& e : app.take_events()) {
-      if (e.event == "palettes-updated") continue;
+      if (e.event == "palettes-updated" || e.event == "notes-updated") continue;
       told.push_back(e.event);
       EXPECT_NE(e.payload.find("\"file\":\"" + file + "\""), std::string::npos) << e.payload;
     }
@@ -684,8 +684,7 @@ TEST_F(Storage, ADocumentSaveBuiltOnAnOlderReadIsRefusedAndWritesNothing) {
       for (const auto& e : app.take_events()) out.push_back(e.event);
       return out;
     };
-    const std::vector<std::string> updated =
-        std::string(d.file) == "palettes.json" ? std::vector<std::string>{"palettes-updated"} : std::vector<std::string>{};
+    const std::vector<std::string> updated{std::string(d.file) == "palettes.json" ? "palettes-updated" : "notes-updated"};
 
     // Both windows read no file: the first to save writes, the other is refused.
     const json::Value none = *d.load(app);
@@ -725,14 +724,28 @@ TEST_F(Storage, ADocumentSaveBuiltOnAnOlderReadIsRefusedAndWritesNothing) {
 
 // --- notes ---
 
-TEST_F(Storage, NotesGoThroughATemporaryFileThatDoesNotStay) {
+TEST_F(Storage, NotesGoThroughATemporaryFileThatDoesNotStayAndReachEveryWindow) {
   EXPECT_TRUE(load_notes(app)->is_null());
   EXPECT_FALSE(fs::exists(data));
   auto doc = json::parse(R"({"notes":[{"id":"n1","text":"línea\nsegunda"}]})");
   ASSERT_TRUE(save_notes(app, *doc, std::nullopt).ok());
   EXPECT_FALSE(fs::exists(data / "notes.json.tmp"));
   EXPECT_EQ(*load_notes(app), *doc);
-  EXPECT_TRUE(app.take_events().empty());
+  auto events = app.take_events();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].event, "notes-updated");
+  EXPECT_TRUE(events[0].label.empty()) << "every window";
+  EXPECT_EQ(events[0].payload, R"({"notes":[{"id":"n1","text":"línea\nsegunda"}]})");
+
+  // A failed write (a folder where its temporary file goes) tells nobody of notes it did not
+  // write.
+  fs::create_directory(data / "notes.json.tmp");
+  testing::internal::CaptureStderr();
+  auto failed = save_notes(app, json::Value("new"), std::nullopt);
+  testing::internal::GetCapturedStderr();
+  ASSERT_FALSE(failed.ok());
+  for (const auto& e : app.take_events()) EXPECT_NE(e.event, "notes-updated");
+  EXPECT_EQ(*load_notes(app), *doc);
 }
 
 TEST_F(Storage, UnparsableNotesAreSetAsideWithoutOverwritingEarlierOnes) {

@@ -12,7 +12,7 @@ import type { Monitor, Point, Size } from '../shared/client/shell';
 import { buildConfigDocument, keepPromotion } from '../shared/store/configDocument';
 import { perStore, type StoreCore } from '../shared/store/store';
 import { monitorHolding } from '../shared/windows/geometry';
-import type { CajonSave } from './document';
+import { drawerDocument, drawerSave, mergeDrawer, type CajonSave } from './document';
 import { promoteShortcut, returnShortcut, type PromoteRequest } from './promotion';
 
 export const CAJON_RESIZE_EVERY_MS = 400;
@@ -166,17 +166,21 @@ export function growCajon(core: StoreCore, height: number, canShow: boolean, wid
   return Promise.resolve();
 }
 
-// The drawer's keys with the read-modify-write; a shortcut keeps the promotion flag the file
-// gives it, for the dock may have promoted or returned it meanwhile.
-export function saveCajonConfig(core: StoreCore, c: CajonSave): Promise<boolean> {
+// The drawer's keys with the read-modify-write: the page's change, made on `base` (the drawer the
+// page had when it made it), is made on the drawer the file holds (mergeDrawer); a shortcut keeps
+// the promotion flag the file gives it, for the dock may have promoted or returned it meanwhile.
+export function saveCajonConfig(core: StoreCore, c: CajonSave, base: CajonSave | null = null): Promise<boolean> {
   return core.patch(
-    (disk) => ({
-      shortcutFolders: c.folders,
-      shortcuts: keepPromotion(c.shortcuts, disk?.shortcuts),
-      cajonView: c.view,
-      cajonFabCorner: c.fabCorner,
-      cajonLastFolder: c.lastFolder,
-    }),
+    (disk) => {
+      const merged = disk ? mergeDrawer(base, c, drawerSave(drawerDocument(disk))) : c;
+      return {
+        shortcutFolders: merged.folders,
+        shortcuts: keepPromotion(merged.shortcuts, disk?.shortcuts),
+        cajonView: merged.view,
+        cajonFabCorner: merged.fabCorner,
+        cajonLastFolder: merged.lastFolder,
+      };
+    },
     '[Cajon] save error:',
   );
 }

@@ -217,6 +217,41 @@ describe('after config-updated', () => {
   });
 });
 
+describe('the drawer\'s part of the file changed meanwhile', () => {
+  // By hand in an editor, or by the dock's menu (a promoted shortcut renamed), while the drawer
+  // page still shows what it was given.
+  // A shortcut renamed, one added and a folder added.
+  const changed = (disk: ConfigDocument): ConfigDocument => ({
+    ...disk,
+    shortcuts: [...disk.shortcuts!.map((s) => (s.id === 'a' ? { ...s, name: 'renamed' } : s)), entry('hand')],
+    shortcutFolders: [...folders, { id: 'f3', name: 'By hand', color: '' }],
+  });
+
+  it.each([
+    ['by hand, before the page\'s edit', false],
+    ['by another window while the page\'s edit waits', true],
+  ])('%s: every change is kept, and a shortcut the page deletes goes', async (_name, waiting) => {
+    const d = await drawer('accesos', { shortcuts: [entry('a'), entry('b')] });
+    await d.ready();
+    const edit = { folders, shortcuts: [entry('a'), entry('b', { name: 'b!' }), entry('new')], view: 'icons', fabCorner: 'tr', lastFolder: 'f1' };
+    if (waiting) d.fromPage({ type: 'mirvane-save', data: edit });
+    d.state.disk = changed(d.state.disk);
+    if (waiting) d.app.fake.deliver('config-updated');
+    else d.fromPage({ type: 'mirvane-save', data: edit });
+    await vi.advanceTimersByTimeAsync(800);
+    await d.settle();
+    expect(d.state.disk.shortcuts!.map((s) => `${s.id}:${s.name}`)).toEqual(['a:renamed', 'b:b!', 'hand:hand.png', 'new:new.png']);
+    expect(d.state.disk.shortcutFolders!.map((f) => f.id)).toEqual(['f1', 'f2', 'f3']);
+    expect(d.state.disk.cajonView).toBe('icons');
+    // The page was given what the file holds; a shortcut it deletes then goes.
+    const given = d.of('mirvane-load').at(-1)!.data as typeof edit;
+    expect(given.shortcuts.map((s) => s.id)).toEqual(['a', 'b', 'hand', 'new']);
+    d.fromPage({ type: 'mirvane-save', data: { ...given, shortcuts: given.shortcuts.filter((s) => s.id !== 'b') }, immediate: true });
+    await d.settle();
+    expect(d.state.disk.shortcuts!.map((s) => s.id)).toEqual(['a', 'hand', 'new']);
+  });
+});
+
 describe('promote and return', () => {
   it('a shortcut added moments ago is saved before it is promoted, and comes back promoted', async () => {
     const d = await drawer();

@@ -51,7 +51,7 @@ import { textFor, type TextKey } from '../shared/texts/lookup';
 import type { Logger } from '../shared/logger';
 import { HOST_SHOW_FALLBACK_MS } from '../shared/windows/useShowOnce';
 import type { cajonActions } from './cajonActions';
-import { drawerDocument, drawerSave, sameDrawerDocument, type DrawerDocument } from './document';
+import { drawerDocument, drawerSave, sameDrawerDocument, type CajonSave, type DrawerDocument } from './document';
 import { TEASER_PAGE, type CajonToHost, type DrawerToPage } from './pageMessages';
 import { PreviewQueue } from './previews';
 import { DropTaker, copyShortcutTarget, pastedTargets, picked } from './targets';
@@ -129,6 +129,9 @@ export class CajonHost {
   private readonly store: CajonStore;
   private loaded = false;
   private pageDoc: DrawerDocument | null = null;
+  // The drawer the page's next saved edit is made on: the last it was given, or the last of its
+  // own queued for writing. Null while the page holds nothing of the file.
+  private builtOn: CajonSave | null = null;
   private resendOwed = false;
   private dialogOpen = false;
   private disposed = false;
@@ -278,6 +281,7 @@ export class CajonHost {
     if (mode === this.view.mode) return;
     this.loaded = false;
     this.pageDoc = null;
+    this.builtOn = null;
     this.cancelChoosers(false);
     this.setView({ mode, dropHint: false });
     // The old page's frame goes; the new one is handshaken on its own load event.
@@ -308,6 +312,7 @@ export class CajonHost {
       this.file.missed();
       this.post({ type: LOAD, data: null });
       this.pageDoc = null;
+      this.builtOn = null;
       this.loaded = true;
       this.post({ type: THEME, light: false });
       this.post({ type: LANG, lang: 'es' });
@@ -317,6 +322,7 @@ export class CajonHost {
   private giveDocument(doc: DrawerDocument): void {
     this.post({ type: LOAD, data: doc });
     this.pageDoc = doc;
+    this.builtOn = drawerSave(doc);
   }
 
   private async onConfigUpdated(): Promise<void> {
@@ -418,9 +424,12 @@ export class CajonHost {
 
   // ---- settings writes --------------------------------------------------------------------------
   private queueSave(doc: unknown): Promise<void> {
+    const save = drawerSave(doc);
+    const base = this.builtOn;
+    this.builtOn = save;
     // The store takes what was written (store.ts).
     return this.writes.run(async () => {
-      if (await this.file.mayWrite()) this.unlessWritten(await this.store.actions.saveCajonConfig(drawerSave(doc)));
+      if (await this.file.mayWrite()) this.unlessWritten(await this.store.actions.saveCajonConfig(save, base));
     }).then(() => undefined);
   }
 

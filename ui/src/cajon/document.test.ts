@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { drawerDocument, drawerNormalForm, drawerSave, sameDrawerDocument } from './document';
+import { drawerDocument, drawerNormalForm, drawerSave, mergeDrawer, sameDrawerDocument } from './document';
 
 const entry = (id: string | number, extra: Record<string, unknown> = {}) => ({
   id, folderId: 'f1', targetPath: `/art/${id}.png`, name: `${id}.png`, kind: 'image', subLabel: 'art',
@@ -68,5 +68,31 @@ describe('drawerSave', () => {
       view: 'icons', fabCorner: 'tr', lastFolder: '7',
     });
     expect(drawerSave('nonsense')).toEqual({ folders: [], shortcuts: [], view: 'rows', fabCorner: 'tr', lastFolder: '' });
+  });
+});
+
+describe('mergeDrawer', () => {
+  const save = (shortcuts: ReturnType<typeof entry>[], more: Record<string, unknown> = {}) => drawerSave({ ...base, shortcuts, ...more });
+  const names = (d: ReturnType<typeof drawerSave>) => d.shortcuts.map((x) => `${x.id}:${x.name}`);
+
+  // base, the page's save, the file's drawer now; the merge.
+  it.each<[string, ReturnType<typeof entry>[], ReturnType<typeof entry>[], ReturnType<typeof entry>[], string[]]>([
+    ['a rename here, another there', [entry('a'), entry('b')], [entry('a', { name: 'A' }), entry('b')], [entry('a'), entry('b', { name: 'B' })], ['a:A', 'b:B']],
+    ['one renamed in both: the page\'s', [entry('a')], [entry('a', { name: 'mine' })], [entry('a', { name: 'theirs' })], ['a:mine']],
+    ['added in each', [entry('a')], [entry('a'), entry('m')], [entry('a'), entry('t')], ['a:a.png', 't:t.png', 'm:m.png']],
+    ['deleted here, untouched there: gone', [entry('a'), entry('b')], [entry('b')], [entry('a'), entry('b')], ['b:b.png']],
+    ['deleted here, renamed there: kept, renamed', [entry('a'), entry('b')], [entry('b')], [entry('a', { name: 'A' }), entry('b')], ['a:A', 'b:b.png']],
+    ['deleted there, untouched here: gone', [entry('a'), entry('b')], [entry('a'), entry('b')], [entry('b')], ['b:b.png']],
+  ])('%s', (_name, b, m, t, merged) => {
+    expect(names(mergeDrawer(save(b), save(m), save(t)))).toEqual(merged);
+  });
+
+  it('merges the folders and the fields alike, and answers the page\'s drawer whole when its base is not known or an id is there twice', () => {
+    const hand = { id: 'f3', name: 'By hand', color: '' };
+    const out = mergeDrawer(save([]), save([], { view: 'icons', folders: [folders[0]] }), save([], { folders: [...folders, hand], lastFolder: 'f3' }));
+    expect([out.folders.map((f) => f.id), out.view, out.lastFolder]).toEqual([['f1', 'f3'], 'icons', 'f3']);
+    const mine = save([entry('a')]);
+    expect(mergeDrawer(null, mine, save([entry('b')]))).toBe(mine);
+    expect(mergeDrawer(save([]), mine, save([entry('b'), entry('b', { name: 'twice' })]))).toBe(mine);
   });
 });

@@ -5,10 +5,12 @@
 //   drawerNormalForm    a document -> its normal form (the JSON text two documents compare by)
 //   sameDrawerDocument  whether two documents (either may be missing) have the same form
 //   drawerSave          a document from the page -> the records the settings store
+//   mergeDrawer         the page's change (made on `base`) made on the file's drawer
 //
 // The page's documents are outside input: every reader here tolerates any JSON value.
 
 import type { ConfigDocument, Shortcut, ShortcutFolder } from '../shared/client/records';
+import { mergeById, mergeMembers, mergeValue } from '../shared/pagehost/merge';
 
 export const GENERAL_FOLDER: ShortcutFolder = { id: 'f-general', name: 'General', color: '' };
 export const FAB_CORNERS = ['tr', 'br', 'tl', 'bl'] as const;
@@ -103,4 +105,27 @@ export function drawerSave(doc: unknown): CajonSave {
     fabCorner: cornerOf(o.fabCorner),
     lastFolder: text(o.lastFolder),
   };
+}
+
+// The page's change, from `base` (the drawer it was made on; null: not known) to `mine`, made on
+// the drawer the file holds now (`theirs`), per folder, per shortcut and per field, as the notes
+// and the palettes are merged: a shortcut or a folder added or renamed meanwhile in the file (by
+// hand, or by the dock's menu) stays beside the page's own changes, one the page deleted goes
+// unless it was changed meanwhile, and where both changed one field the page's change stands.
+// The page saves its whole drawer, so written as it came that would take back whatever the page
+// had not been shown. Without a base, or where one list holds an id twice (a file edited by
+// hand: the merge would keep one of them), mine whole.
+export function mergeDrawer(base: CajonSave | null, mine: CajonSave, theirs: CajonSave): CajonSave {
+  const idOf = (x: unknown) => text((x as { id?: unknown } | null)?.id);
+  const unique = (list: unknown[]) => new Set(list.map(idOf)).size === list.length;
+  const lists = [mine, theirs].flatMap((d) => [d.folders, d.shortcuts]);
+  if (base === null || !lists.every(unique)) return mine;
+  const item = (b: unknown, m: unknown, t: unknown) => mergeMembers(b ?? {}, m, t);
+  return drawerSave({
+    folders: mergeById(base.folders, mine.folders, theirs.folders, idOf, item),
+    shortcuts: mergeById(base.shortcuts, mine.shortcuts, theirs.shortcuts, idOf, item),
+    view: mergeValue(base.view, mine.view, theirs.view),
+    fabCorner: mergeValue(base.fabCorner, mine.fabCorner, theirs.fabCorner),
+    lastFolder: mergeValue(base.lastFolder, mine.lastFolder, theirs.lastFolder),
+  });
 }

@@ -190,6 +190,26 @@ describe('saving and the other notes windows', () => {
     expect(page.messages('mirvane-notes')).toEqual([{ type: 'mirvane-notes', notes: both.notes }]);
   });
 
+  it.each(['notes', 'stikka'] as const)('%s: another window\'s write and a hand edit found as the window comes to the front are given to the page, and built on', async (mode) => {
+    const { app, page } = await host({ mode });
+    page.fromPage({ type: 'mirvane-ready' });
+    await settle();
+    const written = doc({ ...NOTES.notes[0]!, title: 'Piel', updated: 5 }, ...NOTES.notes.slice(1));
+    app.fake.deliver('notes-updated', written);
+    const byHand = doc({ ...written.notes[0]!, body: 'by hand' }, ...written.notes.slice(1));
+    app.fake.reply('load_notes', byHand);
+    app.fake.deliver('window-focus', { focused: true });
+    await settle();
+    expect(page.messages('mirvane-notes')).toEqual([
+      { type: 'mirvane-notes', notes: written.notes },
+      { type: 'mirvane-notes', notes: byHand.notes },
+    ]);
+    const mine = doc(...byHand.notes, { id: 'd', updated: 9 });
+    page.fromPage({ type: 'mirvane-save', base: byHand, data: mine, immediate: true });
+    await settle();
+    expect(app.fake.callsOf('save_notes')).toEqual([{ data: mine, base: byHand }]);
+  });
+
   it('after a failed read the page\'s changes wait, and are made on the notes once they read', async () => {
     const { app, page } = await host();
     app.fake.fail('load_notes', 'Input/output error (os error 5)');

@@ -5,9 +5,14 @@
 // another's or to a hand edit), passes every list of notes the page sends to the other notes
 // windows at once ("stikka-notes-changed"), fits the notes window's height to the page, opens
 // pinned-note windows with their cascade, and moves, sizes and animates a pinned note
-// (`stik_tween_step`). When the file is found changed (a refused write), the page is given the
-// notes with its own waiting changes made on them ("mirvane-notes"); it keeps its own newer copy
-// of each note, so a note being typed in is never set back.
+// (`stik_tween_step`). Every notes host hears every write of the file ("notes-updated", after
+// it) and reads the file again when its window comes to the front, so a hand edit reaches it; when
+// the file is found changed (so, or by a refused write), the page is given the notes with its
+// own waiting changes made on them ("mirvane-notes"); it keeps its own newer copy of each note,
+// so a note being typed in is never set back. The notes a page deletes are remembered with the
+// time of the copy deleted, and go to the other notes windows with the list: a copy of such a
+// note that is not newer (the typing the deleting page had seen, still on its way to the file)
+// never brings it back.
 //
 // Threads: the window's script thread. Failures are caught and logged with the "[Notepad]"
 // texts; a failed window operation is left for the next message to try again, and changes whose
@@ -30,7 +35,7 @@ import {
   pageAddress, pageLanguage, readSave, runMagnifier, sameJson, syncThemeAndLanguage, PageClosing, type DocumentKind, type FromPage,
   type PageHandlers, type PageLook,
 } from '../shared/pagehost';
-import { mergeNotes, normalNotes, type NotesDocument } from './document';
+import { deletedBy, mergeNotes, normalNotes, type NotesDocument } from './document';
 import {
   HEIGHT_ANIMATION_MS, HEIGHT_STEP_MS, TWEEN_STEP_MS, anchorOf, clampIntoMonitor, fitHeight, heightStep,
   roomBelow, stikSize, tweenEase, tweenProgress, tweenRect, within2, type Rect,
@@ -40,8 +45,11 @@ import type { notepadActions } from './notepadActions';
 
 export type NotepadMode = 'notes' | 'stikka';
 
-// The notes document as the host holds it over the file.
-export const NOTES: DocumentKind<NotesDocument> = { normal: normalNotes, merge: mergeNotes, same: sameJson };
+// The notes document as the host holds it over the file, with the notes deleted in the notes
+// windows (id -> the time of the copy deleted) that no older copy brings back.
+export function notesKind(deleted: ReadonlyMap<string, number>): DocumentKind<NotesDocument> {
+  return { normal: normalNotes, merge: (b, m, t) => mergeNotes(b, m, t, deleted), same: sameJson };
+}
 
 export const SHOW_FALLBACK_MS = 2500;
 
@@ -56,6 +64,7 @@ export class NotepadHost {
   readonly page: PageHost<NotesToPage, NotesToHost>;
   private readonly saves: SaveQueue;
   private readonly doc: GuardedDocument<NotesDocument>;
+  private readonly deleted = new Map<string, number>();
   private readonly client: Client;
   private readonly label: string;
   // The theme and language the page was last given (or the address carries).
@@ -90,7 +99,7 @@ export class NotepadHost {
     this.label = app.client.label() ?? '';
     this.saves = new SaveQueue(() => this.store());
     this.doc = new GuardedDocument<NotesDocument>({
-      kind: NOTES,
+      kind: notesKind(this.deleted),
       read: async () => (await this.client.commands.load_notes()) ?? null,
       write: async (data, base) => void (await this.client.commands.save_notes({ data, base })),
       changed: NOTES_CHANGED,
@@ -120,20 +129,20 @@ export class NotepadHost {
       }),
       events.listen('stikka-notes-changed', (p) => {
         if (!p || !Array.isArray(p.notes)) return;
+        this.remember(p.gone);
         // The notes window skips its own saves; a pinned note takes them too.
         if (!this.pinned && p.origin === this.label) return;
         this.page.post({ type: 'mirvane-notes', notes: p.notes });
       }),
+      events.listen('notes-updated', (doc) => this.doc.heard(doc)),
+      events.listen('window-focus', (p) => {
+        if (p?.focused === true) void this.doc.refresh();
+        else if (p?.focused === false && this.pinned) this.page.post({ type: 'mirvane-blur' });
+      }),
       events.listen('lupa-capture', (p) => this.page.post({ type: 'lupa-capture', hex: p?.hex })),
       events.listen('lupa-state', (p) => this.page.post({ type: 'lupa-state', on: p?.on })),
     );
-    if (this.pinned) {
-      this.stops.push(events.listen('window-focus', (p) => {
-        if (p && p.focused === false) this.page.post({ type: 'mirvane-blur' });
-      }));
-    } else {
-      this.showTimer = setTimeout(() => void this.showOnce(), SHOW_FALLBACK_MS);
-    }
+    if (!this.pinned) this.showTimer = setTimeout(() => void this.showOnce(), SHOW_FALLBACK_MS);
 
     // Both at once: the page's frame waits for them, and the window for its page.
     const [path, settings] = await Promise.all([
@@ -241,11 +250,22 @@ export class NotepadHost {
   private save(msg: FromPage<NotesToHost, 'mirvane-save'>): void {
     const req = readSave(msg, true);
     if (!req) return;
+    const gone = msg.base === undefined || msg.base === null ? new Map<string, number>() : deletedBy(normalNotes(msg.base), normalNotes(req.data));
+    this.remember(Object.fromEntries(gone));
     if (this.doc.change(msg.base, req.data)) this.page.post({ type: 'mirvane-notes', notes: this.doc.current!.notes });
     this.saves.push(null, req.urgent);
     const notes = (req.data as { notes?: unknown } | null)?.notes;
     if (Array.isArray(notes)) {
-      void this.client.events.emit('stikka-notes-changed', { notes, origin: this.label }).catch(() => {});
+      const event = gone.size > 0 ? { notes, origin: this.label, gone: Object.fromEntries(gone) } : { notes, origin: this.label };
+      void this.client.events.emit('stikka-notes-changed', event).catch(() => {});
+    }
+  }
+
+  // Notes deleted in a notes window: id -> the time of the copy deleted, the latest kept.
+  private remember(gone: unknown): void {
+    if (typeof gone !== 'object' || gone === null) return;
+    for (const [id, at] of Object.entries(gone)) {
+      if (typeof at === 'number' && Number.isFinite(at)) this.deleted.set(id, Math.max(at, this.deleted.get(id) ?? -Infinity));
     }
   }
 

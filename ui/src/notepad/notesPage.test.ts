@@ -62,7 +62,15 @@ const NOTES = (): { notes: Note[] } => ({ notes: [
   { id: 'b', title: 'B', body: 'dos', updated: 1 },
 ] });
 const bodies = (doc: unknown) => Object.fromEntries((doc as { notes: Note[] }).notes.map((n) => [n.id, n.body]));
-const notesFile = () => new DocumentFile({ load: 'load_notes', save: 'save_notes', changed: NOTES_CHANGED }, NOTES());
+const notesFile = () => new DocumentFile({ load: 'load_notes', save: 'save_notes', changed: NOTES_CHANGED, updated: 'notes-updated' }, NOTES());
+const ids = (w: Window) => [...w.page.document.querySelectorAll('.note')].map((n) => n.getAttribute('data-id'));
+const field = (w: Window, selector: string) => (w.page.document.querySelector(selector) as unknown as { value: string }).value;
+// The file changed by hand, as an editor leaves it: the times untouched.
+function byHand(file: DocumentFile, edit: (notes: Record<string, unknown>[]) => void): void {
+  const doc = structuredClone(file.doc) as { notes: Record<string, unknown>[] };
+  edit(doc.notes);
+  file.doc = doc;
+}
 
 describe('the notes page beside another window of the same notes', () => {
   it.each([
@@ -117,5 +125,89 @@ describe('the notes page beside another window of the same notes', () => {
     notes.fake.deliver('stikka-notes-changed', { notes: [NOTES().notes[0]!, { ...NOTES().notes[1]!, body: 'dos más', updated: Date.now() }], origin: 'stikka-1-b' });
     await settle();
     expect([...notes.page.document.querySelectorAll('.note')].map((n) => n.getAttribute('data-id')).sort()).toEqual(['a', 'b']);
+  });
+
+  // The notes window's page has the pinned note's typing at once (its list); its host hears of
+  // the typing only once it is written, which may come before the delete, after it, or after a
+  // spell of failed writes in either order.
+  it.each([
+    ['the typing written before the delete', 'typing first'],
+    ['the delete reaching its host before the typing is written', 'delete first'],
+    ['both waiting out a full disk, the typing written first', 'full, typing first'],
+    ['both waiting out a full disk, the delete written first', 'full, delete first'],
+  ])('a note typed in its pinned note, then deleted in the notes window, is gone: %s', async (_name, order) => {
+    const file = notesFile();
+    const notes = await windowOn(file, []);
+    const pin = await windowOn(file, [notes.fake], 'a');
+    notes.fake.reply('plugin:dialog|message', true);
+    const full = order.startsWith('full');
+    if (full) file.refuse('No space left on device (os error 28)');
+    else if (order === 'delete first') file.hold();
+    type(pin, '.stik-text', ' tres');
+    await vi.advanceTimersByTimeAsync(800);
+    await settle();
+    if (order === 'typing first') expect(bodies(file.doc)).toEqual({ a: 'uno tres', b: 'dos' });
+    (notes.page.document.querySelector('.note[data-id="a"] .danger') as unknown as { click(): void }).click();
+    await settle();
+    expect(ids(notes)).toEqual(['b']);
+    if (full) {
+      // The retries come 2 s apart in each window: the one to write first is let through first.
+      file.hold();
+      file.refuse(null);
+      await vi.advanceTimersByTimeAsync(2000);
+      await settle();
+    }
+    if (file.held.length > 0) {
+      const first = order.endsWith('typing first') ? pin : notes;
+      const i = file.held.findIndex((c) => c.fake === first.fake && c.cmd === 'save_notes');
+      if (i >= 0) file.held.splice(i, 1)[0]!.answer();
+      await file.drain(settle);
+    }
+    await vi.advanceTimersByTimeAsync(4000);
+    await file.drain(settle);
+    expect(bodies(file.doc)).toEqual({ b: 'dos' });
+    expect(ids(notes)).toEqual(['b']);
+  });
+});
+
+describe('the notes page over a file edited by hand', () => {
+  it.each([
+    ['as the window comes to the front', true],
+    ['at the next write', false],
+  ])('an existing note edited by hand is shown %s, and the typing after it builds on it', async (_name, focus) => {
+    const file = notesFile();
+    const notes = await windowOn(file, []);
+    byHand(file, (list) => void (list[0]!.body = 'uno editado'));
+    if (focus) notes.fake.deliver('window-focus', { focused: true });
+    notes.host.page.post({ type: 'mirvane-edit-note', noteId: 'b' });
+    await settle();
+    type(notes, '.body-field', ' más');
+    await vi.advanceTimersByTimeAsync(800);
+    await file.drain(settle);
+    expect(bodies(file.doc)).toEqual({ a: 'uno editado', b: 'dos más' });
+    notes.host.page.post({ type: 'mirvane-edit-note', noteId: 'a' });
+    await settle();
+    expect(field(notes, '.body-field')).toBe('uno editado');
+    type(notes, '.body-field', ' y tres');
+    await vi.advanceTimersByTimeAsync(800);
+    await file.drain(settle);
+    expect(bodies(file.doc)).toEqual({ a: 'uno editado y tres', b: 'dos más' });
+  });
+
+  it('a note added by hand without an id is kept by the next write, with an id, and shown', async () => {
+    const file = notesFile();
+    const notes = await windowOn(file, []);
+    byHand(file, (list) => void list.push({ title: 'Garden', body: 'water the roses', color: '#bfdbfe' }));
+    notes.host.page.post({ type: 'mirvane-edit-note', noteId: 'b' });
+    await settle();
+    type(notes, '.body-field', ' más');
+    await vi.advanceTimersByTimeAsync(800);
+    await file.drain(settle);
+    const written = (file.doc as { notes: Note[] }).notes;
+    expect(written.map((n) => [n.title, n.body])).toEqual([['A', 'uno'], ['B', 'dos más'], ['Garden', 'water the roses']]);
+    expect(new Set(written.map((n) => n.id)).size).toBe(3);
+    notes.host.page.post({ type: 'mirvane-edit-note', noteId: written[2]!.id });
+    await settle();
+    expect(field(notes, '.title-field')).toBe('Garden');
   });
 });

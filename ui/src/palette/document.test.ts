@@ -43,3 +43,11 @@ describe('mergePalettes', () => {
     expect(mergePalettes(base, mine, null)).toBe(mine);
   });
 });
+
+describe('normalPalettes', () => {
+  it('numbers a palette without an id, or with an id an earlier one has, by its place, clear of every other id', () => {
+    const read = normalPalettes({ palettes: [{ name: 'Hand' }, { id: 'p-1', name: 'Skin' }, { id: 'p-1', name: 'Copy' }, { id: 0, name: 'Zero' }] });
+    expect(read.palettes.map((p) => `${p.id}:${p.name}`)).toEqual(['p-1-2:Hand', 'p-1:Skin', 'p-3:Copy', 'p-4:Zero']);
+    expect(read.active).toBe('p-1-2');
+  });
+});

@@ -5,8 +5,11 @@
 //
 // `normalPalettes` reads any JSON as the page's own reading does (resources/palette/index.html,
 // `take`), so that the host merges the documents the page builds on, not spellings of them: ids
-// as text, numbered where missing, names as text, colours upper-case and only "#RRGGBB". A
-// document without palettes keeps none (the page shows its own first palette until it changes).
+// as text, names as text, colours upper-case and only "#RRGGBB". A palette without an id (one
+// added by hand), or with an id an earlier palette has (one copied by hand), is numbered by its
+// place ("p-3", "p-3-2" where another palette has that one), so it is a palette of its own in
+// every window and the next write keeps it. A document without palettes keeps none (the page
+// shows its own first palette until it changes).
 //
 // `mergePalettes` makes both sides' changes on one document, per palette and per colour: a
 // rename and a removal in two windows, two removals from the same palette, a palette added in one
@@ -41,14 +44,25 @@ export function revisionOf(doc: unknown): number {
 
 export function normalPalettes(doc: unknown): PalettesDocument {
   const d = typeof doc === 'object' && doc !== null && !Array.isArray(doc) ? (doc as Record<string, unknown>) : {};
-  const palettes = (Array.isArray(d.palettes) ? d.palettes : [])
-    .filter((p): p is Record<string, unknown> => typeof p === 'object' && p !== null)
-    .map((p, i) => ({
+  const list = (Array.isArray(d.palettes) ? d.palettes : [])
+    .filter((p): p is Record<string, unknown> => typeof p === 'object' && p !== null);
+  const taken = new Set(list.filter((p) => p.id).map((p) => String(p.id)));
+  const seen = new Set<string>();
+  const palettes = list.map((p, i) => {
+    let id = p.id ? String(p.id) : '';
+    if (id === '' || seen.has(id)) {
+      const made = 'p-' + (i + 1);
+      id = made;
+      for (let k = 2; taken.has(id) || seen.has(id); k++) id = `${made}-${k}`;
+    }
+    seen.add(id);
+    return {
       ...p,
-      id: String(p.id || 'p-' + (i + 1)),
+      id,
       name: typeof p.name === 'string' ? p.name : '',
       colors: (Array.isArray(p.colors) ? p.colors : []).map(String).filter((c) => HEX.test(c)).map((c) => c.toUpperCase()),
-    }));
+    };
+  });
   const out: PalettesDocument = { ...d, rev: revisionOf(d), palettes };
   if (palettes.length > 0) {
     const active = String(d.active || palettes[0]!.id);

@@ -236,3 +236,52 @@ describe('a click under way in a palette window', () => {
     expect(shown(palette!).colors).toEqual(colors);
   });
 });
+
+describe('a palettes file edited by hand while the palette is open', () => {
+  const paletteFile = () => new DocumentFile({ load: 'load_palettes', save: 'save_palettes', changed: PALETTES_CHANGED, updated: 'palettes-updated' },
+    structuredClone(FILE));
+  const tabs = (w: Window) => [...w.page.document.querySelectorAll('.tab:not(.add)')].map((t) => t.textContent);
+  const names = (file: DocumentFile) => (file.doc as typeof FILE).palettes.map((p) => p.name);
+  async function removeFirst(file: DocumentFile, palette: Window): Promise<void> {
+    removal(A)(palette);
+    for (let i = 0; i < 5; i++) {
+      await file.drain(settle);
+      while (palette.page.deliver()) await settle();
+    }
+  }
+
+  // The file as an editor leaves it: the revision untouched.
+  async function editedWhileOpen(edit: (palettes: Record<string, unknown>[]) => void): Promise<[DocumentFile, Window]> {
+    const file = paletteFile();
+    const [palette] = await loaded([await windowOn(file, 'main')]);
+    const doc = structuredClone(file.doc) as { palettes: Record<string, unknown>[] };
+    edit(doc.palettes);
+    file.doc = doc;
+    return [file, palette!];
+  }
+
+  it.each<[string, (palettes: Record<string, unknown>[]) => void, string[]]>([
+    ['a palette renamed', (list) => void (list[1]!.name = 'Heaven'), ['Skin', 'Heaven']],
+    ['a palette added without an id', (list) => void list.push({ name: 'Garden', colors: ['#BFDBFE'] }), ['Skin', 'Sky', 'Garden']],
+    ['a palette copied with its id', (list) => void list.push({ ...list[1]!, name: 'Sky copy' }), ['Skin', 'Sky', 'Sky copy']],
+  ])('%s is shown as the window comes to the front, and kept by the next change', async (_name, edit, want) => {
+    const [file, palette] = await editedWhileOpen(edit);
+    palette.fake.deliver('window-focus', { focused: true });
+    await settle();
+    while (palette.page.deliver()) await settle();
+    expect(tabs(palette).slice(0, want.length)).toEqual(want);
+    await removeFirst(file, palette);
+    expect(names(file)).toEqual(want);
+    expect((file.doc as typeof FILE).palettes[0]!.colors).toEqual([B, C, D]);
+    expect(new Set((file.doc as typeof FILE).palettes.map((p) => p.id)).size).toBe(want.length);
+  });
+
+  it.each<[string, (palettes: Record<string, unknown>[]) => void, string[]]>([
+    ['a palette added without an id', (list) => void list.unshift({ name: 'Garden', colors: ['#BFDBFE'] }), ['Garden', 'Skin', 'Sky']],
+    ['a palette copied with its id', (list) => void list.push({ ...list[0]!, name: 'Skin copy' }), ['Skin', 'Sky', 'Skin copy']],
+  ])('%s while the window is in front is kept by the next change', async (_name, edit, want) => {
+    const [file, palette] = await editedWhileOpen(edit);
+    await removeFirst(file, palette);
+    expect(names(file)).toEqual(want);
+  });
+});

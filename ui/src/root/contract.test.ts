@@ -251,8 +251,8 @@ describe('the shell facilities', () => {
 describe('the events', () => {
   // The event maps' keys, checked against their types by the compiler.
   const FROM_BACK_END: Record<keyof BackEndEvents, true> = {
-    'palettes-updated': true, 'document-set-aside': true, 'document-not-saved': true, 'document-not-read': true, 'lupa-capture': true,
-    'lupa-state': true,
+    'palettes-updated': true, 'notes-updated': true, 'document-set-aside': true, 'document-not-saved': true, 'document-not-read': true,
+    'lupa-capture': true, 'lupa-state': true,
   };
   const FROM_SHELL: Record<keyof ShellNotices, true> = {
     'window-created': true, 'window-create-failed': true, 'window-focus': true,

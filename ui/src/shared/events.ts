@@ -35,12 +35,16 @@ export interface AppEvents {
   'open-context-menu': MenuSnapshot;
   'menu-action': { action: string; value?: unknown };
   'mirvane-edit-note': { noteId: string };
-  'stikka-notes-changed': { notes: unknown[]; origin: string };
+  // A notes window's list as its page just sent it, before it is written; `gone`: the notes
+  // that change deleted, each with the time (`updated`) of the copy deleted.
+  'stikka-notes-changed': { notes: unknown[]; origin: string; gone?: Record<string, number> };
 }
 
 export interface BackEndEvents {
   // The palettes document `save_palettes` just wrote.
   'palettes-updated': unknown;
+  // The notes document `save_notes` just wrote.
+  'notes-updated': unknown;
   // A damaged config.json, palettes.json or notes.json was set aside: its name and where it went
   // (the program goes on as if it did not exist).
   'document-set-aside': { file: string; path: string };

@@ -68,6 +68,9 @@ export class GuardedDocument<D> {
   private now: D | null = null;
   private dirty = false;
   private pageHas: D | null = null;
+  // The page has been given its document (its ready was answered): before that, what is taken
+  // waits for the load to hand it over.
+  private loaded = false;
   private queue: Promise<unknown> = Promise.resolve();
 
   constructor(private readonly opts: GuardedOptions<D>) {}
@@ -99,6 +102,7 @@ export class GuardedDocument<D> {
   // The page's document at its start: the file's, with this window's waiting changes on it; when
   // the file cannot be read (`failure` is told why), the waiting changes, or null.
   async load(failure: (error: unknown) => void): Promise<D | null> {
+    this.loaded = true;
     let raw: unknown;
     try {
       raw = await this.opts.read();
@@ -203,7 +207,7 @@ export class GuardedDocument<D> {
   }
 
   private showNow(): void {
-    if (this.now === null) return;
+    if (this.now === null || !this.loaded) return;
     this.pageHas = this.now;
     this.opts.show(this.now);
   }

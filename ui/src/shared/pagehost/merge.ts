@@ -58,13 +58,21 @@ export function mergeMembers(base: Json, mine: Json, theirs: Json, members: Memb
   return out;
 }
 
+// Whether an item that one side removed stays: the other side's copy (`item`) was changed since
+// the copy the removal was made on (`was`, undefined when the base lacked the item: the other
+// side added it).
+export type KeepRemoved = (was: Json, item: Json, id: string) => boolean;
+
+const changedSince: KeepRemoved = (was, item) => was === undefined || !sameJson(item, was);
+
 // A list of items with ids (palettes, notes), item by item: theirs' items in their order, then the
 // items mine added. An item both sides have is merged by `mergeItem` (with base undefined when
-// neither had it before). An item one side removed goes unless the other changed it. Items
-// without an id are theirs' as they are, and mine's new ones appended. Not both lists: mergeValue.
+// neither had it before). An item one side removed goes unless `keep` says the other changed it
+// (by default: its copy differs from the base's). Items without an id are theirs' as they are,
+// and mine's new ones appended. Not both lists: mergeValue.
 export function mergeById(
   base: Json, mine: Json, theirs: Json, idOf: (item: Json) => string | undefined,
-  mergeItem: (base: Json, mine: Json, theirs: Json) => Json,
+  mergeItem: (base: Json, mine: Json, theirs: Json) => Json, keep: KeepRemoved = changedSince,
 ): Json {
   if (!Array.isArray(mine) || !Array.isArray(theirs)) return mergeValue(base, mine, theirs);
   const index = (list: Json[]) => {
@@ -90,7 +98,7 @@ export function mergeById(
     placed.add(id);
     const was = b.get(id);
     if (m.has(id)) out.push(mergeItem(was, m.get(id), item));
-    else if (was === undefined || !sameJson(item, was)) out.push(item);  // mine removed it; kept if theirs changed it
+    else if (keep(was, item, id)) out.push(item);  // mine removed it; kept if theirs changed it
   }
   for (const item of mine) {
     const id = idOf(item);
@@ -101,7 +109,7 @@ export function mergeById(
     if (placed.has(id) || t.has(id)) continue;
     placed.add(id);
     const was = b.get(id);
-    if (was === undefined || !sameJson(item, was)) out.push(item);  // theirs removed it; kept if mine changed it
+    if (keep(was, item, id)) out.push(item);  // theirs removed it; kept if mine changed it
   }
   return out;
 }
