@@ -1,5 +1,6 @@
 """The front end's root view, start-up restore and reconciliation in the real program."""
 
+import time
 import unittest
 
 from mirvane_e2e import ProgramTestCase, poll, window_rect, write_settings, xwininfo
@@ -68,11 +69,17 @@ class FirstRun(ProgramTestCase):
 
 
 class _PaletteRestore(ProgramTestCase):
-    """A saved palette that overlaps the dock: start-up opens it there and, 800 ms later, moves it
-    beside the dock. The dock sits at a saved place and sizes itself to its bar."""
+    """A saved palette that overlaps the dock's saved place. The shell makes the dock's window at
+    the manifest's size; the dock fits it to its bar at its saved place, and only then does the
+    start-up restore make the palette, there, which goes beside the dock as it is then (as it is
+    shown, or by the check 800 ms after it came) and stays."""
     scale = 1
     dock = None  # the dock's saved logical position
     palette = None  # the palette's saved logical position, overlapping the dock
+
+    # The start-up's last step that may move the palette, its check 800 ms after the palette
+    # came, has run by then (with room for a slow machine).
+    CHECKED_S = 1.2
 
     @classmethod
     def setUpClass(cls):
@@ -93,23 +100,32 @@ class _PaletteRestore(ProgramTestCase):
         app, s = self.app, self.scale
         self.assertEqual(app.invoke("main", "plugin:window|scale_factor"), {"ok": s})
         poll(lambda: "palette" in app.labels(), what="palette created at start-up")
-        # The dock fits itself to its bar while the palette waits for its check, so the place
-        # beside it is worked out from the dock's size as it is when the palette gets there.
+        came = time.monotonic()
+        # Made after the dock reached its saved place at its own size: nothing placed it beside
+        # the window the dock had before its fit (at the bottom, that one lay 30 px higher).
+        dx, dy = self.dock
+        self.assertEqual(outer(app, "main"), (dx * s, dy * s))
+
         def placed():
             dock_width = app.invoke("main", "plugin:window|inner_size")["ok"]["width"] / s
             ex, ey = self.expected(dock_width)
             return (ex, ey) if outer(app, "palette") == (ex * s, ey * s) else None
+
+        def where():
+            return (f"palette at {outer(app, 'palette')}, dock at {outer(app, 'main')}, "
+                    f"{app.invoke('main', 'plugin:window|inner_size')}")
         try:
             ex, ey = poll(placed, what="palette beside the dock")
         except TimeoutError as e:
-            raise AssertionError(f"{e}; palette at {outer(app, 'palette')}, dock at "
-                                 f"{outer(app, 'main')}, "
-                                 f"{app.invoke('main', 'plugin:window|inner_size')}") from None
+            raise AssertionError(f"{e}; {where()}") from None
+        while time.monotonic() < came + self.CHECKED_S:
+            self.assertEqual(placed(), (ex, ey), f"the palette moved on: {where()}")
+            time.sleep(0.1)
         wid = app.x_window("palette")  # shown by its view after the hosts' delay
-        x, y, w, _ = window_rect(wid)
-        self.assertEqual((x, y), (ex * s, max(ey * s, 0)))
+        at = (ex * s, max(ey * s, 0))
+        poll(lambda: window_rect(wid)[:2] == at, what=f"the palette's X window at {at}")
         # Only the width is the record's: the palette host fits its height to its page.
-        self.assertEqual(w, 544 * s)
+        self.assertEqual(window_rect(wid)[2], 544 * s)
 
 
 class PaletteRestore(_PaletteRestore):

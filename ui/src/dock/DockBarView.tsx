@@ -130,11 +130,9 @@ export function DockBarView() {
   positioningRef.current = positioning;
 
   useEffect(() => {
-    const unsaved = isNoPosition(store.get().position);
     void restorePosition(app, log).then((widest) => {
       setRoom(widest);
       setReady(true);
-      if (unsaved) void fitKeepingCentre(app);
     });
   }, []);
 
@@ -194,9 +192,16 @@ export function DockBarView() {
   });
 
   // The window follows the bar: at every change of what it holds, and whenever the bar's own
-  // size changes (a text that grew, the positioning border easing in).
+  // size changes (a text that grew, the positioning border easing in). After the first fit, once
+  // the bar is drawn, the dock has its own size and place (with none saved, centred where the
+  // shell put it) and says so.
+  const fitted = useRef(false);
   useEffect(() => {
-    if (ready) void store.actions.resizeDock();
+    if (!ready) return;
+    if (fitted.current) return void store.actions.resizeDock();
+    fitted.current = true;
+    const first = isNoPosition(store.get().position) ? fitKeepingCentre(app) : store.actions.resizeDock();
+    void first.then(() => store.actions.setDockPlaced());
   }, [ready, buttons, showNames, textSize, size, configured, positioning, language]);
   useEffect(() => {
     const bar = barRef.current;

@@ -57,6 +57,11 @@ export function setPositioning(core: StoreCore, on: boolean): void {
 
 export const setPosition = (core: StoreCore, position: WindowPosition) => core.set({ position });
 
+// Said once, after the dock's first fit to its bar and the placement that follows it: the
+// start-up restore waits for it, since the windows it places beside the dock read the dock's
+// window, which until then is the manifest's size, not the dock's.
+export const setDockPlaced = (core: StoreCore) => core.set({ dockPlaced: true });
+
 // Puts the dock on the monitors: at its saved place when `toSaved` and that place is on a
 // monitor, else where it is; either brought onto the nearest monitor when some of the bar is off
 // them. The saved place stays as the user left it (the dock goes back there once its monitor is
@@ -138,6 +143,7 @@ export function setLastVolume(core: StoreCore, level: number): void {
 export const dockActions = {
   setPositioning,
   setPosition,
+  setDockPlaced,
   resizeDock,
   keepDockOnScreen,
   clearTheBar,

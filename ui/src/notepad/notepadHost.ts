@@ -168,8 +168,9 @@ export class NotepadHost {
   }
 
   // Back at its saved place, the window may lie over a dock that grew or moved since: it goes
-  // beside the dock instead. Looked at as the window is shown: at the program's start the dock
-  // has settled at its place and size by then (the dock's own placements look again later).
+  // beside the dock instead. Looked at as the window is shown: the start-up restore makes the
+  // window only once the dock has its own place and size (the dock's own placements look again
+  // later).
   private keepOffDock(): Promise<boolean> {
     return this.app.windows.keepOffDock().catch(() => false);
   }

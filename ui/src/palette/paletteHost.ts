@@ -288,8 +288,8 @@ export class PaletteHost {
 
   // ---- showing and fitting the window ----
   // Back at its saved place, the window may lie over a dock that grew or moved since: it goes
-  // beside the dock instead, as it is shown (at the program's start the dock has settled at its
-  // place and size by then; the dock's own placements look again later).
+  // beside the dock instead, as it is shown (the start-up restore makes the window only once the
+  // dock has its own place and size; the dock's own placements look again later).
   private async showOnce(): Promise<void> {
     if (this.shown) return;
     this.shown = true;

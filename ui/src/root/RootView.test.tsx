@@ -118,6 +118,37 @@ describe('RootView', () => {
     expect(file.doc).toMatchObject({ notepadVisible: false });
   });
 
+  // The shell makes the dock's window at the manifest's 400 x 200, centred; the dock then fits it
+  // to its bar (here 145 x 85) at its saved place, low on the screen. A side window restored
+  // where the bar will be goes beside the dock as it is then, 4 px above it, not beside the
+  // window as it was before its fit, which sat 30 px higher (clamped 10 px above the bottom).
+  it.each<[string, Record<string, unknown>, string, [number, number]]>([
+    ['the palette saved over the dock, moved by the check 800 ms after it came', { paletteVisible: true, palettePosition: { x: 150, y: 850 } },
+      'palette', [100, 900 - 504 - 4]],
+    ['the notes window without a saved place, opened beside the dock', { notepadVisible: true }, 'notepad', [100, 900 - 576 - 4]],
+  ])('a side window restored at the start lies beside the dock as fitted to its bar: %s', async (_n, saved, label, place) => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'requestAnimationFrame', 'cancelAnimationFrame'] });
+    const bar = { scrollWidth: 133, scrollHeight: 73 };
+    const measured = Object.keys(bar).map((k) => vi.spyOn(HTMLElement.prototype, k as keyof typeof bar, 'get')
+      .mockImplementation(function (this: HTMLElement) {
+        return this.classList.contains('toolbar') ? bar[k as keyof typeof bar] : 0;
+      }));
+    try {
+      const app = testApp({ label: 'main', windows: { main: { x: 760, y: 440, width: 400, height: 200 } } });
+      app.fake.reply('load_config', { version: 1, configured: false, position: { x: 100, y: 900 }, ...saved })
+        .reply('save_config', null).reply('check_for_update', { version: '1.3.0', downloadUrl: '', releaseNotes: '' });
+      await act(async () => render(<RootView app={app} log={app.log} />, mounted.el));
+      for (let t = 0; t < 2000; t += 20) await act(async () => void (await vi.advanceTimersByTimeAsync(20)));
+      const dock = app.fake.windows.get('main')!;
+      expect([dock.x, dock.y, dock.width, dock.height]).toEqual([100, 900, 145, 85]);
+      const side = app.fake.windows.get(label)!;
+      expect([side.x, side.y]).toEqual(place);
+    } finally {
+      measured.forEach((m) => m.mockRestore());
+      vi.useRealTimers();
+    }
+  });
+
   it('hidden host windows show themselves after the fallback delay', async () => {
     vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'requestAnimationFrame', 'cancelAnimationFrame'] });
     try {

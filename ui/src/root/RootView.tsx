@@ -14,7 +14,7 @@ import type { Unlisten } from '../shared/client';
 import { AppContext, appWith, type App } from '../shared/store/useStore';
 import type { Logger } from '../shared/logger';
 import { KIND_ACTIONS, KIND_LOADING, windowKind, type Box, type WindowKind } from './kinds';
-import { editNote, loadAndHydrate, reconcile, startupRestore, tellNotSaved, tellSetAside } from './startup';
+import { dockPlaced, editNote, loadAndHydrate, reconcile, startupRestore, tellNotSaved, tellSetAside } from './startup';
 import { beforeWindowGoes } from './closing';
 import { DockBarView } from '../dock/DockBarView';
 import { ConfiguratorView } from '../configurator/ConfiguratorView';
@@ -80,7 +80,7 @@ export function RootView({ app, log }: { app: App; log: Logger }) {
       );
       // The start-up load is the one that sets a damaged settings file aside, or finds that it
       // cannot be read: the dock listens before it reads.
-      const restore = () => startupRestore(main, log, done);
+      const restore = () => startupRestore(main, log, () => (done(), dockPlaced(main)));
       void Promise.all([setAside, notRead]).then(restore, restore);
     } else if (how === 'before' || how === 'background') {
       void loadAndHydrate(app).then(done);

@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { monitor } from '../shared/testing/fake';
 import { testApp } from '../shared/testing/testApp';
 import { KIND_ACTIONS, WINDOW_KINDS, kindStore, windowKind } from './kinds';
-import { editNote, reconcile, startupRestore, tellNotSaved, tellSetAside } from './startup';
+import { dockPlaced, editNote, reconcile, startupRestore, tellNotSaved, tellSetAside } from './startup';
 
 beforeEach(() => vi.useFakeTimers());
 afterEach(() => vi.useRealTimers());
@@ -75,6 +75,23 @@ describe('startupRestore', () => {
     expect(rec('recolector')).toMatchObject({ center: true, visible: false });
     expect(app.fake.windows.has('orlet')).toBe(false);
   });
+
+  // The dock shows as soon as the settings are in, and looks for updates; the side windows, whose
+  // placement beside the dock reads it, wait until it says it has its own size and place (or 5 s).
+  it.each([['when the dock says so', 0], ['5 s on, when the dock never does', 5000]])(
+    'restores the side windows once the dock has its size and place: %s', async (_n, waited) => {
+      const app = mainWindow({ version: 1, notepadVisible: true, paletteVisible: true });
+      const loaded = vi.fn(() => dockPlaced(app));
+      const restore = startupRestore(app, app.log, loaded);
+      await vi.advanceTimersByTimeAsync(0);
+      expect([loaded.mock.calls.length, app.fake.callsOf('check_for_update').length]).toEqual([1, 1]);
+      await vi.advanceTimersByTimeAsync(4999);
+      expect([...app.fake.windows.keys()]).toEqual(['main']);
+      if (waited) await vi.advanceTimersByTimeAsync(1);
+      else app.store.actions.setDockPlaced();
+      await restore;
+      expect([...app.fake.windows.keys()]).toEqual(['main', 'notepad', 'palette']);
+    });
 
   it('moves an overlapping palette beside the dock 800 ms later; one that does not overlap stays', async () => {
     for (const scale of [1, 2]) {

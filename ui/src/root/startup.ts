@@ -29,6 +29,9 @@ import {
 export type MainApp = App<KindActions<'main'>>;
 
 export const PALETTE_OVERLAP_CHECK_MS = 800;
+// The longest the start-up restore waits for the dock to take its own size and place; it takes
+// a few of the shell's replies and one frame.
+export const DOCK_PLACED_MS = 5000;
 export const EDIT_NOTE_REPEAT_MS = 900;
 
 // Loads the settings and hydrates them when the reply is a real document (non-zero version).
@@ -89,11 +92,34 @@ export async function paletteOverlapCheck(app: App): Promise<void> {
   }
 }
 
-// The main window's start-up restore. `loaded` ends the loading state; the update check follows
-// in every case.
-export async function startupRestore(app: MainApp, log: Logger, loaded: () => void): Promise<void> {
+// Resolves once the dock has its own size and place (`dockPlaced`), or `ms` after the call at the
+// latest: a dock that never gets there holds up nothing for longer.
+export function dockPlaced(app: App, ms = DOCK_PLACED_MS): Promise<void> {
+  return new Promise((resolve) => {
+    if (app.store.get().dockPlaced) return resolve();
+    let stop = () => {};
+    const timer = setTimeout(() => finish(), ms);
+    const finish = () => {
+      clearTimeout(timer);
+      stop();
+      resolve();
+    };
+    stop = app.store.subscribe(() => {
+      if (app.store.get().dockPlaced) finish();
+    });
+  });
+}
+
+// The main window's start-up restore. `loaded` ends the loading state, so that the dock shows,
+// and resolves once the dock has its own size and place; the update check follows in every
+// case. The side windows are restored only then: the placements beside the dock (the notes
+// window's, the palette's check, the hosts' as they show) read the dock's window, which until
+// its first fit has the manifest's size, not the dock's, and a window placed beside that stays
+// off by the difference once the dock fits, no longer over its bar.
+export async function startupRestore(app: MainApp, log: Logger, loaded: () => Promise<unknown> | void): Promise<void> {
+  let doc: ConfigDocument;
+  let placed: Promise<unknown> | void;
   try {
-    let doc: ConfigDocument;
     try {
       doc = await app.client.commands.load_config();
     } catch (e) {
@@ -102,19 +128,20 @@ export async function startupRestore(app: MainApp, log: Logger, loaded: () => vo
     }
     if (!doc.version) return;
     app.store.actions.hydrate(doc);
-    for (const side of ['companion', 'notepad', 'palette', 'recolector', 'orlet'] as const) {
-      if (doc[VISIBLE[side]] !== true) continue;
-      try {
-        if (await app.windows.exists(side)) continue;
-      } catch {
-        continue;
-      }
-      await createSide(app, side, doc, false, 'on startup');
-      if (side === 'palette') setTimeout(() => void paletteOverlapCheck(app), PALETTE_OVERLAP_CHECK_MS);
-    }
   } finally {
-    loaded();
+    placed = loaded();
     void app.store.actions.checkForUpdate();
+  }
+  await placed;
+  for (const side of ['companion', 'notepad', 'palette', 'recolector', 'orlet'] as const) {
+    if (doc[VISIBLE[side]] !== true) continue;
+    try {
+      if (await app.windows.exists(side)) continue;
+    } catch {
+      continue;
+    }
+    await createSide(app, side, doc, false, 'on startup');
+    if (side === 'palette') setTimeout(() => void paletteOverlapCheck(app), PALETTE_OVERLAP_CHECK_MS);
   }
 }
 

@@ -120,7 +120,7 @@ function dockSize(v: unknown): number {
 
 export type HydratedFields = Omit<
   StoreState,
-  'selectedButtonId' | 'cajonAtmax' | 'timerResetSeq' | 'timerResetId' | 'selectedButtons' |
+  'dockPlaced' | 'selectedButtonId' | 'cajonAtmax' | 'timerResetSeq' | 'timerResetId' | 'selectedButtons' |
   'isRecording' | 'recordedKeys'
 >;
 

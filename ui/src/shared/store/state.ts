@@ -23,6 +23,9 @@ export type PendingButton = Omit<ButtonConfig, 'id' | 'offset'>;
 
 export interface TransientState {
   isPositioning: boolean;
+  // The dock has fitted its window to its bar and put it at its place once: until then the
+  // window has the manifest's size and lies where the shell or the saved place put it.
+  dockPlaced: boolean;
   selectedButtonId: number | null;
   cajonAtmax: boolean;
   updateAvailable: boolean;
@@ -60,6 +63,7 @@ export function initialState(): StoreState {
     textSize: 'medium',
     orderMode: 'ctrlDrag',
     isPositioning: false,
+    dockPlaced: false,
     selectedButtonId: null,
     companionVisible: false,
     companionPosition: { x: 0, y: 0 },
