@@ -463,8 +463,7 @@ def popup_rect(app):
 
 def program_box(app):
     """The X id of the program's message box, once it is on screen: the program's one managed
-    window of the dialog type (a box is a transient of the program's whole window group, so it
-    names no window of its own)."""
+    window of the dialog type (told by its type, whichever window asked for it)."""
     pid = app.program_pids()[0]
 
     def find():

@@ -35,7 +35,8 @@ namespace {
 // character, and may lie over the dock: only the character takes the pointer.
 const shell::EngineOptions kEngine{.own_web_process = {"companion"},
                                    .sound_unasked = {"main"},
-                                   .input_where_drawn = {"companion"}};
+                                   .input_where_drawn = {"companion"},
+                                   .boxes_keep_off = {"main"}};
 
 Result<void> run_on_sized_thread(std::size_t stack_bytes, std::function<void()> job) {
   return run_on_thread({.stack_bytes = stack_bytes}, std::move(job));

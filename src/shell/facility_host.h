@@ -109,6 +109,12 @@ struct WebWindow {
   PageDialogs page_dialogs;
   // On its way out (window_closing.h): its page is writing what it holds.
   bool closing = false;
+  // Shown at least once (made visible, or shown since): a window made hidden takes the focus its
+  // record asks for when its page first shows it, as a visible one does when it is made.
+  bool shown_before = false;
+  // The focus was asked for before the window was on screen: it is asked again once it is there,
+  // as a window manager gives no focus to a window it has not mapped yet.
+  bool activate_when_mapped = false;
   TestHooks hooks;
   // The last settled frame of the window's page, drawn over the view from the map until the
   // page says it has painted; null once live (and for every window but the one that keeps one).

@@ -224,6 +224,8 @@ Result<WebWindow*> GtkShell::create_window(const manifest::WindowRecord& rec, We
     apply_window_rules(w->window, rec);
   }
   apply_icon(w->window, context_.default_icon);
+  if (std::ranges::find(engine_.boxes_keep_off, rec.label) != engine_.boxes_keep_off.end())
+    keep_boxes_off(w->window);
   if (!adopted) prepare_startup_frame(w);
   windows_.emplace(rec.label, std::move(owned));
   hub_.add_window(rec.label);
@@ -232,6 +234,7 @@ Result<WebWindow*> GtkShell::create_window(const manifest::WindowRecord& rec, We
   restrict_wm_functions(w->window, rec);
   if (rec.visible && !gtk_widget_get_visible(GTK_WIDGET(w->window)))
     gtk_widget_show(GTK_WIDGET(w->window));
+  w->shown_before = gtk_widget_get_visible(GTK_WIDGET(w->window));
   attach_window_signals(w);
   if (gtk_widget_get_mapped(GTK_WIDGET(w->window))) {
     // Its map went by before the shell was there to see it.

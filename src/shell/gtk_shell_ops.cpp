@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstring>
 #include <future>
+#include <utility>
 
 #include "common/display_loss.h"
 #include "common/thread.h"
@@ -59,6 +60,8 @@ T GtkShell::on_main_wait(std::function<T()> fn) {
 
 void GtkShell::window_mapped(WebWindow* w) {
   refresh_snapshot();
+  if (std::exchange(w->activate_when_mapped, false))
+    gtk_window_present_with_time(w->window, server_time(w->window));
   if (!w->view && w->startup_frame) {
     // Starting the engine holds the main loop for a while: the picture goes on screen first.
     attach_view_after_frame(w);
@@ -100,7 +103,11 @@ std::vector<WindowInfo> GtkShell::windows() {
 }
 
 void GtkShell::show(WebWindow* w, bool activate) {
+  w->shown_before = true;
   if (activate) {
+    // Presenting a window that is not mapped yet only maps it, and a window manager may give no
+    // focus on the map (Openbox gives none to a window left out of the taskbar).
+    w->activate_when_mapped = !gtk_widget_get_mapped(GTK_WIDGET(w->window));
     if (!gtk_widget_get_visible(GTK_WIDGET(w->window))) gtk_widget_show(GTK_WIDGET(w->window));
     gtk_window_present_with_time(w->window, server_time(w->window));
   } else {
@@ -113,6 +120,7 @@ void GtkShell::show(WebWindow* w, bool activate) {
 }
 
 void GtkShell::hide(WebWindow* w) {
+  w->activate_when_mapped = false;
   gtk_widget_hide(GTK_WIDGET(w->window));
   refresh_snapshot();
 }

@@ -77,6 +77,8 @@ struct EngineOptions {
   // follows each fresh picture of the view; without those pictures (`fresh_frames` off, or
   // acceleration on) the whole window takes the pointer.
   std::vector<std::string> input_where_drawn;
+  // Labels of the windows that no box or chooser of the shell covers as it comes up.
+  std::vector<std::string> boxes_keep_off;
 };
 
 // The window whose last settled picture is shown at the next start until its page has painted

@@ -233,9 +233,11 @@ void set_size(FacilityHost& host, FacilityCall& c) {
   });
 }
 
+// A window made hidden is shown by its own page once that is ready: that first showing gives it
+// the focus its record asks for, as the window would have taken had it been made visible.
 void show(FacilityHost& host, FacilityCall& c) {
   with_window(host, c, [&](WebWindow* w) {
-    host.show(w, false);
+    host.show(w, !w->shown_before && w->record.focus && w->record.focusable);
     c.responder->resolve("null");
   });
 }

@@ -53,6 +53,7 @@ class TestHost final : public FacilityHost {
     WebWindow* raw = w.get();
     guard_window_close(*this, raw);
     gtk_widget_show(GTK_WIDGET(w->window));
+    raw->shown_before = true;
     windows_.emplace(rec.label, std::move(w));
     return raw;
   }
@@ -77,6 +78,7 @@ class TestHost final : public FacilityHost {
     return w;
   }
   std::vector<std::string> journal;
+  std::vector<std::string> shows;  // label, and " activated" when the focus went with it
   bool ended = false;  // quit_program's quitting has ended
 
   WebWindow* find(std::string_view label) override {
@@ -93,6 +95,8 @@ class TestHost final : public FacilityHost {
     return make_error("no views in this test");
   }
   void show(WebWindow* w, bool activate) override {
+    w->shown_before = true;
+    shows.push_back(w->label + (activate ? " activated" : ""));
     gtk_widget_show(GTK_WIDGET(w->window));
     if (activate) gtk_window_present(w->window);
   }
@@ -366,6 +370,29 @@ TEST_F(WindowCalls, APagesQuestionAndChooserGoWithItsPageAndItsMessageBoxStays) 
 
   EXPECT_EQ(refused("plugin:dialog|message", R"({"message":"x","buttons":"yesNo"})"),
             "invalid argument `buttons`: expected \"ok\" or \"okCancel\"");
+}
+
+TEST_F(WindowCalls, AWindowMadeHiddenTakesTheFocusItsRecordAsksForWhenFirstShown) {
+  struct Case {
+    const char* name;
+    bool focus, focusable;
+    const char* first;  // the first showing as the host was asked for it
+  };
+  for (const Case& c : {Case{"asks for the focus", true, true, "notepad activated"},
+                        Case{"asks for none", false, true, "notepad"},
+                        Case{"cannot take it", true, false, "notepad"}}) {
+    SCOPED_TRACE(c.name);
+    host_.hide(notepad_);
+    notepad_->shown_before = false;
+    notepad_->record.focus = c.focus;
+    notepad_->record.focusable = c.focusable;
+    host_.shows.clear();
+    EXPECT_EQ(ok("plugin:window|show", R"({"label":"notepad"})"), "null");
+    host_.hide(notepad_);
+    // Shown again (after the user left it, or a key was sent past it): the focus stays put.
+    EXPECT_EQ(ok("plugin:window|show", R"({"label":"notepad"})"), "null");
+    EXPECT_EQ(host_.shows, (std::vector<std::string>{c.first, "notepad"}));
+  }
 }
 
 TEST_F(WindowCalls, ShowHideFocusMaximizeAndCloseChangeTheWindow) {

@@ -413,8 +413,8 @@ class RealPages(_DrawerPage, _Program):
         self.assertTrue(self.page("return document.querySelector('.panel').classList.contains('waiting')"))
         app.run("cajon", "document.querySelectorAll('.cajon-pick-btn')[1].click()")
 
-        # The program's dialog: kept above every window of the program (a transient of its whole
-        # window group), modal to the drawer alone.
+        # The program's dialog: kept above the drawer (a transient of it), modal to the drawer
+        # alone.
         def dialog():
             return next((w for w in client_list()
                          if "_NET_WM_WINDOW_TYPE_DIALOG" in xprop(w, "_NET_WM_WINDOW_TYPE")

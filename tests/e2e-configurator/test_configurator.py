@@ -14,9 +14,9 @@ import time
 import unittest
 
 from mirvane_e2e import (
-    ProgramTestCase, active_window, data_folder, dialog_of, move_pointer, open_dock_menu, pick_menu_item, poll, press_at,
-    read_settings, real_click, release_button, stacking, window_id, window_rect, window_with_role,
-    write_settings, xdotool, xwininfo,
+    ObserverInFront, ProgramTestCase, active_window, data_folder, dialog_of, move_pointer, open_dock_menu, overlap,
+    pick_menu_item, poll, press_at, read_settings, real_click, release_button, stacking, window_id, window_rect,
+    window_with_role, write_settings, xdotool, xwininfo,
 )
 from remote_standin import RemoteStandIn, host_path
 from window_records import record
@@ -348,16 +348,17 @@ class StartAtLoginRefused(ProgramTestCase):
         self.assertIs(saved["autoStart"], False)
 
 
-class MessageBoxOverTheDock(ProgramTestCase):
-    """The box that answers an export belongs to the settings window alone: the dock keeps
-    working while it is up, and it stays above the dock and the dock's menu until answered."""
+class MessageBoxBesideTheDock(ProgramTestCase):
+    """The box that answers an export belongs to the settings window alone: it comes up clear of
+    the dock, which keeps working while it is up, and the dock's menu opened meanwhile comes up
+    above it."""
 
     @classmethod
     def prepare(cls, app):
         write_settings(app, settings(position={"x": 20, "y": 20}, buttons=[
             {"id": 1, "type": "keyboard", "action": "key:b", "label": "B", "emoji": "⌨️", "innerText": "b"}]))
 
-    def test_a_right_click_on_the_dock_opens_its_menu_under_the_box(self):
+    def test_a_right_click_on_the_dock_while_a_box_is_up_opens_its_menu_above_it(self):
         app = self.app
         wid = open_configurator(app, "extras")
         path = os.path.join(app.home, "exported.mirvane")
@@ -365,18 +366,86 @@ class MessageBoxOverTheDock(ProgramTestCase):
         answer_file_dialog(app, "^Save File$", path, replace_name=True)
         box = window_id(message_box(app, wid))
         self.assertTrue(os.path.exists(path))
+        dock = app.x_window("main")
+        self.assertFalse(overlap(window_rect(box), window_rect(dock)), "the box over the dock")
 
         # The real click raises the dock (the window manager's click-to-raise), and the menu maps
-        # after the box: the box is above both all the same.
+        # after the box: the user sees what they opened.
         open_dock_menu(app, ".dock-btn.keyboard")
-        dock, menu = app.x_window("main"), app.x_window("contextmenu")
+        menu = app.x_window("contextmenu")
         order = poll(lambda: (lambda s: s if box in s and menu in s else None)(stacking()),
                      what="the box and the menu stacked")
-        self.assertGreater(order.index(box), order.index(dock), "the box under the dock")
-        self.assertGreater(order.index(box), order.index(menu), "the box under the dock's menu")
+        self.assertGreater(order.index(menu), order.index(box), "the dock's menu under the box")
 
         close_message(app, wid)
         self.assertNotIn(box, stacking())
+
+
+class WhileAChooserIsUp(ProgramTestCase):
+    """The keyboard goes where the user works around the choosers, with a drawing application in
+    front of the program (the observer, which records the keys it gets): the box that answers a
+    chooser has the focus, and a window opened from the dock while a chooser is up comes up above
+    it, the dock clear of the chooser."""
+
+    @classmethod
+    def prepare(cls, app):
+        # At the top, where the centred chooser would lie over its bar.
+        write_settings(app, settings(position={"x": 700, "y": 40}, buttons=[
+            {"id": 1, "type": "system", "action": "notepad", "label": "Notes", "emoji": "📝"},
+            {"id": 2, "type": "system", "action": "palette", "label": "Palette", "emoji": "🎨"}]))
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        resources = os.path.join(os.path.dirname(cls.app.binary), "resources", "companion")
+        cls.character = os.path.join(cls.app.home, "Hopper.webm")
+        shutil.copy(os.path.join(resources, "action_hop.webm"), cls.character)
+        cls.observer = ObserverInFront(os.path.join(cls.app.home, "observer.txt"))
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.observer.stop()
+        super().tearDownClass()
+
+    def close_configurator(self):
+        self.app.invoke("main", "plugin:window|close", {"label": "configurator"})
+        poll(lambda: "configurator" not in self.app.labels(), what="the settings window closed")
+
+    def test_a_the_box_after_an_import_and_after_an_export_takes_the_return(self):
+        app = self.app
+        path = os.path.join(app.home, "exported.mirvane")
+        for tab, button, chooser, where in (("companero", ".character-import-btn", "^Open File$", self.character),
+                                            ("extras", ".migration-btn.export", "^Save File$", path)):
+            with self.subTest(chooser=chooser):
+                wid = open_configurator(app, tab)
+                js_click(app, "configurator", button)
+                answer_file_dialog(app, chooser, where, replace_name=chooser == "^Save File$")
+                box = window_id(dialog_of(wid, app.timeout))  # not activated by the test
+                poll(lambda: active_window() == box, what="the box with the keyboard focus")
+                xdotool("key", "--clearmodifiers", "Return")
+                poll(lambda: not shown(box), what="the box answered by the Return")
+                self.close_configurator()
+        self.assertTrue(os.path.exists(path))
+        self.assertEqual([l for l in self.observer.lines() if l.startswith("key press")], [],
+                         "a key meant for a box reached the application in front")
+
+    def test_b_windows_opened_from_the_dock_while_the_export_chooser_is_up_come_up_above_it(self):
+        app = self.app
+        open_configurator(app, "extras")
+        js_click(app, "configurator", ".migration-btn.export")
+        chooser = window_id(wait_dialog(app, "^Save File$"))
+        dock = app.x_window("main")
+        self.assertFalse(overlap(window_rect(chooser), window_rect(dock)), "the chooser over the dock")
+        for emoji, label in (("📝", "notepad"), ("🎨", "palette")):
+            real_click(app, "main", ".dock-btn", emoji)
+            window = app.x_window(label)
+            order = poll(lambda: (lambda s: s if window in s and chooser in s else None)(stacking()),
+                         what=f"{label} and the chooser stacked")
+            self.assertGreater(order.index(window), order.index(chooser), f"{label} under the chooser")
+        xdotool("windowactivate", "--sync", chooser)
+        xdotool("key", "--clearmodifiers", "Escape")
+        poll(lambda: not shown(chooser), what="the chooser cancelled")
+        self.close_configurator()
 
 
 @unittest.skipUnless(UPDATE_URL.startswith("http://") and SUPPORT_URL.startswith("http://"),

@@ -13,9 +13,9 @@ import time
 import unittest
 
 from mirvane_e2e import (
-    ProgramTestCase, active_window, click_at, data_folder, drag_range, move_pointer, open_dock_menu, overlap,
-    pick_menu_item, poll, popup_windows, press_at, process_tree, real_click, release_button, screen_point,
-    window_id, window_rect, xdotool, xwininfo,
+    ObserverInFront, ProgramTestCase, active_window, click_at, clipboard_offer, data_folder, drag_range, move_pointer,
+    open_dock_menu, overlap, pick_menu_item, poll, popup_windows, press_at, process_tree, real_click, release_button,
+    screen_point, window_id, window_rect, xdotool, xwininfo,
 )
 
 
@@ -38,7 +38,8 @@ BUTTONS = [
 SETTINGS = {"version": 1, "theme": "dark", "language": "en", "isFirstRun": False,
             "configured": True, "buttons": BUTTONS, "opacity": 0.85, "size": 1,
             "showNames": True, "textSize": "medium", "orderMode": "ctrlDrag",
-            "checkUpdates": False, "position": {"x": 300, "y": 200}}
+            "checkUpdates": False, "position": {"x": 300, "y": 200},
+            "shortcutFolders": [{"id": "f1", "name": "Refs", "color": ""}], "cajonLastFolder": "f1"}
 
 
 class DockSession(ProgramTestCase):
@@ -90,22 +91,17 @@ class Dock(DockSession):
     def setUpClass(cls):
         super().setUpClass()
         # The application in front, started after the dock: the last foreign window in front.
-        cls.keys_path = os.path.join(cls.app.home, "observer.txt")
-        cls.observer = subprocess.Popen([os.environ["MIRVANE_OBSERVER"], "--focus", "--out",
-                                         cls.keys_path], stdin=subprocess.PIPE)
-        cls.observer_id = poll(lambda: next((l.split()[1] for l in cls.keys()
-                                             if l.startswith("ready")), None), what="observer")
+        cls.observer = ObserverInFront(os.path.join(cls.app.home, "observer.txt"))
+        cls.observer_id = cls.observer.window
 
     @classmethod
     def tearDownClass(cls):
-        cls.observer.stdin.close()
-        cls.observer.wait(10)
+        cls.observer.stop()
         super().tearDownClass()
 
     @classmethod
     def keys(cls):
-        with open(cls.keys_path) as f:
-            return f.read().splitlines()
+        return cls.observer.lines()
 
     # ---- the tests -----------------------------------------------------------------------------
     def test_a_key_and_chord_buttons_type_into_the_application_in_front(self):
@@ -193,13 +189,26 @@ class Dock(DockSession):
         poll(lambda: not self.app.run("main", "return !!document.querySelector('.positioning-fix-btn')"),
              what="positioning mode over")
 
-    def test_f_notes_palette_and_drawer_buttons_open_and_close_their_windows(self):
+    def test_f_notes_palette_and_drawer_buttons_open_their_windows_with_the_keyboard_and_close_them(self):
+        files = [os.path.join(self.app.home, name) for name in ("pose.png", "brief.md")]
+        for path in files:
+            with open(path, "w") as f:
+                f.write("x")
         for action, label in (("notepad", "notepad"), ("palette", "palette"), ("cajon", "cajon")):
             with self.subTest(label=label):
                 index = [b["action"] for b in self.config()["buttons"]].index(action)
                 selector = f".tools-row > div:nth-child({index + 1}) .dock-btn"
                 self.click(selector)
-                poll(lambda: label in self.app.labels(), what=f"{label} opened")
+                window = self.app.x_window(label)
+                poll(lambda: active_window() == window, what=f"{label} with the keyboard focus")
+                if label == "cajon":
+                    # What the user copied in a file manager, pasted at once: no click into the
+                    # drawer first.
+                    with clipboard_offer("text/uri-list", "".join(f"file://{p}\r\n" for p in files)):
+                        xdotool("key", "ctrl+v")
+                        poll(lambda: self.app.run_in_page("cajon", "return [...document.querySelectorAll('.entry .name')]"
+                                                                   ".map((e) => e.textContent)") == ["pose.png", "brief.md"],
+                             what="the pasted entries")
                 self.click(selector)
                 poll(lambda: label not in self.app.labels(), what=f"{label} closed")
         self.assertFalse(self.config()["notepadVisible"])

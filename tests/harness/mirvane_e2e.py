@@ -381,6 +381,32 @@ class Mirvane:
                     what=f"X window of {label!r}")
 
 
+class ObserverInFront:
+    """The drawing application in front: the harness's observer (tests/harness/observer.cpp,
+    MIRVANE_OBSERVER), started with the focus and writing what reaches it into the file `path`.
+    Answers once the window manager made it active; `window` is its X id, `lines()` its report so
+    far, `stop()` ends it."""
+
+    def __init__(self, path, *args):
+        self.path = path
+        self.proc = subprocess.Popen([os.environ["MIRVANE_OBSERVER"], "--focus", "--out", path, *args],
+                                     stdin=subprocess.PIPE)
+        self.window = window_id(poll(lambda: next((l.split()[1] for l in self.lines() if l.startswith("ready")), None),
+                                     what="the observer in front"))
+
+    def lines(self):
+        try:
+            with open(self.path) as f:
+                return f.read().splitlines()
+        except FileNotFoundError:
+            return []
+
+    def stop(self):
+        """Ends it the way it ends itself: its standard input closes."""
+        self.proc.stdin.close()
+        self.proc.wait(10)
+
+
 def end_process(proc, timeout=10):
     """Ends a process this test started: asked to stop, then killed after `timeout` seconds."""
     proc.terminate()
@@ -786,9 +812,9 @@ def clipboard_offer(target, data):
 
 
 def dialog_of(parent, timeout=DEFAULT_TIMEOUT):
-    """The X id of a managed dialog of the program whose window `parent` is, once it is on screen.
-    The shell makes each dialog a transient of the program's whole window group (above all its
-    windows), so the dialog names no window of its own: it is the program's dialog-typed window."""
+    """The X id of a managed dialog of the program whose window `parent` is, once it is on screen:
+    the program's dialog-typed window. (A box the shell asks before a save replaces a file belongs
+    to the chooser, not to the chooser's window, so it is not told by its owner.)"""
     parent = window_id(parent)
     pid = xprop(parent, "_NET_WM_PID")
     return poll(lambda: next((w for w in stacking() if w != parent and xprop(w, "_NET_WM_PID") == pid

@@ -20,45 +20,24 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "stand_in.h"
+
 namespace {
+
+using stand_in::hex;
 
 FILE* out = stdout;
 
-void line(const std::string& s) {
-  std::fputs(s.c_str(), out);
-  std::fputc('\n', out);
-  std::fflush(out);
-}
-
-std::string hex(unsigned long v) {
-  char buf[32];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, 16);
-  return "0x" + std::string(buf, end);
-}
+void line(const std::string& s) { stand_in::line(out, s); }
 
 std::string keysym_name(KeySym sym) {
   const char* name = XKeysymToString(sym);
   return name ? name : hex(sym);
-}
-
-Window active_window(Display* dpy, Atom net_active) {
-  Atom type;
-  int format;
-  unsigned long n, after;
-  unsigned char* data = nullptr;
-  Window w = 0;
-  if (XGetWindowProperty(dpy, DefaultRootWindow(dpy), net_active, 0, 1, False, XA_WINDOW, &type,
-                         &format, &n, &after, &data) == Success && data && n == 1) {
-    w = *reinterpret_cast<unsigned long*>(data);
-  }
-  if (data) XFree(data);
-  return w;
 }
 
 int ignore_errors(Display*, XErrorEvent*) { return 0; }
@@ -88,17 +67,8 @@ int main(int argc, char** argv) {
   if (!dpy) { std::fputs("observer: cannot open display\n", stderr); return 3; }
   XSetErrorHandler(&ignore_errors);  // a grab another client holds is not our test's failure
   const Window root = DefaultRootWindow(dpy);
-  const Atom net_active = XInternAtom(dpy, "_NET_ACTIVE_WINDOW", False);
 
-  const Window win = XCreateSimpleWindow(dpy, root, 200, 200, 400, 300, 0, 0, paint);
-  XStoreName(dpy, win, title.c_str());
-  const long pid = getpid();
-  XChangeProperty(dpy, win, XInternAtom(dpy, "_NET_WM_PID", False), XA_CARDINAL, 32,
-                  PropModeReplace, reinterpret_cast<const unsigned char*>(&pid), 1);
-  XWMHints hints{};
-  hints.flags = InputHint;
-  hints.input = True;
-  XSetWMHints(dpy, win, &hints);
+  const Window win = stand_in::make_window(dpy, title, 200, 200, paint);
   XSelectInput(dpy, win, KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
                              FocusChangeMask | StructureNotifyMask);
   XSelectInput(dpy, root, PropertyChangeMask);
@@ -114,29 +84,7 @@ int main(int argc, char** argv) {
   }
   XMapWindow(dpy, win);
 
-  bool mapped = false, ready = false;
-  bool activation_sent = false;
-  auto ask_focus = [&] {
-    XEvent ev{};
-    ev.xclient.type = ClientMessage;
-    ev.xclient.window = win;
-    ev.xclient.message_type = net_active;
-    ev.xclient.format = 32;
-    ev.xclient.data.l[0] = 2;
-    ev.xclient.data.l[1] = CurrentTime;
-    XSendEvent(dpy, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
-    XFlush(dpy);
-    activation_sent = true;
-  };
-  auto check_ready = [&] {
-    if (ready || !mapped) return;
-    if (focus) {
-      if (!activation_sent) ask_focus();
-      if (active_window(dpy, net_active) != win) return;
-    }
-    ready = true;
-    line("ready " + hex(win));
-  };
+  stand_in::Readiness readiness(dpy, win, focus);
 
   const int xfd = ConnectionNumber(dpy);
   for (;;) {
@@ -145,11 +93,10 @@ int main(int argc, char** argv) {
       XNextEvent(dpy, &ev);
       switch (ev.type) {
         case MapNotify:
-          mapped = true;
-          check_ready();
+          if (readiness.mapped()) line("ready " + hex(win));
           break;
         case PropertyNotify:
-          if (ev.xproperty.atom == net_active) check_ready();
+          if (readiness.root_changed(ev.xproperty.atom)) line("ready " + hex(win));
           break;
         case KeyPress:
         case KeyRelease: {
@@ -179,10 +126,7 @@ int main(int argc, char** argv) {
       }
     }
     pollfd fds[2] = {{xfd, POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
-    // Re-ask for the focus now and then: a window manager may drop a request sent while it was
-    // still managing the new window.
-    const int n = poll(fds, 2, focus && !ready ? 200 : -1);
-    if (n == 0 && focus && !ready && mapped) ask_focus();
+    if (poll(fds, 2, readiness.wait_ms()) == 0) readiness.ask_again();
     if (fds[1].revents & (POLLIN | POLLHUP)) {
       char buf[64];
       if (read(STDIN_FILENO, buf, sizeof buf) <= 0) break;

@@ -5,17 +5,30 @@
 #include "desktop/input/chord.h"
 
 namespace mirvane::desktop::input {
+namespace {
+
+// At once when it is there already: the wait costs nothing on the usual path.
+bool keyboard_focus_arrives(KeyDelivery& d, WindowId w) {
+  for (auto waited = std::chrono::milliseconds(0);; waited += kFocusPoll) {
+    if (d.desktop.has_keyboard_focus(w)) return true;
+    if (waited >= kFocusWait) return false;
+    d.clock.sleep_for(kFocusPoll);
+  }
+}
+
+}  // namespace
 
 void hand_back_focus(KeyDelivery& d, shell::AppHandle& app, std::string_view label,
-                     const std::function<void()>& send) {
+                     const std::function<void(WindowId)>& send) {
   if (d.start_tracker) d.start_tracker();
   const WindowId h = d.stored_foreign_window ? d.stored_foreign_window() : 0;
 
   if (h != 0 && d.desktop.is_window(h)) {
     d.desktop.activate(h);
     d.clock.sleep_for(kActivationWait);
-    if (d.desktop.foreground() == h) {
-      if (send) send();
+    // Nothing to send needs no keyboard: the application is in front.
+    if (d.desktop.foreground() == h && (!send || keyboard_focus_arrives(d, h))) {
+      if (send) send(h);
       return;
     }
   }
@@ -29,7 +42,8 @@ void hand_back_focus(KeyDelivery& d, shell::AppHandle& app, std::string_view lab
   // Whatever the window manager focused now, possibly another window of ours: the keys go there.
   const WindowId t = d.desktop.foreground();
   if (send) {
-    send();
+    if (t != 0) (void)keyboard_focus_arrives(d, t);
+    send(t);
     d.clock.sleep_for(kSettleWait);
   }
   restore_focus_after_input(d.desktop, app, window, t);
@@ -38,7 +52,11 @@ void hand_back_focus(KeyDelivery& d, shell::AppHandle& app, std::string_view lab
 
 std::string deliver_keys(KeyDelivery& d, shell::AppHandle& app, std::string_view label,
                          std::span<const KeyStroke> presses) {
-  hand_back_focus(d, app, label, [&] { send_key_inputs(d.sink, presses); });
+  hand_back_focus(d, app, label, [&](WindowId target) {
+    send_key_presses(d.sink, presses);
+    if (target == 0 || !d.desktop.wait_until_read(target, kReadWait)) d.clock.sleep_for(kHoldWait);
+    send_key_releases(d.sink, presses);
+  });
   return "ok";
 }
 
@@ -78,7 +96,7 @@ std::string simulate_keys(KeyDelivery& d, KeyboardLayout& layout, shell::AppHand
 
 std::string press_media_button(KeyDelivery& d, shell::AppHandle& app, std::string_view action) {
   std::string reply;
-  hand_back_focus(d, app, "main", [&] { reply = simulate_media(d.sink, action); });
+  hand_back_focus(d, app, "main", [&](WindowId) { reply = simulate_media(d.sink, action); });
   return reply;
 }
 

@@ -3,13 +3,23 @@
 // window manager focuses what is beneath it, send the keys there and bring the window back
 // without letting it take the focus.
 //
+// The keys go once the application has the keyboard focus, as the desktop reports it (a window
+// manager may call a window active before the keyboard's keys go to it): on the direct path an
+// application that has not got it within kFocusWait counts as one that did not come to the
+// front; on the fallback path the keys go after that wait all the same, wherever the keyboard's
+// would. They are pressed as the keyboard presses them: the releases come once the application
+// has read the presses (kReadWait at most, or kHoldWait for one that cannot be asked). An
+// application that reads its modifiers from all it has queued at once would otherwise take a
+// chord pressed and released together for its keys without their modifiers (AltGr+8 as 8).
+//
 // Every key, media and mouse button gives the focus back so, whatever its command answers: a
 // click on the dock made it the active window, and a key refused, an action unknown or a key the
 // keyboard lacks must not leave the user's next keys with the dock. Only the keys stay unsent.
 //
 // Main thread (the commands are synchronous and block the UI for their waits: 150 ms on the
 // direct path, 250 ms on the fallback path, 400 ms when the direct attempt failed first; 50 ms
-// less on the fallback path when nothing is sent).
+// less on the fallback path when nothing is sent; and, only while they last, the waits for the
+// keyboard focus and for the presses to be read).
 // Everything platform-side goes through the seams below and the AppHandle's window operations;
 // their failures are ignored, and every path that sends answers "ok". A key the keyboard has no
 // key for is found before anything is sent (KeyboardLayout::has_key) and answered instead.
@@ -42,6 +52,11 @@ class ForegroundDesktop {
   // Asks the desktop to activate `w`; whether it did shows only in foreground().
   virtual void activate(WindowId w) = 0;
   virtual WindowId foreground() = 0;  // 0: none
+  // Whether the keyboard's keys go to `w` now.
+  virtual bool has_keyboard_focus(WindowId w) = 0;
+  // Waits, `limit` at most, until the application of `w` has read the input sent so far. False
+  // when it cannot be asked, or did not answer in time.
+  virtual bool wait_until_read(WindowId w, std::chrono::milliseconds limit) = 0;
 };
 
 struct KeyDelivery {
@@ -54,12 +69,17 @@ struct KeyDelivery {
 
 inline constexpr std::chrono::milliseconds kActivationWait{150};
 inline constexpr std::chrono::milliseconds kSettleWait{50};
+inline constexpr std::chrono::milliseconds kFocusWait{150};  // in steps of kFocusPoll
+inline constexpr std::chrono::milliseconds kFocusPoll{10};
+inline constexpr std::chrono::milliseconds kReadWait{100};
+inline constexpr std::chrono::milliseconds kHoldWait{20};
 
 // Gives the focus back to the application that was in front as described above, and runs
 // `send` (may be empty: nothing to send) once that application is in front, or once the calling
-// window has stepped aside; `label` names the calling window.
+// window has stepped aside; `label` names the calling window. `send` is told the window in
+// front (0: none known).
 void hand_back_focus(KeyDelivery& d, shell::AppHandle& app, std::string_view label,
-                     const std::function<void()>& send);
+                     const std::function<void(WindowId)>& send);
 
 // Sends `presses` (never empty) to the application in front as described above; `label` names
 // the calling window. Always "ok".

@@ -43,7 +43,11 @@ struct Rig {
   }
 };
 
-const Journal kChordSent = {"keys +A2 +A0 +5A", "keys -5A -A0 -A2"};
+// Ctrl+Shift+Z as it goes to the application of `w`: the releases once it has read the presses.
+Journal chord_sent(WindowId w) {
+  return {"keys +A2 +A0 +5A", "read " + std::to_string(w), "keys -5A -A0 -A2"};
+}
+Journal a_sent(WindowId w) { return {"keys +41", "read " + std::to_string(w), "keys -41"}; }
 
 Journal concat(std::initializer_list<Journal> parts) {
   Journal out;
@@ -51,17 +55,19 @@ Journal concat(std::initializer_list<Journal> parts) {
   return out;
 }
 
+Journal polls(int n) { return Journal(static_cast<std::size_t>(n), "wait 10"); }
+
 TEST(KeyDelivery, StoredWindowThatComesToTheFrontGetsTheKeysAfterOneWait) {
   Rig r;
   r.stored = kEditor;
   EXPECT_EQ(r.keys({"ctrl", "shift", "z"}), "ok");
-  EXPECT_EQ(r.j, concat({{"start tracker", "activate 7", "wait 150"}, kChordSent}));
+  EXPECT_EQ(r.j, concat({{"start tracker", "activate 7", "wait 150"}, chord_sent(kEditor)}));
 }
 
 TEST(KeyDelivery, WithoutAStoredWindowTheCallerStepsAsideAndComesBackUnfocused) {
   Rig r;
   EXPECT_EQ(r.keys({"ctrl", "shift", "z"}), "ok");
-  EXPECT_EQ(r.j, concat({{"start tracker", "hide main", "wait 150"}, kChordSent,
+  EXPECT_EQ(r.j, concat({{"start tracker", "hide main", "wait 150"}, chord_sent(kBeneath),
                          {"wait 50", "unfocusable main", "show main", "focusable main",
                           "wait 50"}}));
 }
@@ -80,18 +86,78 @@ TEST(KeyDelivery, ARefusedActivationFallsBackWithAllFourWaits) {
   r.desktop.refuses = {kEditor};
   EXPECT_EQ(r.keys({"ctrl", "shift", "z"}), "ok");
   EXPECT_EQ(r.j, concat({{"start tracker", "activate 7", "wait 150", "hide main", "wait 150"},
-                         kChordSent,
+                         chord_sent(kBeneath),
                          {"wait 50", "unfocusable main", "show main", "focusable main",
                           "wait 50"}}));
+}
+
+// A window manager may call a window active before the keyboard's keys go to it: the keys wait
+// for them to, on either path, and on the direct one no longer than they would have waited for
+// the window to come to the front.
+TEST(KeyDelivery, TheKeysWaitUntilTheKeyboardFocusIsInTheApplication) {
+  const Journal stepped_back = {"wait 50", "unfocusable main", "show main", "focusable main",
+                                "wait 50"};
+  const int limit = static_cast<int>(kFocusWait / kFocusPoll);
+  struct Case {
+    const char* name;
+    bool stored;
+    int lags;
+    bool never;  // the window that comes to the front never gets the keyboard
+    Journal journal;
+  };
+  const Case cases[] = {
+      {"direct, the focus a moment late", true, 3, false,
+       concat({{"start tracker", "activate 7", "wait 150"}, polls(3), chord_sent(kEditor)})},
+      {"direct, the focus never there: the caller steps aside", true, 0, true,
+       concat({{"start tracker", "activate 7", "wait 150"}, polls(limit), {"hide main", "wait 150"},
+               chord_sent(kBeneath), stepped_back})},
+      {"stepping aside, the focus a moment late", false, 2, false,
+       concat({{"start tracker", "hide main", "wait 150"}, polls(2), chord_sent(kBeneath),
+               stepped_back})},
+      {"stepping aside, the focus never there: sent where the keyboard's go", false, 0, true,
+       concat({{"start tracker", "hide main", "wait 150"}, polls(limit), chord_sent(kBeneath),
+               stepped_back})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig r;
+    if (c.stored) r.stored = kEditor;
+    r.desktop.focus_lags = c.lags;
+    if (c.never) r.desktop.never_focused = {c.stored ? kEditor : kBeneath};
+    EXPECT_EQ(r.keys({"ctrl", "shift", "z"}), "ok");
+    EXPECT_EQ(r.j, c.journal);
+  }
+  // Nothing to send: the focus is not waited for.
+  Rig r;
+  r.stored = kEditor;
+  r.desktop.never_focused = {kEditor};
+  EXPECT_EQ(r.keys({"capslock", "ab"}), "no valid keys");
+  EXPECT_EQ(r.j, (Journal{"start tracker", "activate 7", "wait 150"}));
+}
+
+TEST(KeyDelivery, AnApplicationThatCannotSayItReadThePressesGetsTheReleasesAfterAPause) {
+  Rig r;
+  r.stored = kEditor;
+  r.desktop.unasked = {kEditor};
+  EXPECT_EQ(r.keys({"ctrl", "shift", "z"}), "ok");
+  EXPECT_EQ(r.j, (Journal{"start tracker", "activate 7", "wait 150", "keys +A2 +A0 +5A",
+                          "wait 20", "keys -5A -A0 -A2"}));
+  // Nothing in front to ask.
+  Rig none;
+  none.app.on_hide([&] { none.desktop.front = 0; });
+  EXPECT_EQ(none.keys({"a"}), "ok");
+  EXPECT_EQ(none.j, (Journal{"start tracker", "hide main", "wait 150", "keys +41", "wait 20",
+                             "keys -41", "wait 50", "unfocusable main", "show main",
+                             "focusable main", "wait 50"}));
 }
 
 TEST(KeyDelivery, FocusGoesBackToWhatWasInFrontWhenTheReshownWindowTookIt) {
   Rig r;
   r.app.on_show([&] { r.desktop.front = kOurs; });  // a window manager that ignores the hint
   EXPECT_EQ(r.keys({"a"}), "ok");
-  EXPECT_EQ(r.j, (Journal{"start tracker", "hide main", "wait 150", "keys +41", "keys -41",
-                          "wait 50", "unfocusable main", "show main", "focusable main",
-                          "activate 9", "wait 50"}));
+  EXPECT_EQ(r.j, concat({{"start tracker", "hide main", "wait 150"}, a_sent(kBeneath),
+                         {"wait 50", "unfocusable main", "show main", "focusable main",
+                          "activate 9", "wait 50"}}));
 }
 
 TEST(KeyDelivery, NothingInFrontAfterHidingMeansNoActivationAfterwards) {
@@ -116,12 +182,12 @@ TEST(KeyDelivery, TheWindowLabelPicksWhichWindowStepsAside) {
     EXPECT_EQ(r.keys({"a"}, c.label), "ok");
     if (c.hidden) {
       const std::string w = c.hidden;
-      EXPECT_EQ(r.j, (Journal{"start tracker", "hide " + w, "wait 150", "keys +41", "keys -41",
-                              "wait 50", "unfocusable " + w, "show " + w, "focusable " + w,
-                              "wait 50"}));
+      EXPECT_EQ(r.j, concat({{"start tracker", "hide " + w, "wait 150"}, a_sent(kBeneath),
+                             {"wait 50", "unfocusable " + w, "show " + w, "focusable " + w,
+                              "wait 50"}}));
     } else {
-      EXPECT_EQ(r.j, (Journal{"start tracker", "wait 150", "keys +41", "keys -41", "wait 50",
-                              "wait 50"}));
+      // Nothing stepped aside: the keys go to what is in front, ours.
+      EXPECT_EQ(r.j, concat({{"start tracker", "wait 150"}, a_sent(kOurs), {"wait 50", "wait 50"}}));
     }
   }
   Rig direct;
@@ -242,7 +308,7 @@ TEST(KeyCommands, ASingleKeyIsPressedAsParsedWithoutChordRules) {
     Rig r;
     r.stored = kEditor;
     EXPECT_EQ(simulate_key(r.delivery, r.layout, r.app, key), "ok");
-    ASSERT_EQ(r.j.size(), 5u);
+    ASSERT_EQ(r.j.size(), 6u);
     EXPECT_EQ(r.j[3], line);
   }
 }

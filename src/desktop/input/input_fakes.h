@@ -77,12 +77,18 @@ class FakeClock final : public Clock {
   Journal& j_;
 };
 
-// Windows are numbers; `refuses` lists windows whose activation the desktop ignores.
+// Windows are numbers; `refuses` lists windows whose activation the desktop ignores. The window
+// in front has the keyboard focus once `focus_lags` more looks have found it without it (never
+// for a window of `never_focused`); "read <w>" is the wait for the application of `w` to read its
+// input, which one of `unasked` cannot be asked to do.
 class FakeDesktop final : public ForegroundDesktop {
  public:
   explicit FakeDesktop(Journal& j) : j_(j) {}
   std::set<WindowId> alive;
   std::set<WindowId> refuses;
+  std::set<WindowId> never_focused;
+  std::set<WindowId> unasked;
+  int focus_lags = 0;
   WindowId front = 0;
 
   bool is_window(WindowId w) override { return alive.count(w) != 0; }
@@ -91,6 +97,19 @@ class FakeDesktop final : public ForegroundDesktop {
     if (alive.count(w) && !refuses.count(w)) front = w;
   }
   WindowId foreground() override { return front; }
+  bool has_keyboard_focus(WindowId w) override {
+    if (w != front || never_focused.count(w)) return false;
+    if (focus_lags > 0) {
+      --focus_lags;
+      return false;
+    }
+    return true;
+  }
+  bool wait_until_read(WindowId w, std::chrono::milliseconds) override {
+    if (unasked.count(w)) return false;
+    j_.push_back("read " + std::to_string(w));
+    return true;
+  }
 
  private:
   Journal& j_;

@@ -127,16 +127,25 @@ void append_presses(const ParsedKey& key, std::vector<KeyStroke>& presses) {
   presses.push_back(KeyStroke{key.vk, false});
 }
 
-void send_key_inputs(InputSink& sink, std::span<const KeyStroke> presses) {
+void send_key_presses(InputSink& sink, std::span<const KeyStroke> presses) {
   std::vector<KeyEvent> events;
   events.reserve(presses.size());
   for (const KeyStroke& p : presses) events.push_back(KeyEvent{p.vk, 0, p.typed_modifier});
   sink.send_keys(events);
-  events.clear();
+}
+
+void send_key_releases(InputSink& sink, std::span<const KeyStroke> presses) {
+  std::vector<KeyEvent> events;
+  events.reserve(presses.size());
   for (auto it = presses.rbegin(); it != presses.rend(); ++it) {
     events.push_back(KeyEvent{it->vk, kKeyEventUp, it->typed_modifier});
   }
   sink.send_keys(events);
+}
+
+void send_key_inputs(InputSink& sink, std::span<const KeyStroke> presses) {
+  send_key_presses(sink, presses);
+  send_key_releases(sink, presses);
 }
 
 std::optional<std::uint16_t> media_key_for(std::string_view action) {

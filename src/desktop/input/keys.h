@@ -105,6 +105,10 @@ void append_presses(const ParsedKey& key, std::vector<KeyStroke>& presses);
 // All presses in one batch, then at once the releases in reverse order in a second batch.
 // The caller never passes an empty list.
 void send_key_inputs(InputSink& sink, std::span<const KeyStroke> presses);
+// Its two halves, for a caller that waits between them: the presses in one batch, and the
+// releases of the same list in reverse order in another.
+void send_key_presses(InputSink& sink, std::span<const KeyStroke> presses);
+void send_key_releases(InputSink& sink, std::span<const KeyStroke> presses);
 
 // The media key of an action ("play", "pause", "next", "prev", "stop", "mute", "volumeup",
 // "volumedown"; case matters), or nullopt.

@@ -4,13 +4,20 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
+
+#include "shell/portable/geometry.h"
 
 // Last: Xlib's macros clash with names in the headers above.
 #include <gdk/gdkx.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
 namespace mirvane::shell {
 namespace {
+
+// Between a box and the dock it keeps clear of (logical pixels).
+constexpr int kBoxGap = 4;
 
 // One dialog's pending completion. Freed with the dialog; `finish` runs the callback once, on
 // the response or, when the dialog goes away without one (its parent was destroyed), then.
@@ -58,19 +65,103 @@ void group_with_parent(GtkWindow* dialog, GtkWindow* parent) {
   g_object_unref(group);
 }
 
-// Above every window of the program, in the window manager's eyes: a transient for the root is a
-// transient for its whole window group (ICCCM), and GDK puts all of a program's windows in one
-// group, so the window manager stacks it over each of them, also over one raised or mapped after
-// it. Not modal there: for a group transient that would mean modal to the whole group, and the
-// window manager would hand the focus of every window to the dialog. The modality to its parent
-// is GTK's grab (group_with_parent).
-void stack_above_the_program(GtkWindow* dialog) {
-  gtk_widget_realize(GTK_WIDGET(dialog));
+// The windows no box may cover (the dock), each listed until it is destroyed.
+std::vector<GtkWindow*>& kept_clear() {
+  static auto* windows = new std::vector<GtkWindow*>();
+  return *windows;
+}
+
+// What GTK's own frame (its resize borders, a shadow) adds on each side of the window it draws:
+// the window that X maps is that much larger than the one GTK positions.
+struct Margins {
+  int left = 0, right = 0, top = 0, bottom = 0;
+};
+
+// GTK names its shadow for a compositing manager; without one there is no shadow, only resize
+// borders, as wide on every side (the width GTK adds to the window's own).
+Margins own_frame(GtkWindow* dialog, GdkWindow* gw) {
+  int width = 0, height = 0;
+  gtk_window_get_size(dialog, &width, &height);
+  const int border = std::max(0, (gdk_window_get_width(gw) - width) / 2);
+  Margins m{border, border, border, border};
+  Display* dpy = GDK_WINDOW_XDISPLAY(gw);
+  Atom type = 0;
+  int format = 0;
+  unsigned long n = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(dpy, GDK_WINDOW_XID(gw), XInternAtom(dpy, "_GTK_FRAME_EXTENTS", False), 0,
+                         4, False, XA_CARDINAL, &type, &format, &n, &after, &data) == Success &&
+      data) {
+    if (n == 4 && format == 32) {
+      auto* v = reinterpret_cast<long*>(data);
+      m = {static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2]),
+           static_cast<int>(v[3])};
+    }
+    XFree(data);
+  }
+  return m;
+}
+
+// Over the dock, a box would hide the buttons the user works with while it is up, and a click on
+// the dock would land in the box. Before the box is mapped: it comes up where it stays.
+void place_clear_of_the_dock(GtkWindow* dialog) {
   GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(dialog));
   if (!gw || !GDK_IS_X11_WINDOW(gw)) return;
-  XSetTransientForHint(GDK_WINDOW_XDISPLAY(gw), GDK_WINDOW_XID(gw),
-                       GDK_WINDOW_XID(gdk_screen_get_root_window(gdk_window_get_screen(gw))));
-  gdk_window_set_modal_hint(gw, FALSE);
+  std::vector<Rect> keep_off;
+  for (GtkWindow* w : kept_clear()) {
+    GdkWindow* kw = gtk_widget_get_window(GTK_WIDGET(w));
+    if (!kw || !gtk_widget_get_mapped(GTK_WIDGET(w))) continue;
+    GdkRectangle r{};
+    gdk_window_get_frame_extents(kw, &r);
+    keep_off.push_back({r.x, r.y, r.width, r.height});
+  }
+  if (keep_off.empty()) return;
+  const Margins m = own_frame(dialog, gw);
+  int x = 0, y = 0;
+  gtk_window_get_position(dialog, &x, &y);
+  const Rect box{x - m.left, y - m.top, gdk_window_get_width(gw), gdk_window_get_height(gw)};
+  GdkMonitor* monitor = gdk_display_get_monitor_at_point(gdk_window_get_display(gw),
+                                                         box.x + box.width / 2, box.y + box.height / 2);
+  if (!monitor) return;
+  GdkRectangle work{};
+  gdk_monitor_get_workarea(monitor, &work);
+  Size least{box.width, box.height};
+  if (gtk_window_get_resizable(dialog)) {
+    GtkRequisition smallest{};
+    gtk_widget_get_preferred_size(GTK_WIDGET(dialog), &smallest, nullptr);
+    least = {std::min(box.width, smallest.width), std::min(box.height, smallest.height)};
+  }
+  const Rect to = place_box_clear_of(box, least, keep_off, {work.x, work.y, work.width, work.height},
+                                     kBoxGap);
+  if (to == box) return;
+  if (to.width != box.width || to.height != box.height) {
+    int width = 0, height = 0;
+    gtk_window_get_size(dialog, &width, &height);
+    gtk_window_resize(dialog, width - (box.width - to.width), height - (box.height - to.height));
+  }
+  gtk_window_move(dialog, to.x + m.left, to.y + m.top);
+}
+
+// Asked once the box is on screen, with the server's time: the focus a box asks for as it maps
+// is refused by a window manager that gives a new transient the focus only while its parent has
+// it (openbox), and the parent rarely has it after a chooser (the focus goes back to the program
+// that had it before ours).
+gboolean activate_once_mapped(GtkWidget* dialog, GdkEvent*, gpointer) {
+  g_signal_handlers_disconnect_by_func(dialog, reinterpret_cast<gpointer>(&activate_once_mapped),
+                                       nullptr);
+  GdkWindow* gw = gtk_widget_get_window(dialog);
+  gtk_window_present_with_time(GTK_WINDOW(dialog), gw && GDK_IS_X11_WINDOW(gw)
+                                                       ? gdk_x11_get_server_time(gw)
+                                                       : GDK_CURRENT_TIME);
+  return FALSE;
+}
+
+// The modality to its parent is GTK's grab (group_with_parent). A window manager told that the
+// box is modal hands it the focus its parent is given (openbox): the user could no longer reach
+// the parent itself, to close it with Alt+F4 or raise it with a click.
+void not_modal_to_the_window_manager(GtkWindow* dialog) {
+  GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(dialog));
+  if (gw) gdk_window_set_modal_hint(gw, FALSE);
 }
 
 // The box's own title bar, drawn by GTK in the program's theme, with its title and a close
@@ -98,8 +189,8 @@ void only_move_and_close(GtkWindow* dialog) {
 }
 
 // Shows `dialog` without a nested loop: modal to its parent alone (every other window of the
-// program keeps working) and kept above every window of the program, which are always on top and
-// would otherwise cover it (a click on the dock raises the dock).
+// program keeps working), kept above its parent and on top as the program's windows are (a
+// window opened while it is up comes up above it), clear of the dock, and with the focus.
 OpenDialog run_async(GtkWidget* dialog, GtkWindow* parent,
                      std::function<void(GtkDialog*, int)> finish) {
   auto* window = GTK_WINDOW(dialog);
@@ -107,6 +198,7 @@ OpenDialog run_async(GtkWidget* dialog, GtkWindow* parent,
     gtk_window_set_transient_for(window, parent);
     gtk_window_set_destroy_with_parent(window, TRUE);
   }
+  gtk_window_set_position(window, parent ? GTK_WIN_POS_CENTER_ON_PARENT : GTK_WIN_POS_CENTER);
   group_with_parent(window, parent);
   gtk_window_set_modal(window, TRUE);
   gtk_window_set_keep_above(window, TRUE);
@@ -116,8 +208,11 @@ OpenDialog run_async(GtkWidget* dialog, GtkWindow* parent,
   g_signal_connect(dialog, "response", G_CALLBACK(on_response), p);
   g_signal_connect_data(dialog, "destroy", G_CALLBACK(on_destroy), p, free_pending,
                         GConnectFlags(0));
-  stack_above_the_program(window);
+  gtk_widget_realize(dialog);
+  not_modal_to_the_window_manager(window);
   only_move_and_close(window);
+  place_clear_of_the_dock(window);
+  g_signal_connect(dialog, "map-event", G_CALLBACK(activate_once_mapped), nullptr);
   gtk_window_present(window);
   return OpenDialog(std::move(slot));
 }
@@ -251,6 +346,14 @@ void ask_before_replacing(GtkWidget* dialog, const BoxLook& look) {
 }
 
 }  // namespace
+
+void keep_boxes_off(GtkWindow* window) {
+  kept_clear().push_back(window);
+  g_object_weak_ref(
+      G_OBJECT(window),
+      [](gpointer, GObject* gone) { std::erase(kept_clear(), reinterpret_cast<GtkWindow*>(gone)); },
+      nullptr);
+}
 
 void apply_box_theme(const BoxLook& look) {
   GtkSettings* settings = gtk_settings_get_default();

@@ -11,9 +11,10 @@
 // gtk_dialog_run or another nested loop) and `done` is called exactly once on the main thread
 // when it closes, by the user or because `parent` was destroyed. The dialog belongs to `parent`
 // (which may be null) and is modal to it alone: the program's other windows keep working while
-// it is up. It is kept above every window of the program, which are always on top, until it is
-// answered (dialogs.cpp says how). `done` must not touch the dialog:
-// it is destroyed right after `done` returns (or is being destroyed, when its parent went).
+// it is up. It comes up with the keyboard focus, clear of the windows boxes keep off (the dock),
+// and stays above its parent; a window of the program opened while it is up comes up above it.
+// `done` must not touch the dialog: it is destroyed right after `done` returns (or is being
+// destroyed, when its parent went).
 // Each function answers an `OpenDialog`, through which its owner can close the dialog before
 // the user answers it (the page that waits for it went away); `done` is then called as for a
 // cancel.
@@ -73,6 +74,10 @@ enum class OpenTarget { Files, Folders };
 using OpenDone = std::function<void(std::optional<std::vector<std::filesystem::path>>)>;
 // nullopt: cancelled.
 using SaveDone = std::function<void(std::optional<std::filesystem::path>)>;
+
+// Every box and chooser shown from now on comes up clear of `window` while it is on screen (as
+// far as the screen has room), for as long as `window` lives.
+void keep_boxes_off(GtkWindow* window);
 
 // GTK's widgets of the whole program (these dialogs, and the pop-up of a page's drop-down list)
 // in Adwaita's dark variant under the dark theme, its light one under the light theme.

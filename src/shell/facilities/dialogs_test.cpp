@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -33,6 +34,13 @@ bool pump_until(Pred pred) {
   }
   g_source_remove(tick);
   return pred();
+}
+
+void pump_for(int ms) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  guint tick = g_timeout_add(10, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+  while (std::chrono::steady_clock::now() < until) g_main_context_iteration(nullptr, TRUE);
+  g_source_remove(tick);
 }
 
 std::set<std::string> net_wm_state(GtkWidget* w) {
@@ -182,17 +190,19 @@ class Dialogs : public ::testing::Test {
   }
 
   // Modal to the parent and to no other window of the program (GTK's grab holds in their window
-  // group only), and above every window of the program for the window manager: a transient of
-  // the whole window group (for the root), kept above, and not modal to that group.
+  // group only), and for the window manager a transient of the parent alone (one of the whole
+  // window group would be kept above every window of the program), on top as they are, and not
+  // a modal one (the window manager's modality would keep the user from the parent itself).
   void expect_modal_to_parent_alone(GtkWidget* dialog) {
     EXPECT_TRUE(gtk_window_get_modal(GTK_WINDOW(dialog)));
     EXPECT_EQ(gtk_window_group_get_current_grab(gtk_window_get_group(parent())), dialog);
     EXPECT_EQ(gtk_window_group_get_current_grab(gtk_window_get_group(GTK_WINDOW(other_))), nullptr)
         << "the dialog's grab holds another window of the program";
-    EXPECT_EQ(transient_for_xid(dialog), DefaultRootWindow(gdk_x11_get_default_xdisplay()));
+    EXPECT_EQ(transient_for_xid(dialog), xid(parent_));
     EXPECT_TRUE(pump_until([&] { return net_wm_state(dialog).count("_NET_WM_STATE_ABOVE") > 0; }))
         << "the window manager was not asked to keep the dialog above";
-    EXPECT_EQ(net_wm_state(dialog).count("_NET_WM_STATE_MODAL"), 0u);
+    EXPECT_EQ(net_wm_state(dialog).count("_NET_WM_STATE_MODAL"), 0u)
+        << "the window manager would hand the dialog its parent's focus";
   }
 
   GtkWidget* parent_ = nullptr;
@@ -482,28 +492,152 @@ TEST_F(Dialogs, ASaveOverAFileAsksInTheSettingsLanguageBeforeReplacingIt) {
   fs::remove_all(dir);
 }
 
-TEST_F(Dialogs, TheBoxStaysAboveTheProgramsWindowsRaisedAfterIt) {
+TEST_F(Dialogs, TheBoxStaysAboveItsParentAndAWindowOpenedWhileItIsUpComesUpAboveIt) {
   int calls = 0;
   show_message(parent(), "Mirvane", "Exported.", MessageKind::Info, kLook, [&] { ++calls; });
   GtkWidget* dialog = wait_for_dialog();
   ASSERT_NE(dialog, nullptr);
-  ASSERT_TRUE(pump_until([&] { return stacked_above(dialog, other_) && stacked_above(dialog, parent_); }));
-  // As a click raises a window (the dock, under the box's button): each raise is seen in the
-  // order of the two windows, and the box is above both.
-  for (auto [raised, lower] : {std::pair{parent_, other_}, std::pair{other_, parent_},
-                               std::pair{parent_, other_}}) {
-    gdk_window_raise(gtk_widget_get_window(raised));
-    ASSERT_TRUE(pump_until([&] { return stacked_above(raised, lower); }));
-    EXPECT_EQ(stacking().back(), xid(dialog));
-  }
-  // And a window that maps after it.
+  ASSERT_TRUE(pump_until([&] { return stacked_above(dialog, parent_); }));
+  // As a click raises its parent: the box comes along.
+  gdk_window_raise(gtk_widget_get_window(parent_));
+  pump_for(300);  // the window manager's answer, if any
+  EXPECT_TRUE(stacked_above(dialog, parent_));
+  // A window the user opens meanwhile (the notes, from the dock) is not hidden under the box.
   GtkWidget* later = always_on_top_window();
   ASSERT_TRUE(pump_until([&] { return gtk_widget_get_mapped(later); }));
-  EXPECT_TRUE(pump_until([&] { return stacked_above(dialog, later); }));
+  EXPECT_TRUE(pump_until([&] { return stacked_above(later, dialog); }));
   gtk_widget_destroy(later);
   g_object_unref(later);
   gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
   ASSERT_TRUE(pump_until([&] { return calls > 0; }));
+}
+
+// A kind of box, shown over the parent with `done` for its answer.
+struct BoxKind {
+  const char* name;
+  std::function<OpenDialog(std::function<void()>)> show;
+};
+
+// A window of another program, in front with the focus, as the drawing program is when a chooser
+// has just closed (the window manager hands the focus back to it).
+class ForeignWindow {
+ public:
+  ForeignWindow() : dpy_(XOpenDisplay(nullptr)) {
+    if (!dpy_) return;
+    window_ = XCreateSimpleWindow(dpy_, DefaultRootWindow(dpy_), 300, 300, 300, 200, 0, 0, 0);
+    XSelectInput(dpy_, window_, FocusChangeMask);
+    XMapWindow(dpy_, window_);
+    XSync(dpy_, False);
+  }
+  ~ForeignWindow() {
+    if (dpy_) XCloseDisplay(dpy_);
+  }
+  // Asks the window manager for it, as a taskbar would, until X has the focus in it.
+  bool take_focus() {
+    if (!dpy_) return false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < deadline) {
+      XEvent e{};
+      e.xclient.type = ClientMessage;
+      e.xclient.window = window_;
+      e.xclient.message_type = XInternAtom(dpy_, "_NET_ACTIVE_WINDOW", False);
+      e.xclient.format = 32;
+      e.xclient.data.l[0] = 2;
+      e.xclient.data.l[1] = CurrentTime;
+      XSendEvent(dpy_, DefaultRootWindow(dpy_), False,
+                 SubstructureRedirectMask | SubstructureNotifyMask, &e);
+      XSync(dpy_, False);
+      g_usleep(50000);
+      if (has_focus()) return true;
+    }
+    return false;
+  }
+  bool has_focus() {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(dpy_, &focus, &revert);
+    return focus == window_;
+  }
+
+ private:
+  Display* dpy_;
+  Window window_ = 0;
+};
+
+TEST_F(Dialogs, EveryBoxTakesTheFocusWhenItComesUpWhereverItWas) {
+  ForeignWindow drawing;
+  const BoxKind kinds[] = {
+      {"message", [&](auto done) {
+         return show_message(parent(), "Mirvane", "Imported.", MessageKind::Info, kLook, done);
+       }},
+      {"question", [&](auto done) {
+         return show_confirm(parent(), "Mirvane", "Delete it?", kLook, [done](bool) { done(); });
+       }},
+      {"save chooser", [&](auto done) {
+         return show_save_dialog(parent(), DialogOptions{}, kLook, [done](auto) { done(); });
+       }},
+  };
+  for (const BoxKind& k : kinds) {
+    SCOPED_TRACE(k.name);
+    ASSERT_TRUE(drawing.take_focus());
+    int calls = 0;
+    k.show([&] { ++calls; });
+    GtkWidget* dialog = wait_for_dialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(pump_until([&] { return gtk_window_is_active(GTK_WINDOW(dialog)) == TRUE; }))
+        << "the box came up without the focus";
+    EXPECT_FALSE(drawing.has_focus());
+    gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+    ASSERT_TRUE(pump_until([&] { return calls > 0; }));
+  }
+}
+
+bool intersect(const GdkRectangle& a, const GdkRectangle& b) {
+  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+GdkRectangle frame_of(GtkWidget* w) {
+  GdkRectangle r{};
+  gdk_window_get_frame_extents(gtk_widget_get_window(w), &r);
+  return r;
+}
+
+TEST_F(Dialogs, BoxesAndChoosersComeUpClearOfTheDock) {
+  // The parent in the top left corner, and the dock across it where every box would be centred.
+  gtk_window_move(parent(), 0, 0);
+  gtk_window_move(GTK_WINDOW(other_), 0, 60);
+  gtk_window_resize(GTK_WINDOW(other_), 600, 100);
+  ASSERT_TRUE(pump_until([&] {
+    const GdkRectangle p = frame_of(parent_), d = frame_of(other_);
+    return p.x == 0 && p.y == 0 && d.y == 60 && d.width >= 600;
+  })) << frame_of(parent_).x << "," << frame_of(parent_).y << " " << frame_of(other_).x << "," << frame_of(other_).y << " " << frame_of(other_).width;
+  keep_boxes_off(GTK_WINDOW(other_));
+  GdkRectangle screen{};
+  gdk_monitor_get_workarea(gdk_display_get_primary_monitor(gdk_display_get_default()), &screen);
+  const BoxKind kinds[] = {
+      {"message", [&](auto done) {
+         return show_message(parent(), "Mirvane", "Exported.", MessageKind::Info, kLook, done);
+       }},
+      {"open chooser", [&](auto done) {
+         return show_open_dialog(parent(), DialogOptions{}, OpenTarget::Files, kLook,
+                                 [done](auto) { done(); });
+       }},
+  };
+  for (const BoxKind& k : kinds) {
+    SCOPED_TRACE(k.name);
+    int calls = 0;
+    k.show([&] { ++calls; });
+    GtkWidget* dialog = wait_for_dialog();
+    ASSERT_NE(dialog, nullptr);
+    pump_for(300);  // settled where the window manager put it
+    const GdkRectangle box = frame_of(dialog), dock = frame_of(other_);
+    EXPECT_FALSE(intersect(box, dock)) << "dock " << dock.x << "," << dock.y << " " << dock.width << "x" << dock.height << " box " << box.x << "," << box.y << " " << box.width
+                                       << "x" << box.height;
+    EXPECT_GE(box.y, screen.y);
+    EXPECT_LE(box.y + box.height, screen.y + screen.height) << "the box runs off the screen";
+    gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+    ASSERT_TRUE(pump_until([&] { return calls > 0; }));
+  }
 }
 
 }  // namespace

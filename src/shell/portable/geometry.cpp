@@ -1,6 +1,8 @@
 #include "shell/portable/geometry.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 namespace mirvane::shell {
@@ -43,6 +45,64 @@ std::optional<std::size_t> monitor_at(std::span<const Monitor> monitors, double 
     if (x >= r.x && x < right && y >= r.y && y < bottom) return i;
   }
   return std::nullopt;
+}
+
+namespace {
+
+bool overlap(const Rect& a, const Rect& b) {
+  if (a.width <= 0 || a.height <= 0 || b.width <= 0 || b.height <= 0) return false;
+  // In 64 bits: edges near the int range's ends must not wrap around.
+  const auto end = [](int from, int length) { return static_cast<long long>(from) + length; };
+  return a.x < end(b.x, b.width) && b.x < end(a.x, a.width) && a.y < end(b.y, b.height) &&
+         b.y < end(a.y, a.height);
+}
+
+// `from` moved as little as it must for `length` to fit between `low` and `high` (`low` when it
+// cannot).
+int clamp_into(int from, int length, int low, int high) {
+  return std::max(low, std::min(from, high - length));
+}
+
+}  // namespace
+
+Rect place_box_clear_of(Rect box, Size least, std::span<const Rect> keep_off, Rect area, int gap) {
+  const auto covers_any = [&](const Rect& r) {
+    return std::any_of(keep_off.begin(), keep_off.end(), [&](const Rect& k) { return overlap(r, k); });
+  };
+  if (!covers_any(box)) return box;
+  const int left = area.x, top = area.y, right = area.x + area.width, bottom = area.y + area.height;
+
+  std::optional<Rect> best;
+  long long best_cost = 0;
+  const auto consider = [&](Rect r) {
+    if (r.width <= 0 || r.height <= 0) return;
+    if (r.width < std::min(least.width, box.width) || r.height < std::min(least.height, box.height)) return;
+    if (covers_any(r)) return;
+    // Made smaller weighs more than any move across the screen.
+    const bool smaller = r.width < box.width || r.height < box.height;
+    const long long cost = (smaller ? (1LL << 40) : 0) + std::llabs(static_cast<long long>(r.x) - box.x) +
+                           std::llabs(static_cast<long long>(r.y) - box.y);
+    if (!best || cost < best_cost) {
+      best = r;
+      best_cost = cost;
+    }
+  };
+  for (const Rect& k : keep_off) {
+    if (k.width <= 0 || k.height <= 0) continue;
+    const int x = clamp_into(box.x, box.width, left, right);
+    const int y = clamp_into(box.y, box.height, top, bottom);
+    const int below = k.y + k.height + gap, above = k.y - gap;
+    const int beyond = k.x + k.width + gap, before = k.x - gap;
+    const int tall_below = std::min(box.height, bottom - below);
+    const int tall_above = std::min(box.height, above - top);
+    const int wide_right = std::min(box.width, right - beyond);
+    const int wide_left = std::min(box.width, before - left);
+    consider({x, below, box.width, tall_below});
+    consider({x, above - tall_above, box.width, tall_above});
+    consider({beyond, y, wide_right, box.height});
+    consider({before - wide_left, y, wide_left, box.height});
+  }
+  return best.value_or(box);
 }
 
 void write_number(json::Writer& w, double v) {

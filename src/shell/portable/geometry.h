@@ -54,6 +54,14 @@ int logical_from_page(double value, bool physical, double scale);
 // The first monitor whose physical rectangle holds the physical point, or nullopt.
 std::optional<std::size_t> monitor_at(std::span<const Monitor> monitors, double x, double y);
 
+// Where a box of the shell (a message box, a question, a file chooser) comes up so that it covers
+// none of `keep_off` (the dock): `box` itself when it covers none; else, of the places beside one
+// of them (below, above, right of, left of it, `gap` apart, as far inside `area` as the box fits)
+// that cover none, the nearest, one where the box keeps its size before any where it must be smaller; `box` again
+// when there is no such place. A box is made smaller only down to `least` (its size for a box
+// that cannot be resized). Empty rectangles are never covered. Logical pixels.
+Rect place_box_clear_of(Rect box, Size least, std::span<const Rect> keep_off, Rect area, int gap);
+
 // The reply forms: {"x","y"}, {"width","height"}, and a monitor as
 // {"name", "scaleFactor", "position": {x, y}, "size": {width, height}} in physical pixels.
 // Whole scale factors are written as integers, as every number the shell answers that is whole.

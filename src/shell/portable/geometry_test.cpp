@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <vector>
 
 namespace mirvane::shell {
 namespace {
@@ -59,6 +60,45 @@ TEST(Geometry, APointOnEachEdgeOfTwoMonitors) {
     EXPECT_EQ(monitor_at(monitors, c.x, c.y), c.monitor) << c.x << "," << c.y;
   }
   EXPECT_EQ(monitor_at({}, 0, 0), std::nullopt);
+}
+
+TEST(Geometry, ABoxComesUpClearOfTheDockNearestWhereItWouldHaveBeen) {
+  const Rect screen{0, 0, 1920, 1050};  // a work area, a panel below it
+  const Rect top_dock{700, 0, 520, 100};
+  struct Case {
+    const char* name;
+    Rect box;
+    Size least;  // the size itself: a box that cannot be resized
+    std::vector<Rect> keep_off;
+    Rect area;
+    Rect placed;
+  };
+  const Case cases[] = {
+      {"clear of it already", {600, 300, 300, 150}, {300, 150}, {top_dock}, screen, {600, 300, 300, 150}},
+      {"a chooser centred over a dock at the top goes below it, keeping its size",
+       {407, 86, 1106, 878}, {553, 436}, {top_dock}, screen, {407, 104, 1106, 878}},
+      {"over a dock at the bottom: above it", {800, 900, 222, 130}, {222, 130},
+       {{700, 950, 520, 100}}, screen, {800, 816, 222, 130}},
+      {"over a dock down the left side: right of it", {50, 300, 222, 130}, {222, 130},
+       {{0, 100, 100, 800}}, screen, {104, 300, 222, 130}},
+      {"a chooser with too little room anywhere for its size is made shorter below the dock",
+       {130, 19, 1106, 700}, {553, 436}, {{400, 0, 520, 100}}, {0, 0, 1366, 738},
+       {130, 104, 1106, 634}},
+      {"no room at all: where it was", {0, 0, 1920, 1050}, {1920, 1050}, {top_dock}, screen,
+       {0, 0, 1920, 1050}},
+      {"the place below the dock covers another window: below that one instead", {800, 50, 222, 130},
+       {222, 130}, {top_dock, {300, 104, 1400, 300}}, screen, {800, 408, 222, 130}},
+      {"a box partly off the screen comes back onto it", {1800, 50, 222, 130}, {222, 130},
+       {{1500, 0, 420, 100}}, screen, {1698, 104, 222, 130}},
+      {"a hidden dock (no size) is not in the way", {800, 50, 222, 130}, {222, 130},
+       {{700, 0, 0, 0}}, screen, {800, 50, 222, 130}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Rect placed = place_box_clear_of(c.box, c.least, c.keep_off, c.area, 4);
+    EXPECT_EQ(placed, c.placed) << placed.x << "," << placed.y << " " << placed.width << "x"
+                                << placed.height;
+  }
 }
 
 TEST(Geometry, RepliesInPhysicalPixelsWithWholeNumbersAsIntegers) {

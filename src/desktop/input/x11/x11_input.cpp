@@ -8,7 +8,10 @@
 #include <X11/keysym.h>
 #include <xkbcommon/xkbcommon.h>
 
+#include <poll.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -230,6 +233,8 @@ X11Input::X11Input() {
   root_ = DefaultRootWindow(dpy_);
   net_active_window_ = XInternAtom(dpy_, "_NET_ACTIVE_WINDOW", False);
   stamp_atom_ = XInternAtom(dpy_, "_MIRVANE_TIMESTAMP", False);
+  wm_protocols_ = XInternAtom(dpy_, "WM_PROTOCOLS", False);
+  net_wm_ping_ = XInternAtom(dpy_, "_NET_WM_PING", False);
   XSetWindowAttributes attrs{};
   attrs.event_mask = PropertyChangeMask;
   attrs.override_redirect = True;
@@ -429,6 +434,96 @@ WindowId X11Input::foreground() {
   std::lock_guard lock(mu_);
   if (!dpy_) return 0;
   return read_active_window(dpy_, root_, net_active_window_);
+}
+
+bool X11Input::has_keyboard_focus(WindowId w) {
+  std::lock_guard lock(mu_);
+  if (!dpy_ || w == 0) return false;
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(dpy_, &focus, &revert);
+  if (focus == PointerRoot) return true;
+  // Up from the focused window: a window that is gone on the way ends the walk (as no focus).
+  for (Window at = focus; at != None && at != root_;) {
+    if (at == static_cast<Window>(w)) return true;
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    const Status st = XQueryTree(dpy_, at, &root, &parent, &children, &count);
+    if (children) XFree(children);
+    if (take_trapped_error(dpy_) != 0 || st == 0) return false;
+    at = parent;
+  }
+  return false;
+}
+
+namespace {
+
+struct PongMatch {
+  Window root;
+};
+
+// Every event of the root window's substructure (ours only while we wait for an answer); not an
+// extension's event, whose fields lie elsewhere (XKB's keymap changes stay for current_keymap).
+Bool on_root(Display*, XEvent* ev, XPointer arg) {
+  return ev->type < LASTEvent && ev->xany.window == reinterpret_cast<PongMatch*>(arg)->root
+             ? True
+             : False;
+}
+
+}  // namespace
+
+bool X11Input::wait_until_read(WindowId w, std::chrono::milliseconds limit) {
+  std::lock_guard lock(mu_);
+  if (!dpy_ || w == 0) return false;
+  Atom* protocols = nullptr;
+  int count = 0;
+  bool answers = false;
+  if (XGetWMProtocols(dpy_, static_cast<Window>(w), &protocols, &count) != 0) {
+    answers = std::find(protocols, protocols + count, static_cast<Atom>(net_wm_ping_)) !=
+              protocols + count;
+  }
+  if (protocols) XFree(protocols);
+  if (take_trapped_error(dpy_) != 0 || !answers) return false;
+
+  XSelectInput(dpy_, root_, SubstructureNotifyMask);
+  const Time stamp = server_time();
+  XEvent ping{};
+  ping.xclient.type = ClientMessage;
+  ping.xclient.window = static_cast<Window>(w);
+  ping.xclient.message_type = wm_protocols_;
+  ping.xclient.format = 32;
+  ping.xclient.data.l[0] = static_cast<long>(net_wm_ping_);
+  ping.xclient.data.l[1] = static_cast<long>(stamp);
+  ping.xclient.data.l[2] = static_cast<long>(w);
+  XSendEvent(dpy_, static_cast<Window>(w), False, NoEventMask, &ping);
+  XFlush(dpy_);
+
+  PongMatch match{root_};
+  bool answered = false;
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!answered) {
+    XEvent ev;
+    while (!answered && XCheckIfEvent(dpy_, &ev, &on_root, reinterpret_cast<XPointer>(&match))) {
+      answered = ev.type == ClientMessage && ev.xclient.message_type == wm_protocols_ &&
+                 static_cast<Atom>(ev.xclient.data.l[0]) == net_wm_ping_ &&
+                 static_cast<Time>(ev.xclient.data.l[1]) == stamp &&
+                 static_cast<Window>(ev.xclient.data.l[2]) == static_cast<Window>(w);
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (answered || left.count() <= 0) break;
+    pollfd fd{ConnectionNumber(dpy_), POLLIN, 0};
+    poll(&fd, 1, static_cast<int>(left.count()) + 1);
+    XEventsQueued(dpy_, QueuedAfterReading);
+  }
+  XSelectInput(dpy_, root_, NoEventMask);
+  XSync(dpy_, False);
+  XEvent ev;
+  while (XCheckIfEvent(dpy_, &ev, &on_root, reinterpret_cast<XPointer>(&match))) {
+  }
+  (void)take_trapped_error(dpy_);
+  return answered;
 }
 
 X11Input& shared_input() {

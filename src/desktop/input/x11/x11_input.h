@@ -21,6 +21,12 @@
 // - Foreground: reads the root window's _NET_ACTIVE_WINDOW; activates a window with an EWMH
 //   _NET_ACTIVE_WINDOW client message (source indication 2, so the window manager's focus-stealing
 //   prevention lets it through, and a server timestamp).
+// - Keyboard focus: X's input focus, in the window or in one of its subwindows (a toolkit may
+//   focus a child of its own); PointerRoot counts as anywhere, for the keys then go where the
+//   pointer is, as the keyboard's do.
+// - Input read: the application is pinged (_NET_WM_PING, only one whose WM_PROTOCOLS lists it) and
+//   its answer to the root window awaited: it answers once it has read what came before the
+//   ping. The root window's substructure events are taken on this connection while it waits.
 // - F13..F24: their keysyms are on no key of the usual keymaps, so the keys named FK13..FK24
 //   are pressed (what a physical F13..F24 key sends; applications see XF86Tools and the like).
 // What it cannot do on X11:
@@ -36,6 +42,7 @@
 // has_key() false).
 #pragma once
 
+#include <chrono>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -70,6 +77,8 @@ class X11Input final : public InputSink, public KeyboardLayout, public Foregroun
   bool is_window(WindowId w) override;
   void activate(WindowId w) override;
   WindowId foreground() override;
+  bool has_keyboard_focus(WindowId w) override;
+  bool wait_until_read(WindowId w, std::chrono::milliseconds limit) override;
 
  private:
   unsigned long server_time();  // needs mu_
@@ -83,6 +92,8 @@ class X11Input final : public InputSink, public KeyboardLayout, public Foregroun
   unsigned long stamp_window_ = 0;  // unmapped; its property changes give us server timestamps
   unsigned long net_active_window_ = 0;  // Atom
   unsigned long stamp_atom_ = 0;
+  unsigned long wm_protocols_ = 0;
+  unsigned long net_wm_ping_ = 0;
   int xkb_event_type_ = -1;
   ::_XkbDesc* keymap_ = nullptr;
   bool keymap_stale_ = true;

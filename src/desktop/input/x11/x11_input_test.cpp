@@ -45,12 +45,16 @@ bool eventually(const std::function<bool()>& cond) {
 
 bool run(const std::string& command) { return std::system(command.c_str()) == 0; }
 
-// One observer process; its report lines are read from a pipe.
+// One observer process (or another stand-in of tests/harness beside it: `program`); its report
+// lines are read from a pipe.
 class Observer {
  public:
-  explicit Observer(std::vector<std::string> args) {
-    const char* exe = std::getenv("MIRVANE_OBSERVER");
-    if (!exe) throw std::runtime_error("MIRVANE_OBSERVER is not set");
+  explicit Observer(std::vector<std::string> args, const std::string& program = "") {
+    const char* observer = std::getenv("MIRVANE_OBSERVER");
+    if (!observer) throw std::runtime_error("MIRVANE_OBSERVER is not set");
+    std::string path = observer;
+    if (!program.empty()) path = path.substr(0, path.rfind('/') + 1) + program;
+    const char* exe = path.c_str();
     int out[2], in[2];
     if (pipe2(out, O_CLOEXEC) != 0 || pipe2(in, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
     posix_spawn_file_actions_t fa;
@@ -453,6 +457,33 @@ TEST_F(LayoutKeysTest, EveryButtonHandsTheFocusBackWhateverItAnswers) {
   EXPECT_TRUE(observer.lines("button ").empty()) << "the click landed on the observer";
 }
 
+// AltGr's keys, from the dock, into an application that reads its keys by the batch, as a Qt
+// program (Krita) does: each arrives as the character it types, whether or not the application
+// answers pings.
+TEST_F(X11InputTest, LevelThreeKeysReachAnApplicationThatReadsItsKeysByTheBatch) {
+  start_foreground_tracker();
+  struct Case {
+    const char* layout;
+    bool answers_pings;
+  };
+  for (const Case& c : {Case{"de", true}, Case{"fr", true}, Case{"de", false}}) {
+    SCOPED_TRACE(std::string(c.layout) + (c.answers_pings ? "" : ", no pings"));
+    ASSERT_TRUE(run(std::string("setxkbmap ") + c.layout));
+    std::vector<std::string> args{"--focus"};
+    if (!c.answers_pings) args.push_back("--no-ping");
+    Observer reader(args, "mirvane_batch_reader");
+    ASSERT_TRUE(eventually([&] { return last_foreign_foreground_window.load() == reader.window(); }));
+    OwnWindowApp dock(journal);
+    std::vector<std::string> typed;
+    for (const char* key : {"[", "]", "[", "]"}) {
+      ASSERT_TRUE(bring_to_front(x, dock.window()));  // the click on the dock's button
+      EXPECT_EQ(do_simulate_key(dock, key), "ok");
+      typed.push_back(std::string("char ") + (key[0] == '[' ? "bracketleft" : "bracketright"));
+    }
+    EXPECT_EQ(reader.wait_lines("char ", typed.size()), typed);
+  }
+}
+
 TEST_F(X11InputTest, AKeyTheKeymapLacksIsAnsweredAndNothingIsPressed) {
   start_foreground_tracker();
   Observer observer({"--focus"});
@@ -570,6 +601,31 @@ TEST_F(X11InputTest, AClosedWindowIsNoLongerAWindow) {
   }
   EXPECT_TRUE(eventually([&] { return !x.is_window(gone); }));
   EXPECT_FALSE(x.is_window(0));
+}
+
+TEST_F(X11InputTest, TheKeyboardFocusAndTheReadingOfKeysAreAskedOfXAndOfTheApplication) {
+  WindowId gone = 0;
+  {
+    Observer plain({"--focus"});  // says nothing of pings
+    Observer reader({"--focus"}, "mirvane_batch_reader");
+    ASSERT_TRUE(reader.wait_focus());
+    EXPECT_TRUE(eventually([&] { return x.has_keyboard_focus(reader.window()); }));
+    EXPECT_FALSE(x.has_keyboard_focus(plain.window()));
+    EXPECT_TRUE(x.wait_until_read(reader.window(), std::chrono::seconds(2)));
+
+    ASSERT_TRUE(bring_to_front(x, plain.window()));
+    EXPECT_TRUE(eventually([&] { return x.has_keyboard_focus(plain.window()); }));
+    EXPECT_FALSE(x.has_keyboard_focus(reader.window()));
+    const auto asked = Clock::now();
+    EXPECT_FALSE(x.wait_until_read(plain.window(), std::chrono::seconds(2)));
+    EXPECT_LT(Clock::now() - asked, std::chrono::milliseconds(500)) << "waited for an answer that never comes";
+    // Asked of the application, not of whoever has the focus.
+    EXPECT_TRUE(x.wait_until_read(reader.window(), std::chrono::seconds(2)));
+    gone = reader.window();
+  }
+  EXPECT_TRUE(eventually([&] { return !x.is_window(gone); }));
+  EXPECT_FALSE(x.has_keyboard_focus(gone));
+  EXPECT_FALSE(x.wait_until_read(gone, std::chrono::seconds(2)));
 }
 
 }  // namespace
