@@ -800,7 +800,7 @@ def shoot(scene, theme, lang, out_dir, binary, marked, notes, build):
         screen = os.path.join(out_dir, f"{prefix}screen-{theme}-{lang}.png")
         capture_screen(screen)
         for kind, rect in rects.items():
-            # A box lies over the window that asked for it, as the user sees it.
+            # A box or a pop-up menu lies over the window it came up for, as the user sees it.
             others = [k for k, r in rects.items()
                       if k != kind and BOX not in (k, kind) and POPUP not in (k, kind) and overlaps(rect, r)]
             if others:
