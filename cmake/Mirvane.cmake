@@ -9,7 +9,7 @@ function(_mirvane_check_layer layer)
   endif()
 endfunction()
 
-# mirvane_add_tests(<area> LAYER <unit|desktop|e2e> SOURCES ... LIBS ... [ENV ...] [TIMEOUT s])
+# mirvane_add_tests(<area> LAYER <unit|desktop|e2e> SOURCES ... LIBS ... [ENV var=value] [TIMEOUT s])
 # One GoogleTest executable, <layer>_<area>, in <build>/tests; each of its cases becomes the CTest
 # test <layer>.<area>.<Suite>.<Case>, labelled with its layer so `ctest -L unit` runs without a
 # display and the desktop/e2e layers run under the harness. Without MIRVANE_TESTS it adds nothing.
@@ -21,6 +21,12 @@ function(mirvane_add_tests area)
   endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
+  endif()
+  # The test discovery hands its properties on as one flat list, in which every variable after
+  # the first would become a property name of its own and never reach the test.
+  list(LENGTH T_ENV env_count)
+  if(env_count GREATER 1)
+    message(FATAL_ERROR "mirvane_add_tests(${area}): one ENV variable at most reaches the tests")
   endif()
   set(target ${T_LAYER}_${area})
   add_executable(${target} ${T_SOURCES})

@@ -221,6 +221,43 @@ Result<void> write_file(const std::filesystem::path& path, std::string_view byte
   return {};
 }
 
+namespace {
+
+// mkdir(2) with mode 0700 exactly: the umask may have taken some of the owner's bits.
+int mkdir_private(const std::filesystem::path& folder) {
+  if (::mkdir(folder.c_str(), 0700) != 0) return errno;
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0) {
+    (void)::fchmod(fd, 0700);
+    ::close(fd);
+  }
+  return 0;
+}
+
+// 0 once `folder` is a folder, made as make_private_folders makes it; else the errno.
+int make_private_folder(const std::filesystem::path& folder) {
+  int e = mkdir_private(folder);
+  if (e == ENOENT) {
+    const std::filesystem::path parent = folder.parent_path();
+    if (parent.empty() || parent == folder) return e;
+    if (const int above = make_private_folder(parent)) return above;
+    e = mkdir_private(folder);
+  }
+  if (e != EEXIST) return e;
+  // Made meanwhile, or there before: a folder will do, or a link to one, as it would for
+  // std::filesystem::create_directories.
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0) return errno;
+  return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+}
+
+}  // namespace
+
+Result<void> make_private_folders(const std::filesystem::path& folder) {
+  if (const int e = make_private_folder(folder)) return make_error(os_error_text(e));
+  return {};
+}
+
 Result<void> rename_file(const std::filesystem::path& from, const std::filesystem::path& to) {
   if (::rename(from.c_str(), to.c_str()) != 0) return make_error(os_error_text(errno));
   return {};

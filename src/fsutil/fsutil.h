@@ -53,6 +53,12 @@ Result<void> write_file_atomic(const std::filesystem::path& path, std::string_vi
 // caller's own. Error: os_error_text of the failure.
 Result<void> write_file(const std::filesystem::path& path, std::string_view bytes, bool sync);
 
+// Makes `folder` and every missing folder above it with mode 0700, whatever the umask (the XDG
+// base-directory rules': a folder made for the user's files is the user's alone), and leaves the
+// ones that exist as they are. Error: os_error_text of the failure; "Not a directory" when a file
+// stands in the folder's place.
+Result<void> make_private_folders(const std::filesystem::path& folder);
+
 // rename(2). Error: os_error_text of the failure.
 Result<void> rename_file(const std::filesystem::path& from, const std::filesystem::path& to);
 

@@ -135,3 +135,36 @@ TEST(WriteFileAtomic, ALinkedFileIsReplacedBehindItsLink) {
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_EQ(slurp(real), "new");
 }
+
+// The folders a first run makes hold the user's files: the user's alone, whatever the umask (002
+// with a group of one's own, or one that takes the owner's own bits), and what was there stays.
+TEST(MakePrivateFolders, MakesWhatIsMissingForTheUserAloneAndLeavesTheRest) {
+  TempDir t;
+  const fs::path there = t.dir / "there";
+  fs::create_directory(there);
+  fs::permissions(there, fs::perms::owner_all | fs::perms::group_all, fs::perm_options::replace);
+  for (const mode_t umask : {mode_t{002}, mode_t{022}, mode_t{077}, mode_t{0277}}) {
+    SCOPED_TRACE(umask);
+    const fs::path made = there / ("u" + std::to_string(umask)) / "share" / "app";
+    const mode_t was = ::umask(umask);
+    const auto r = make_private_folders(made);
+    const auto again = make_private_folders(made);
+    ::umask(was);
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_TRUE(again.ok()) << again.error();
+    for (const fs::path& folder : {made, made.parent_path(), made.parent_path().parent_path()}) {
+      struct stat st {};
+      ASSERT_EQ(::stat(folder.c_str(), &st), 0) << folder;
+      EXPECT_EQ(st.st_mode & 07777, 0700u) << folder;
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(there.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0770u) << "a folder that was there changed";
+  }
+  std::ofstream(t.dir / "file") << "in the way";
+  EXPECT_EQ(make_private_folders(t.dir / "file").error(), "Not a directory (os error 20)");
+  EXPECT_EQ(make_private_folders(t.dir / "file" / "below").error(), "Not a directory (os error 20)");
+  // A link to a folder will do, as the folder it names.
+  fs::create_directory_symlink(there, t.dir / "link");
+  EXPECT_TRUE(make_private_folders(t.dir / "link").ok());
+}

@@ -205,7 +205,7 @@ Claimed claim_or_hand_over(const shell::FolderEnvironment& env) {
   if (!data) return {};  // no folder to share; the module says why it cannot keep settings
   const char* display = gdk_display_get_name(gdk_display_get_default());
   const shell::StartPlan plan = shell::start_as_one_program(
-      *data, env, display ? display : "", static_cast<unsigned>(::getuid()), kHandOver,
+      *data, display ? display : "", static_cast<unsigned>(::getuid()), kHandOver,
       [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
   if (!plan.line.empty()) std::fprintf(stderr, "%s\n", plan.line.c_str());
   switch (plan.what) {

@@ -667,7 +667,10 @@ class RefusingFolder:
 
     def close(self):
         if self.mounted:
-            subprocess.run(["umount", self.folder], timeout=20)
+            # The program holds its claim in the data folder for as long as it runs, and a test's
+            # cleanups may come before its end: the tmpfs then goes once the program is gone.
+            if subprocess.run(["umount", self.folder], capture_output=True, timeout=20).returncode:
+                subprocess.run(["umount", "--lazy", self.folder], timeout=20)
             self.mounted = False
         elif os.path.isdir(self.folder):
             os.chmod(self.folder, 0o755)
@@ -677,15 +680,13 @@ MODULE = "libmirvane-app.so"  # the program's module, which it loads from beside
 WEB_PROCESS = os.path.join("web-process", "libmirvane-web-process.so")  # its web processes' piece
 
 
-def probe_install(pages, binary=None):
-    """A folder beside the program holding the program, its module and its web processes' piece
-    (linked, or copied across file systems), whose resources/ hold other pages in place of the
-    installed ones: `pages` maps a page's folder name (e.g. "cajon") to a folder to copy there, or
-    to a file that becomes its index.html. The program looks for its pages beside itself, so the
-    copy shows these. Answers (folder, program path); the caller removes the folder."""
+def program_copy(folder, binary=None, resources=True):
+    """The program, its module and its web processes' piece in `folder` (linked, or copied across
+    file systems), with its resources/ too unless told not: the program looks for all of them
+    beside itself, so the copy runs as the build's program does, wherever `folder` is (where
+    another user can reach it, say). Answers the copy's program path."""
     binary = os.path.abspath(binary or default_binary())
-    folder = tempfile.mkdtemp(prefix="probe-install-", dir=os.path.dirname(binary))
-    os.makedirs(os.path.join(folder, os.path.dirname(WEB_PROCESS)))
+    os.makedirs(os.path.join(folder, os.path.dirname(WEB_PROCESS)), exist_ok=True)
     for name in (os.path.basename(binary), MODULE, WEB_PROCESS):
         source = os.path.join(os.path.dirname(binary), name)
         target = os.path.join(folder, name)
@@ -693,6 +694,20 @@ def probe_install(pages, binary=None):
             os.link(source, target)
         except OSError:
             shutil.copy2(source, target)
+    if resources:
+        shutil.copytree(os.path.join(os.path.dirname(binary), "resources"), os.path.join(folder, "resources"))
+    return os.path.join(folder, os.path.basename(binary))
+
+
+def probe_install(pages, binary=None):
+    """A folder beside the program holding the program, its module and its web processes' piece
+    (program_copy), whose resources/ hold other pages in place of the installed ones: `pages`
+    maps a page's folder name (e.g. "cajon") to a folder to copy there, or to a file that becomes
+    its index.html. The program looks for its pages beside itself, so the copy shows these.
+    Answers (folder, program path); the caller removes the folder."""
+    binary = os.path.abspath(binary or default_binary())
+    folder = tempfile.mkdtemp(prefix="probe-install-", dir=os.path.dirname(binary))
+    program = program_copy(folder, binary, resources=False)
     for page, source in pages.items():
         target = os.path.join(folder, "resources", page)
         if os.path.isdir(source):
@@ -700,7 +715,7 @@ def probe_install(pages, binary=None):
         else:
             os.makedirs(target)
             shutil.copy(source, os.path.join(target, "index.html"))
-    return folder, os.path.join(folder, os.path.basename(binary))
+    return folder, program
 
 
 def write_png(path, width, height, rgb):

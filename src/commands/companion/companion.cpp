@@ -235,9 +235,7 @@ std::string clean_character_base_name(std::string_view stem) {
 Result<std::vector<std::string>> ensure_companion_videos(shell::AppHandle& app) {
   auto companion = companion_folder(app);
   if (!companion) return make_error(companion.error());
-  std::error_code ec;
-  fs::create_directories(*companion, ec);
-  if (ec) return make_error(fsutil::os_error_text(ec));
+  if (auto made = fsutil::make_private_folders(*companion); !made) return make_error(made.error());
   auto resource = app.folder(shell::Folder::Resource);
   if (!resource) return make_error(resource.error());
 
@@ -346,9 +344,7 @@ Result<records::CompanionImportResult> import_companion_character(const shell::A
   auto companion = companion_folder(*app);
   if (!companion) return make_error(companion.error());
   const fs::path custom = *companion / "custom";
-  std::error_code ec;
-  fs::create_directories(custom, ec);
-  if (ec) return make_error(fsutil::os_error_text(ec));
+  if (auto made = fsutil::make_private_folders(custom); !made) return make_error(made.error());
 
   for (const auto& file : *chosen) {
     if (auto name = import_one(file, custom)) {

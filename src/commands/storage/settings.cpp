@@ -146,11 +146,6 @@ Result<bool> file_present(const fs::path& file) {
   return make_error(fsutil::os_error_text(errno));
 }
 
-Result<void> create_folder(const fs::path& folder) {
-  std::error_code ec;
-  fs::create_directories(folder, ec);
-  if (ec) return make_error(fsutil::os_error_text(ec));
-  return {};
-}
+Result<void> create_folder(const fs::path& folder) { return fsutil::make_private_folders(folder); }
 
 }  // namespace mirvane::commands::storage

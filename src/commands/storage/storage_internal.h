@@ -22,7 +22,8 @@ namespace mirvane::commands::storage {
 // True when the file's metadata can be read, false when it does not exist. Error: the cause's
 // text for any other failure (no access to the folder, an I/O error, ...).
 Result<bool> file_present(const std::filesystem::path& file);
-// The folder and every missing parent. Error: the cause's text.
+// The folder and every missing parent, made for the user alone (fsutil::make_private_folders).
+// Error: the cause's text.
 Result<void> create_folder(const std::filesystem::path& folder);
 
 // The bytes of `file`; none when it does not exist. Error: the cause of a failure to examine or

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "common/utf8.h"
+#include "fsutil/fsutil.h"
 
 namespace mirvane::desktop {
 namespace {
@@ -193,8 +194,8 @@ void append_watchdog_log(const shell::AppHandle& app, std::string_view message,
   namespace fs = std::filesystem;
   auto folder = app.folder(shell::Folder::AppData);
   if (!folder) return;
+  (void)fsutil::make_private_folders(*folder);  // a folder that cannot be made fails the open below
   std::error_code ec;
-  fs::create_directories(*folder, ec);
   const fs::path file = *folder / kTopmostLogName;
   const auto size = fs::file_size(file, ec);
   if (!ec && size > kTopmostLogLimit) fs::remove(file, ec);

@@ -57,8 +57,6 @@ FolderEnvironment current_folder_environment() {
   e.xdg_data_home = env("XDG_DATA_HOME");
   e.xdg_cache_home = env("XDG_CACHE_HOME");
   e.xdg_config_home = env("XDG_CONFIG_HOME");
-  e.xdg_runtime_dir = env("XDG_RUNTIME_DIR");
-  e.user_runtime_dir = "/run/user/" + std::to_string(::getuid());
   std::error_code ec;
   auto exe = fs::read_symlink("/proc/self/exe", ec);
   if (!ec && exe.is_absolute()) e.program = exe;

@@ -27,10 +27,6 @@ struct FolderEnvironment {
   // The installed data folder (<prefix>/share/mirvane for <prefix>/bin/mirvane), set only when
   // it holds a "resources" folder.
   std::optional<std::filesystem::path> installed_data;
-  std::optional<std::string> xdg_runtime_dir;  // $XDG_RUNTIME_DIR
-  // Where the login manager keeps the user's runtime folder (/run/user/<uid>): the
-  // $XDG_RUNTIME_DIR of the desktop's own sessions, for a start made without the variable.
-  std::optional<std::string> user_runtime_dir;
 };
 
 FolderEnvironment current_folder_environment();

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -26,6 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using OwnGroup = std::function<bool(unsigned gid, unsigned uid)>;
 
 constexpr codec::SipKey kNameKey = {'m', 'i', 'r', 'v', 'a', 'n', 'e', '-',
                                     'o', 'n', 'e', '-', 'p', 'r', 'o', 'g'};
@@ -52,74 +54,35 @@ class Fd {
   int fd_;
 };
 
-// Why the folder `st` describes is not one only `uid` can reach; nothing when it is.
-std::optional<std::string> not_private(const struct stat& st, unsigned uid) {
+// Why the folder `st` describes is not one only `uid` can reach; nothing when it is. What its
+// group may do counts as the user's own when that group is the user's alone.
+std::optional<std::string> not_private(const struct stat& st, unsigned uid,
+                                       const OwnGroup& own_group = users_own_group) {
   if (!S_ISDIR(st.st_mode)) return "is not a folder";
   if (st.st_uid != uid) return "belongs to another user";
-  if ((st.st_mode & 077) != 0) return "is open to other users";
-  return std::nullopt;
-}
-
-// `base`/`sub` made (0700) when missing and checked as opened: no link, and no other user's.
-Result<fs::path> own_folder(const fs::path& base, const char* sub, unsigned uid) {
-  const fs::path folder = base / sub;
-  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-    return make_error(folder.string() + ": " + fsutil::os_error_text(errno));
-  Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (fd.get() < 0) return make_error(folder.string() + ": " + fsutil::os_error_text(errno));
-  struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) return make_error(folder.string() + ": " + fsutil::os_error_text(errno));
-  if (auto why = not_private(st, uid)) return make_error(folder.string() + " " + *why);
-  return folder;
-}
-
-// Why no other user could make or replace a folder inside the folder `st` describes; nothing
-// when none can: it is `uid`'s, and only `uid` may write in it (or, as in a shared sticky folder,
-// nobody may remove or rename what another user made there).
-std::optional<std::string> not_only_writable_by(const struct stat& st, unsigned uid) {
-  if (!S_ISDIR(st.st_mode)) return "is not a folder";
-  if (st.st_uid != uid) return "belongs to another user";
-  if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (st.st_mode & S_ISVTX) == 0)
+  if ((st.st_mode & 007) != 0 || ((st.st_mode & 070) != 0 && !own_group(st.st_gid, uid)))
     return "is open to other users";
   return std::nullopt;
 }
 
-// `instance` in the data folder, made (0700) when missing, through the opened and checked data
-// folder: the claim protects what the data folder holds, and no other user can make a folder in it
-// before us, or swap ours for theirs.
-Result<fs::path> data_claim_folder(const fs::path& data_folder, unsigned uid) {
-  if (!data_folder.is_absolute()) return make_error(data_folder.string() + " is not an absolute folder");
-  std::error_code ec;
-  fs::create_directories(data_folder, ec);
-  if (ec) return make_error(data_folder.string() + ": " + fsutil::os_error_text(ec));
-  Fd data(::open(data_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (data.get() < 0) return make_error(data_folder.string() + ": " + fsutil::os_error_text(errno));
-  struct stat st {};
-  if (::fstat(data.get(), &st) != 0)
-    return make_error(data_folder.string() + ": " + fsutil::os_error_text(errno));
-  if (auto why = not_only_writable_by(st, uid)) return make_error(data_folder.string() + " " + *why);
-  constexpr const char* kSub = "instance";
-  const fs::path folder = data_folder / kSub;
-  if (::mkdirat(data.get(), kSub, 0700) != 0 && errno != EEXIST)
-    return make_error(folder.string() + ": " + fsutil::os_error_text(errno));
-  Fd fd(::openat(data.get(), kSub, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (fd.get() < 0) return make_error(folder.string() + ": " + fsutil::os_error_text(errno));
-  if (::fstat(fd.get(), &st) != 0) return make_error(folder.string() + ": " + fsutil::os_error_text(errno));
-  if (auto why = not_private(st, uid)) return make_error(folder.string() + " " + *why);
-  return folder;
+// Why another user could make or replace a folder inside the folder `st` describes; nothing when
+// none can: it is `uid`'s, and only `uid` (or the user's own group) may write in it, or, as in a
+// shared sticky folder, nobody may remove or rename what another user made there.
+std::optional<std::string> not_only_writable_by(const struct stat& st, unsigned uid,
+                                                const OwnGroup& own_group) {
+  if (!S_ISDIR(st.st_mode)) return "is not a folder";
+  if (st.st_uid != uid) return "belongs to another user";
+  if ((st.st_mode & S_ISVTX) != 0) return std::nullopt;
+  if ((st.st_mode & S_IWOTH) != 0 || ((st.st_mode & S_IWGRP) != 0 && !own_group(st.st_gid, uid)))
+    return "is open to other users";
+  return std::nullopt;
 }
 
-// Marks a file of the claim sticky, which the runtime folder's clean-up leaves alone. A file
-// left unmarked still holds the claim; only a clean-up could then take it away.
+// Marks a file of the claim sticky, which a periodic clean-up (systemd-tmpfiles) leaves alone, as
+// it would have to for a data folder kept where one runs (a kiosk's or a test's under /tmp). A
+// file left unmarked still holds the claim; only a clean-up could then take it away.
 void keep_from_clean_up(int dir, const std::string& name) {
   (void)::fchmodat(dir, name.c_str(), S_ISVTX | S_IRUSR | S_IWUSR, 0);
-}
-
-// A runtime folder the user's sessions keep: absolute, the user's, and closed to everyone else.
-bool is_users_runtime_folder(const std::optional<std::string>& path, unsigned uid) {
-  if (!path || path->empty() || !fs::path(*path).is_absolute()) return false;
-  struct stat st {};
-  return ::stat(path->c_str(), &st) == 0 && !not_private(st, uid);
 }
 
 // The claim's folder, opened for the calls that follow and checked as opened.
@@ -151,16 +114,23 @@ std::optional<ucred> peer_of(int fd) {
   return cred;
 }
 
-// The process the holder wrote in its lock; 0 when there is none to read.
+// The process the holder wrote in its lock; 0 when there is none to read, or the one written
+// has ended (a holder on a read-only disk cannot write its own).
 long holder_in(int lock) {
   char buf[32];
   const ssize_t n = ::pread(lock, buf, sizeof buf, 0);
   long pid = 0;
   if (n > 0) std::from_chars(buf, buf + n, pid);
+  if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) return 0;
   return pid;
 }
 
-void write_holder(int lock) {
+// Writes this process's number into the lock file `name` in `dir`, through a descriptor of its
+// own that closes at once: the lock belongs to the other one, and stays.
+void write_holder(int dir, const std::string& name) {
+  // Only the lines of later starts read it: a failure (a read-only disk) costs them the number.
+  Fd out(::openat(dir, name.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (out.get() < 0) return;
   // Always the same width, so that it replaces the last holder's in place: a file cut to nothing
   // and written again is flushed to disk as it closes on some file systems (ext4), which costs a
   // start milliseconds.
@@ -168,8 +138,7 @@ void write_holder(int lock) {
   std::memset(buf, ' ', sizeof buf);
   std::to_chars(buf, buf + sizeof buf - 1, static_cast<long>(::getpid()));
   buf[sizeof buf - 1] = '\n';
-  // Only the lines of later starts read it: a failure costs them the process number.
-  (void)!::pwrite(lock, buf, sizeof buf, 0);
+  (void)!::pwrite(out.get(), buf, sizeof buf, 0);
 }
 
 std::chrono::milliseconds left_until(Clock::time_point deadline) {
@@ -228,13 +197,30 @@ std::string instance_name(const fs::path& data_folder) {
   return codec::hash_hex(codec::siphash24(kNameKey, {bytes, text.size()}));
 }
 
-Result<fs::path> instance_folder(const FolderEnvironment& env, const fs::path& data_folder, unsigned uid) {
-  for (const auto* runtime : {&env.xdg_runtime_dir, &env.user_runtime_dir}) {
-    if (!is_users_runtime_folder(*runtime, uid)) continue;
-    if (auto folder = own_folder(fs::path(**runtime), kAppIdentifier, uid)) return folder;
-  }
-  auto folder = data_claim_folder(data_folder, uid);
-  if (!folder) return make_error("no runtime folder of this user's own, and " + folder.error());
+Result<fs::path> instance_folder(const fs::path& data_folder, unsigned uid, const OwnGroup& own_group) {
+  if (!data_folder.is_absolute()) return make_error(data_folder.string() + " is not an absolute folder");
+  if (auto made = fsutil::make_private_folders(data_folder); !made)
+    return make_error(data_folder.string() + ": " + made.error());
+  // From here on through the opened data folder, checked as opened: the claim protects what this
+  // very folder holds, and no other user can make the claim's folder in it before us, or swap
+  // ours for theirs.
+  Fd data(::open(data_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (data.get() < 0) return make_error(data_folder.string() + ": " + fsutil::os_error_text(errno));
+  struct stat st {};
+  if (::fstat(data.get(), &st) != 0)
+    return make_error(data_folder.string() + ": " + fsutil::os_error_text(errno));
+  if (auto why = not_only_writable_by(st, uid, own_group))
+    return make_error(data_folder.string() + " " + *why);
+  constexpr const char* kSub = "instance";
+  const fs::path folder = data_folder / kSub;
+  const bool made = ::mkdirat(data.get(), kSub, 0700) == 0;
+  if (!made && errno != EEXIST) return make_error(folder.string() + ": " + fsutil::os_error_text(errno));
+  Fd fd(::openat(data.get(), kSub, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (fd.get() < 0) return make_error(folder.string() + ": " + fsutil::os_error_text(errno));
+  // Exactly 0700: the umask may have taken some of the owner's bits.
+  if (made) (void)::fchmod(fd.get(), 0700);
+  if (::fstat(fd.get(), &st) != 0) return make_error(folder.string() + ": " + fsutil::os_error_text(errno));
+  if (auto why = not_private(st, uid, own_group)) return make_error(folder.string() + " " + *why);
   return folder;
 }
 
@@ -250,7 +236,10 @@ Claim claim_instance(const InstancePlace& place, unsigned uid) {
   if (!opened) return Claim{Claim::State::Unavailable, -1, -1, 0, opened.error()};
   Fd dir(*opened);
   const std::string lock_name = place.name + ".lock";
-  Fd lock(::openat(dir.get(), lock_name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+  // Open for reading alone, all that a lock needs: a file held open for writing for as long as the
+  // program runs would keep its disk from being remounted read-only, and on a disk turned
+  // read-only the file an earlier holder made still opens so, and still takes the lock.
+  Fd lock(::openat(dir.get(), lock_name.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (lock.get() < 0) return Claim{Claim::State::Unavailable, -1, -1, 0, fsutil::os_error_text(errno)};
   int locked;
   do locked = ::flock(lock.get(), LOCK_EX | LOCK_NB);
@@ -260,19 +249,25 @@ Claim claim_instance(const InstancePlace& place, unsigned uid) {
     if (e == EWOULDBLOCK) return Claim{Claim::State::Taken, -1, -1, holder_in(lock.get()), {}};
     return Claim{Claim::State::Unavailable, -1, -1, 0, fsutil::os_error_text(e)};
   }
-  // The lock's holder alone touches the socket's file: one a crashed holder left goes.
+  write_holder(dir.get(), lock_name);
+  keep_from_clean_up(dir.get(), lock_name);
+  // The lock alone keeps a second program away; the socket only lets later starts ask for the
+  // dock. One that cannot be made (a read-only disk) leaves the claim held but out of reach: a
+  // later start then ends with a line, as it does for a holder that does not answer.
   const std::string socket_name = place.name + ".sock";
-  if (::unlinkat(dir.get(), socket_name.c_str(), 0) != 0 && errno != ENOENT)
-    return Claim{Claim::State::Unavailable, -1, -1, 0, fsutil::os_error_text(errno)};
+  const auto unreachable = [&](int e) {
+    return Claim{Claim::State::Claimed, -1, lock.release(), 0,
+                 (place.folder / socket_name).string() + ": " + fsutil::os_error_text(e)};
+  };
+  // The lock's holder alone touches the socket's file: one a crashed holder left goes.
+  if (::unlinkat(dir.get(), socket_name.c_str(), 0) != 0 && errno != ENOENT) return unreachable(errno);
   Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-  if (fd.get() < 0) return Claim{Claim::State::Unavailable, -1, -1, 0, fsutil::os_error_text(errno)};
+  if (fd.get() < 0) return unreachable(errno);
   sockaddr_un addr;
   const socklen_t len = socket_address(dir.get(), place.name, addr);
   if (::bind(fd.get(), reinterpret_cast<sockaddr*>(&addr), len) != 0 || ::listen(fd.get(), 16) != 0)
-    return Claim{Claim::State::Unavailable, -1, -1, 0, fsutil::os_error_text(errno)};
-  keep_from_clean_up(dir.get(), lock_name);
+    return unreachable(errno);
   keep_from_clean_up(dir.get(), socket_name);
-  write_holder(lock.get());
   return Claim{Claim::State::Claimed, fd.release(), lock.release(), 0, {}};
 }
 
@@ -353,12 +348,12 @@ Start decide_start(Claim::State claim, const std::optional<Answer>& answer, bool
   return Start::Refuse;
 }
 
-StartPlan start_as_one_program(const fs::path& data_folder, const FolderEnvironment& env,
-                               std::string_view display, unsigned uid, const HandOverBounds& bounds,
+StartPlan start_as_one_program(const fs::path& data_folder, std::string_view display, unsigned uid,
+                               const HandOverBounds& bounds,
                                const std::function<void(const std::string&)>& say) {
   const std::string settings = "with the settings in " + data_folder.string();
   const std::string not_starting = "; not starting";
-  auto folder = instance_folder(env, data_folder, uid);
+  auto folder = instance_folder(data_folder, uid);
   if (!folder)
     return StartPlan{Start::Refuse, -1, -1,
                      "cannot make sure that Mirvane runs only once " + settings + ": " +
@@ -378,9 +373,13 @@ StartPlan start_as_one_program(const fs::path& data_folder, const FolderEnvironm
       holder = answer->pid != 0 ? answer->pid : claim.holder;
     }
     const bool same = answer && display_of(answer->display) == display_of(display);
-    const std::string process = " (process " + std::to_string(holder) + ")";
+    const std::string process = holder > 0 ? " (process " + std::to_string(holder) + ")" : "";
     switch (decide_start(claim.state, answer, same)) {
-      case Start::Run: return StartPlan{Start::Run, claim.fd, claim.lock, {}};
+      case Start::Run:
+        if (claim.fd < 0)
+          return StartPlan{Start::Run, -1, claim.lock,
+                           "later starts cannot ask Mirvane for its dock " + settings + ": " + claim.error};
+        return StartPlan{Start::Run, claim.fd, claim.lock, {}};
       case Start::Retry: continue;
       case Start::HandedOver:
         return StartPlan{Start::HandedOver, -1, -1, "Mirvane already runs " + settings + ": its dock is shown"};
@@ -409,9 +408,9 @@ StartPlan start_as_one_program(const fs::path& data_folder, const FolderEnvironm
     }
   }
   // The lock's holder lives, as the lock says, and may write: a second program would undo it.
+  const std::string process = holder > 0 ? " (process " + std::to_string(holder) + ")" : "";
   return StartPlan{Start::Refuse, -1, -1,
-                   "Mirvane already runs " + settings + " (process " + std::to_string(holder) +
-                       ") and cannot be reached: end it to start again"};
+                   "Mirvane already runs " + settings + process + " and cannot be reached: end it to start again"};
 }
 
 }  // namespace mirvane::shell

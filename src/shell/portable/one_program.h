@@ -9,22 +9,28 @@
 // folder on another display ends too: it says where the running program is, and its dock cannot
 // show on this display.
 //
-// The claim lives in a folder only the user can reach (`instance_folder`: in the user's runtime
-// folder, else in the data folder itself, which no other user can write in), as two files named
-// for the data folder (`instance_name`): `<name>.lock`, which the running program holds locked
-// (flock) for as long as it runs, and `<name>.sock`, a Unix stream socket it listens on. The lock
-// is the claim: the kernel lets one open file hold it, and drops it the moment the holder ends,
-// also when it crashes or is killed, so a stale lock never blocks a start. Only the lock's holder
-// touches the socket's file: a crash leaves it behind, and the next holder replaces it, so two
-// starts at once still end with one program. No other user can enter the folder, so none can take
-// the claim, answer in the program's place or keep a start waiting. Both files carry the sticky
-// bit, which tells the runtime folder's periodic clean-up to leave them (the XDG base-directory
-// rules; systemd-tmpfiles keeps to it): a running program's claim must not vanish under it. Every
-// file and socket here is close-on-exec: no process the program starts keeps the claim.
+// The claim lives beside the documents it protects, in `instance` in the data folder
+// (`instance_folder`), so that every start over that folder meets it, however it was started:
+// with the session's runtime folder or without one (su, cron, a session without logind), in a
+// sandbox with a /run of its own. It is two files named for the data folder (`instance_name`):
+// `<name>.lock`, which the running program holds locked (flock) for as long as it runs, and
+// `<name>.sock`, a Unix stream socket it listens on. The lock is the claim: the kernel lets one
+// open file hold it, and drops it the moment the holder ends, also when it crashes or is killed,
+// so a stale lock never blocks a start. Only the lock's holder touches the socket's file: a crash
+// leaves it behind, and the next holder replaces it, so two starts at once still end with one
+// program. No other user may write in the data folder or enter the claim's folder, so none can
+// take the claim, answer in the program's place or keep a start waiting. A folder the user's own
+// group may write in is still the user's alone (own_group.h): umask 002 with a group per user
+// makes every folder so. Both files carry the sticky bit, which tells a periodic clean-up
+// (systemd-tmpfiles) to leave them, should the data folder be kept where one runs (under /tmp,
+// as a kiosk's or a test's may be). Every file and socket here is close-on-exec: no process the
+// program starts keeps the claim.
 //
 // A start that cannot make sure it runs alone does not run: no usable claim folder, a claim it
 // cannot take, or one held by another user's process all end it with a line saying why. Two
 // programs over one data folder would each write their copies whole, and the user's notes go.
+// On a data folder turned read-only since a program last ran there the lock is still taken, but
+// no socket can be made: that program runs, and a later start, which cannot reach it, ends.
 //
 // A second start connects to the socket and waits for the holder's answer: "shown" once it has
 // shown its dock, or "ending" while it ends (it quits, or its last box is up after its pages were
@@ -32,12 +38,12 @@
 // for that, then claims the folder itself. Either side checks the other's user (SO_PEERCRED)
 // before acting on it.
 //
-// Cannot do: a start whose runtime folder is not the running program's (a sandbox with a private
-// /run, or a session whose $XDG_RUNTIME_DIR points elsewhere) does not see it, nor does one made
-// after someone deleted the claim's files under the running program (the clean-up leaves them).
+// Cannot do: a start made after someone deleted the claim's files under the running program (the
+// data folder removed and made again while it runs) does not see it.
 //
 // Threads: any; nothing here keeps state. Every call is a few system calls except `hand_over`
-// (and `start_as_one_program`), which waits for the holder's answer up to its bounds.
+// (and `start_as_one_program`), which waits for the holder's answer up to its bounds; a folder
+// that its group may write in also costs a walk of the password database (own_group.h).
 #pragma once
 
 #include <chrono>
@@ -48,7 +54,7 @@
 #include <string_view>
 
 #include "common/result.h"
-#include "shell/portable/folders.h"
+#include "shell/portable/own_group.h"
 
 namespace mirvane::shell {
 
@@ -56,15 +62,15 @@ namespace mirvane::shell {
 // canonical first, as far as it exists, so two spellings of one folder give one name.
 std::string instance_name(const std::filesystem::path& data_folder);
 
-// The folder the claims live in, made (mode 0700) when missing: `com.mirvane.app` in the first
-// runtime folder of the user's own ($XDG_RUNTIME_DIR, else `user_runtime_dir`): an absolute
-// folder that `uid` owns and nobody else may enter; else `instance` in `data_folder` (absolute;
-// made when missing), which `uid` must own with no other user allowed to write in it: there no
-// other user can make the claim folder first, as one could in a cache folder under a shared
-// $XDG_CACHE_HOME. Either must then be a folder, not a link, that `uid` owns and nobody else may
-// enter. Error: why none can be used.
-Result<std::filesystem::path> instance_folder(const FolderEnvironment& env,
-                                              const std::filesystem::path& data_folder, unsigned uid);
+// The folder the claim lives in: `instance` in `data_folder` (absolute), both made when missing
+// with mode 0700 whatever the umask. `uid` must own the data folder with no other user allowed
+// to write in it (there no other user can make the claim's folder first, or swap it for theirs),
+// and the claim's folder must be a folder, not a link, that `uid` owns and nobody else may enter.
+// `own_group` tells whether a group is the user's alone (users_own_group, in own_group.h).
+// Error: why it cannot be used.
+Result<std::filesystem::path> instance_folder(
+    const std::filesystem::path& data_folder, unsigned uid,
+    const std::function<bool(unsigned gid, unsigned uid)>& own_group = users_own_group);
 
 // Where one data folder's claim lives.
 struct InstancePlace {
@@ -78,14 +84,17 @@ std::string display_of(std::string_view name);
 struct Claim {
   enum class State { Claimed, Taken, Unavailable };
   State state = State::Unavailable;
-  int fd = -1;    // Claimed: the listening socket (non-blocking, close-on-exec); the caller owns it
+  // Claimed: the listening socket (non-blocking, close-on-exec), which the caller owns; -1 when
+  // none could be made (`error` says why): later starts cannot reach this holder.
+  int fd = -1;
   int lock = -1;  // Claimed: the locked file (close-on-exec); the claim lasts while it is open
   long holder = 0;    // Taken: the holder's process, as it wrote it in the lock (0: not known)
-  std::string error;  // Unavailable: why the folder could not be claimed
+  std::string error;  // Unavailable: why the folder could not be claimed; Claimed: see `fd`
 };
 
 // Takes the lock and listens on the socket, replacing a file a holder left behind, and marks both
-// files sticky. `uid`: the user whose folder `place.folder` must be.
+// files sticky. On a disk turned read-only the lock is still taken, through the file a holder
+// made before, and the socket cannot be made. `uid`: the user whose folder `place.folder` must be.
 Claim claim_instance(const InstancePlace& place, unsigned uid);
 
 struct Answer {
@@ -144,17 +153,17 @@ Start decide_start(Claim::State claim, const std::optional<Answer>& answer, bool
 
 struct StartPlan {
   Start what = Start::Refuse;  // never Retry
-  int fd = -1;    // Run: the claimed socket, to answer later starts with
+  int fd = -1;    // Run: the claimed socket, to answer later starts with; -1: none (see `line`)
   int lock = -1;  // Run: the claim's lock, open for the rest of the process
-  std::string line;  // for standard error; empty: nothing to say
+  std::string line;  // for standard error, also for a Run without a socket; empty: nothing to say
 };
 
-// Claims `data_folder` in instance_folder(env, data_folder, uid), or hands over to its holder,
+// Claims `data_folder` in instance_folder(data_folder, uid), or hands over to its holder,
 // claiming again (a few times) when the holder ended in between. `display` is this start's X
 // display name; `say` gets a line to show at once while the start waits for a holder that is
 // ending.
-StartPlan start_as_one_program(const std::filesystem::path& data_folder, const FolderEnvironment& env,
-                               std::string_view display, unsigned uid, const HandOverBounds& bounds,
+StartPlan start_as_one_program(const std::filesystem::path& data_folder, std::string_view display,
+                               unsigned uid, const HandOverBounds& bounds,
                                const std::function<void(const std::string&)>& say);
 
 }  // namespace mirvane::shell

@@ -24,6 +24,8 @@
 #include <thread>
 #include <vector>
 
+#include "shell/portable/folders.h"
+
 extern char** environ;
 
 namespace mirvane::shell {
@@ -32,28 +34,19 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// Folders of this test's own, so tests that run side by side never meet: a runtime folder closed
-// to other users, a cache folder and a data folder.
+// A folder of this test's own, so tests that run side by side never meet, with a data folder in
+// it.
 class Scratch {
  public:
   explicit Scratch(const char* what)
       : dir_(fs::temp_directory_path() / ("one-program-" + std::to_string(::getpid()) + "-" + what)) {
     fs::remove_all(dir_);
-    fs::create_directories(dir_ / "runtime");
-    fs::permissions(dir_ / "runtime", fs::perms::owner_all, fs::perm_options::replace);
+    fs::create_directories(dir_);
   }
   ~Scratch() { fs::remove_all(dir_); }
   const fs::path& dir() const { return dir_; }
-  FolderEnvironment env() const {
-    FolderEnvironment e;
-    e.xdg_runtime_dir = (dir_ / "runtime").string();
-    e.xdg_cache_home = (dir_ / "cache").string();
-    return e;
-  }
-  fs::path data() const { return dir_ / "data" / "com.mirvane.app"; }
-  InstancePlace place() const {
-    return {*instance_folder(env(), data(), ::getuid()), instance_name(data())};
-  }
+  fs::path data() const { return dir_ / "data" / kAppIdentifier; }
+  InstancePlace place() const { return {*instance_folder(data(), ::getuid()), instance_name(data())}; }
 
  private:
   fs::path dir_;
@@ -115,91 +108,36 @@ TEST(OneProgram, DisplaysWithoutTheirScreen) {
   }
 }
 
-// The claim goes where no other user can take it, answer for it or keep a start waiting.
-TEST(OneProgram, TheClaimLivesInAFolderOnlyTheUserCanReach) {
+// The claim lives in the data folder it protects, where no other user can make or swap its folder,
+// and in a folder nobody else may enter. The user's own group counts as the user.
+TEST(OneProgram, TheClaimLivesInTheDataFolderWhereNoOtherUserCanWrite) {
   Scratch s("folder");
-  const fs::path& d = s.dir();
   const unsigned me = ::getuid();
-  auto folder_with = [&](fs::perms mode) {
-    static int n = 0;
-    const fs::path p = d / ("run" + std::to_string(++n));
-    fs::create_directories(p);
-    fs::permissions(p, mode, fs::perm_options::replace);
-    return p.string();
-  };
-  const std::string closed = folder_with(fs::perms::owner_all);
-  const std::string open = folder_with(fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                       fs::perms::others_read | fs::perms::others_exec);
-  const std::string login = folder_with(fs::perms::owner_all);
-  // A runtime folder of ours whose claim folder is open to others, and one whose claim folder is
-  // a link: neither is used.
-  const std::string widened = folder_with(fs::perms::owner_all);
-  fs::create_directory(fs::path(widened) / kAppIdentifier);
-  fs::permissions(fs::path(widened) / kAppIdentifier, fs::perms::all, fs::perm_options::replace);
-  const std::string linked = folder_with(fs::perms::owner_all);
-  fs::create_directory_symlink(closed, fs::path(linked) / kAppIdentifier);
-  const std::string file = (d / "a-file").string();
-  { std::FILE* f = std::fopen(file.c_str(), "w"); std::fclose(f); }
-  // Without a runtime folder, the claim goes in the data folder it protects.
-  const fs::path data = d / "data" / kAppIdentifier;
-  const fs::path in_data = data / "instance";
-
+  using P = fs::perms;
+  const P open_read = P::owner_all | P::group_read | P::group_exec | P::others_read | P::others_exec;
+  enum class Claim { none, link, mode };
   struct Case {
     const char* what;
-    std::optional<std::string> xdg, login;
-    fs::path want;
+    P data_mode;
+    bool own_group;     // whether the folders' group is the user's alone
+    Claim claim;        // the claim's folder found there: none, a link, or one of `claim_mode`
+    P claim_mode;
+    const char* error;  // nullptr: the claim's folder is `instance` in the data folder
   };
   const Case cases[] = {
-      {"the session's runtime folder", closed, login, fs::path(closed) / kAppIdentifier},
-      {"one open to others", open, login, fs::path(login) / kAppIdentifier},
-      {"none set", std::nullopt, login, fs::path(login) / kAppIdentifier},
-      {"a relative one", std::string("run1"), std::nullopt, in_data},
-      {"a file", file, std::nullopt, in_data},
-      {"a claim folder open to others", widened, std::nullopt, in_data},
-      {"a claim folder that is a link", linked, std::nullopt, in_data},
-      {"no runtime folder at all", std::nullopt, std::nullopt, in_data},
-  };
-  for (const Case& c : cases) {
-    FolderEnvironment env;
-    env.xdg_runtime_dir = c.xdg;
-    env.user_runtime_dir = c.login;
-    env.xdg_cache_home = (d / "cache").string();
-    const auto got = instance_folder(env, data, me);
-    ASSERT_TRUE(got.ok()) << c.what << ": " << got.error();
-    EXPECT_EQ(*got, c.want) << c.what;
-    struct stat st {};
-    ASSERT_EQ(::lstat(got->c_str(), &st), 0) << c.what;
-    EXPECT_TRUE(S_ISDIR(st.st_mode)) << c.what;
-    EXPECT_EQ(st.st_mode & 0777, 0700u) << c.what;
-  }
-  // Every folder here is this process's user's: for another user none will do.
-  FolderEnvironment env;
-  env.xdg_runtime_dir = closed;
-  env.xdg_cache_home = (d / "cache").string();
-  const auto other = instance_folder(env, data, me + 1);
-  ASSERT_FALSE(other.ok());
-  EXPECT_NE(other.error().find("belongs to another user"), std::string::npos) << other.error();
-}
-
-// Without a runtime folder, a data folder in which another user could make or swap the claim's
-// folder is no place for it.
-TEST(OneProgram, TheDataFolderHoldsTheClaimOnlyWhereNoOtherUserCanWrite) {
-  Scratch s("data-folder");
-  const unsigned me = ::getuid();
-  struct Case {
-    const char* what;
-    fs::perms data_mode;
-    bool claim_is_link;
-    const char* error;  // nullptr: the claim folder is made there
-  };
-  const Case cases[] = {
-      {"the user's own", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                              fs::perms::others_read | fs::perms::others_exec, false, nullptr},
-      {"a shared sticky one", fs::perms::all | fs::perms::sticky_bit, false, nullptr},
-      {"one anyone may write in", fs::perms::all, false, "is open to other users"},
-      {"one its group may write in", fs::perms::owner_all | fs::perms::group_all, false,
+      {"the user's own", open_read, false, Claim::none, {}, nullptr},
+      {"a shared sticky one", P::all | P::sticky_bit, false, Claim::none, {}, nullptr},
+      {"one anyone may write in", P::all, true, Claim::none, {}, "is open to other users"},
+      {"one the user's own group may write in", P::owner_all | P::group_all, true, Claim::none, {}, nullptr},
+      {"one a group of others too may write in", P::owner_all | P::group_all, false, Claim::none, {},
        "is open to other users"},
-      {"a claim folder that is a link", fs::perms::owner_all, true, "instance: "},
+      {"a claim folder that is a link", P::owner_all, true, Claim::link, {}, "instance: "},
+      {"a claim folder the user's own group may enter", P::owner_all, true, Claim::mode,
+       P::owner_all | P::group_all, nullptr},
+      {"a claim folder a group of others may enter", P::owner_all, false, Claim::mode,
+       P::owner_all | P::group_read | P::group_exec, "instance is open to other users"},
+      {"a claim folder anyone may enter", P::owner_all, true, Claim::mode, P::owner_all | P::others_exec,
+       "instance is open to other users"},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -207,10 +145,16 @@ TEST(OneProgram, TheDataFolderHoldsTheClaimOnlyWhereNoOtherUserCanWrite) {
     const fs::path data = s.dir() / ("data" + std::to_string(++n)) / kAppIdentifier;
     fs::create_directories(data);
     fs::permissions(data, c.data_mode, fs::perm_options::replace);
-    if (c.claim_is_link) fs::create_directory_symlink(s.dir(), data / "instance");
-    FolderEnvironment env;
-    env.xdg_cache_home = (s.dir() / "cache").string();
-    const auto got = instance_folder(env, data, me);
+    if (c.claim == Claim::link) fs::create_directory_symlink(s.dir(), data / "instance");
+    if (c.claim == Claim::mode) {
+      fs::create_directory(data / "instance");
+      fs::permissions(data / "instance", c.claim_mode, fs::perm_options::replace);
+    }
+    const auto got = instance_folder(data, me, [&](unsigned gid, unsigned uid) {
+      EXPECT_EQ(gid, ::getgid());
+      EXPECT_EQ(uid, me);
+      return c.own_group;
+    });
     if (!c.error) {
       ASSERT_TRUE(got.ok()) << got.error();
       EXPECT_EQ(*got, data / "instance");
@@ -219,12 +163,26 @@ TEST(OneProgram, TheDataFolderHoldsTheClaimOnlyWhereNoOtherUserCanWrite) {
       EXPECT_NE(got.error().find(c.error), std::string::npos) << got.error();
     }
   }
-  // A data folder not made yet is made, as the program's first save would.
-  FolderEnvironment env;
-  const fs::path fresh = s.dir() / "new" / "share" / kAppIdentifier;
-  const auto made = instance_folder(env, fresh, me);
+  // Every folder here is this process's user's: for another user none will do.
+  const auto other = instance_folder(s.dir() / "data1" / kAppIdentifier, me + 1);
+  ASSERT_FALSE(other.ok());
+  EXPECT_NE(other.error().find("belongs to another user"), std::string::npos) << other.error();
+}
+
+// A first run makes the data folder and the claim's folder, for the user alone whatever the umask
+// (002 with a group of one's own makes every other folder group-writable), and runs.
+TEST(OneProgram, AFirstRunMakesItsFoldersTheUsersAlone) {
+  Scratch s("first-run");
+  const mode_t was = ::umask(002);
+  const fs::path data = s.dir() / "home" / ".local" / "share" / kAppIdentifier;
+  const auto made = instance_folder(data, ::getuid());
+  ::umask(was);
   ASSERT_TRUE(made.ok()) << made.error();
-  EXPECT_TRUE(fs::is_directory(fresh / "instance"));
+  for (const fs::path& folder : {s.dir() / "home", data.parent_path(), data, data / "instance"}) {
+    struct stat st {};
+    ASSERT_EQ(::lstat(folder.c_str(), &st), 0) << folder;
+    EXPECT_EQ(st.st_mode & 07777, 0700u) << folder;
+  }
 }
 
 // A running program: holds the claim and answers second starts from a thread, until ended.
@@ -281,22 +239,22 @@ TEST(OneProgram, AStartPlansByWhatItFinds) {
   const auto quiet = [](const std::string&) {};
   {
     Holder first(s.place(), ":5");
-    const StartPlan same = start_as_one_program(s.data(), s.env(), ":5.0", ::getuid(), {5s, 5s}, quiet);
+    const StartPlan same = start_as_one_program(s.data(), ":5.0", ::getuid(), {5s, 5s}, quiet);
     EXPECT_EQ(same.what, Start::HandedOver);
     EXPECT_EQ(same.fd, -1);
-    const StartPlan other = start_as_one_program(s.data(), s.env(), ":6", ::getuid(), {5s, 5s}, quiet);
+    const StartPlan other = start_as_one_program(s.data(), ":6", ::getuid(), {5s, 5s}, quiet);
     EXPECT_EQ(other.what, Start::Refuse);
     EXPECT_NE(other.line.find("on display :5"), std::string::npos) << other.line;
     EXPECT_EQ(first.shown(), 2);
   }
   {
     Holder hung(s.place(), ":5", Holder::Mode::silent);
-    const StartPlan plan = start_as_one_program(s.data(), s.env(), ":5", ::getuid(), {200ms, 5s}, quiet);
+    const StartPlan plan = start_as_one_program(s.data(), ":5", ::getuid(), {200ms, 5s}, quiet);
     EXPECT_EQ(plan.what, Start::Refuse);
     EXPECT_NE(plan.line.find("(process " + std::to_string(::getpid()) + ") and does not answer"),
               std::string::npos) << plan.line;
   }
-  StartPlan alone = start_as_one_program(s.data(), s.env(), ":5", ::getuid(), {5s, 5s}, quiet);
+  StartPlan alone = start_as_one_program(s.data(), ":5", ::getuid(), {5s, 5s}, quiet);
   EXPECT_EQ(alone.what, Start::Run);
   ASSERT_GE(alone.fd, 0);
   ASSERT_GE(alone.lock, 0);
@@ -335,7 +293,7 @@ TEST(OneProgram, AListenerThatNeverAcceptsKeepsNoStartWaiting) {
     std::vector<int> clients;
     fill_backlog(clients);
     const auto started = std::chrono::steady_clock::now();
-    const StartPlan plan = start_as_one_program(s.data(), s.env(), ":5", ::getuid(), {300ms, 5s}, quiet);
+    const StartPlan plan = start_as_one_program(s.data(), ":5", ::getuid(), {300ms, 5s}, quiet);
     EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
     EXPECT_EQ(plan.what, Start::Refuse);
     EXPECT_NE(plan.line.find("(process " + std::to_string(::getpid()) + ") and does not answer"),
@@ -355,7 +313,7 @@ TEST(OneProgram, AListenerThatNeverAcceptsKeepsNoStartWaiting) {
     std::vector<int> clients;
     fill_backlog(clients);
     const auto started = std::chrono::steady_clock::now();
-    StartPlan plan = start_as_one_program(s.data(), s.env(), ":5", ::getuid(), {10s, 10s}, quiet);
+    StartPlan plan = start_as_one_program(s.data(), ":5", ::getuid(), {10s, 10s}, quiet);
     EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
     EXPECT_EQ(plan.what, Start::Run) << plan.line;
     ::close(plan.fd);
@@ -373,7 +331,7 @@ TEST(OneProgram, AStartWaitsForAnEndingHolderToEnd) {
     auto holder = std::make_unique<Holder>(s.place(), ":5", Holder::Mode::ending);
     std::vector<std::string> said;
     std::thread ender;
-    StartPlan plan = start_as_one_program(s.data(), s.env(), ":5", ::getuid(), {5s, 20s},
+    StartPlan plan = start_as_one_program(s.data(), ":5", ::getuid(), {5s, 20s},
                                           [&](const std::string& line) {
                                             said.push_back(line);
                                             if (ender.joinable()) return;
@@ -394,7 +352,7 @@ TEST(OneProgram, AStartWaitsForAnEndingHolderToEnd) {
   {
     Holder stuck(s.place(), ":5", Holder::Mode::ending);
     const StartPlan plan =
-        start_as_one_program(s.data(), s.env(), ":5", ::getuid(), {5s, 1s}, [](const std::string&) {});
+        start_as_one_program(s.data(), ":5", ::getuid(), {5s, 1s}, [](const std::string&) {});
     EXPECT_EQ(plan.what, Start::Refuse);
     EXPECT_NE(plan.line.find("(process " + std::to_string(::getpid()) + ") has not ended within 1 s"),
               std::string::npos) << plan.line;
@@ -526,9 +484,9 @@ std::string plan_text(const StartPlan& plan) {
   return "retry";
 }
 
-// No runtime folder (no logind, or su and cron without the variable) and a cache folder in a
-// shared sticky folder, where another user made the claim's old place first: the user's second
-// start still finds the first, and two programs never run over one data folder.
+// A cache folder in a shared sticky folder, where another user made a claim's folder first (as one
+// could where the cache once held it): the user's second start still finds the first, and two
+// programs never run over one data folder; nor over a data folder another user made.
 TEST(OneProgram, AnotherUsersFoldersNeverLetTwoProgramsRunOverOneDataFolder) {
   const auto users = TwoUsers::make();
   if (!users) GTEST_SKIP() << "needs root, to act as two users of the test's own";
@@ -567,12 +525,11 @@ TEST(OneProgram, AnotherUsersFoldersNeverLetTwoProgramsRunOverOneDataFolder) {
     EXPECT_EQ(read_answer(made[0]), "made");
     ::waitpid(maker, nullptr, 0);
 
-    FolderEnvironment env;  // no $XDG_RUNTIME_DIR, and no /run/user/<uid>
-    env.user_runtime_dir = (s.dir() / "run" / "user" / std::to_string(users->user)).string();
+    FolderEnvironment env;
     env.xdg_cache_home = cache.string();
     env.xdg_data_home = c.data_home.string();
     const fs::path data = *resolve_folder(Folder::AppData, env);
-    auto start = [&] { return start_as_one_program(data, env, ":5", users->user, {5s, 5s}, {}); };
+    auto start = [&] { return start_as_one_program(data, ":5", users->user, {5s, 5s}, {}); };
 
     // The first start holds what it claimed and answers later starts until told to end.
     int first_out[2], stop[2];
@@ -614,10 +571,10 @@ TEST(OneProgram, AnotherUsersFoldersNeverLetTwoProgramsRunOverOneDataFolder) {
   }
 }
 
-// The runtime folder's periodic clean-up (systemd-tmpfiles, as a login session's folder gets it)
-// takes everything old in it: it must leave a running program's claim, or a later start would
-// run a second program beside it.
-TEST(OneProgram, TheClaimOutlivesTheRuntimeFoldersCleanUp) {
+// A periodic clean-up (systemd-tmpfiles, as /tmp gets it) of a folder the data folder is kept in
+// takes everything old there: it must leave a running program's claim, or a later start would run
+// a second program beside it.
+TEST(OneProgram, TheClaimOutlivesAPeriodicCleanUp) {
   Scratch s("clean-up");
   const InstancePlace place = s.place();
   Holder running(place);
@@ -628,7 +585,7 @@ TEST(OneProgram, TheClaimOutlivesTheRuntimeFoldersCleanUp) {
   {
     // Age 0: whatever is older than the run itself goes.
     std::FILE* f = std::fopen(conf.c_str(), "w");
-    std::fprintf(f, "d %s 0700 - - 0\n", s.env().xdg_runtime_dir->c_str());
+    std::fprintf(f, "d %s 0700 - - 0\n", s.data().c_str());
     std::fclose(f);
   }
   const std::string clean = "systemd-tmpfiles --clean " + conf.string();
@@ -641,12 +598,85 @@ TEST(OneProgram, TheClaimOutlivesTheRuntimeFoldersCleanUp) {
   ASSERT_FALSE(fs::exists(stale)) << "the clean-up never ran";
   EXPECT_TRUE(fs::exists(place.folder / (place.name + ".lock")));
   EXPECT_TRUE(fs::exists(place.folder / (place.name + ".sock")));
-  const StartPlan later = start_as_one_program(s.data(), s.env(), ":5", ::getuid(), {5s, 5s}, {});
+  const StartPlan later = start_as_one_program(s.data(), ":5", ::getuid(), {5s, 5s}, {});
   EXPECT_EQ(later.what, Start::HandedOver) << later.line;
   if (later.what == Start::Run) {
     ::close(later.fd);
     ::close(later.lock);
   }
+}
+
+// A data folder whose writes are refused, as a disk remounted read-only refuses them: a tmpfs of
+// the test's own, remounted read-only, where the test may mount (as root); else the claim's folder
+// closed to writes, which refuses the socket's file just the same.
+class RefusingDataFolder {
+ public:
+  explicit RefusingDataFolder(const fs::path& data) : data_(data) {
+    fs::create_directories(data_);
+    if (::geteuid() == 0)
+      mounted_ = run("mount -t tmpfs -o size=1m,mode=0700 tmpfs " + data_.string()) == 0;
+  }
+  ~RefusingDataFolder() {
+    allow();
+    // A failed test may leave a claim open in it: the tmpfs then goes with this process.
+    if (mounted_ && run("umount " + data_.string()) != 0) run("umount --lazy " + data_.string());
+  }
+  bool mounted() const { return mounted_; }
+  // Answers whether the folder now refuses writes.
+  bool refuse() {
+    if (mounted_) return run("mount -o remount,ro " + data_.string()) == 0;
+    fs::permissions(data_ / "instance", fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
+    return true;
+  }
+  void allow() {
+    if (mounted_) run("mount -o remount,rw " + data_.string());
+    else if (fs::exists(data_ / "instance")) fs::permissions(data_ / "instance", fs::perms::owner_all);
+  }
+
+ private:
+  static int run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
+  fs::path data_;
+  bool mounted_ = false;
+};
+
+// A disk turned read-only under the data folder, while a program runs or between two runs: the
+// claim never keeps the disk from being remounted, a start there still holds the claim, though no
+// later start can reach it then, and a second program never runs.
+TEST(OneProgram, ADataFolderTurnedReadOnlyStillHoldsOneProgram) {
+  Scratch s("read-only");
+  RefusingDataFolder folder(s.data());
+  const auto quiet = [](const std::string&) {};
+  {
+    StartPlan running = start_as_one_program(s.data(), ":5", ::getuid(), {5s, 5s}, quiet);
+    ASSERT_EQ(running.what, Start::Run) << running.line;
+    ASSERT_GE(running.fd, 0);
+    const bool refused = folder.refuse();
+    ::close(running.fd);
+    ::close(running.lock);
+    ASSERT_TRUE(refused) << "the claim kept its disk from being remounted read-only";
+  }
+  StartPlan first = start_as_one_program(s.data(), ":5", ::getuid(), {5s, 5s}, quiet);
+  ASSERT_EQ(first.what, Start::Run) << first.line;
+  EXPECT_EQ(first.fd, -1);
+  EXPECT_EQ(first.line.rfind("later starts cannot ask Mirvane for its dock with the settings in " +
+                                 s.data().string() + ": " + (s.data() / "instance").string() + "/",
+                             0),
+            0u)
+      << first.line;
+  const StartPlan second = start_as_one_program(s.data(), ":5", ::getuid(), {5s, 5s}, quiet);
+  EXPECT_EQ(second.what, Start::Refuse);
+  EXPECT_NE(second.line.find("and cannot be reached: end it to start again"), std::string::npos) << second.line;
+  ::close(first.lock);
+  StartPlan after = start_as_one_program(s.data(), ":5", ::getuid(), {5s, 5s}, quiet);
+  EXPECT_EQ(after.what, Start::Run) << after.line;
+  ::close(after.lock);
+  folder.allow();
+  StartPlan writable = start_as_one_program(s.data(), ":5", ::getuid(), {5s, 5s}, quiet);
+  EXPECT_EQ(writable.what, Start::Run) << writable.line;
+  EXPECT_GE(writable.fd, 0) << "a socket again once the disk takes writes";
+  EXPECT_TRUE(writable.line.empty()) << writable.line;
+  ::close(writable.fd);
+  ::close(writable.lock);
 }
 
 TEST(OneProgram, NobodyThereIsGone) {
