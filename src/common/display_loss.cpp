@@ -71,4 +71,6 @@ void guard_display_loss(Display* dpy, void (*lost)(void* data), void* data) {
   g.before.store(XSetIOErrorHandler(&on_io_error));
 }
 
+bool display_lost() { return guard().told.load(); }
+
 }  // namespace mirvane

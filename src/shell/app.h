@@ -68,7 +68,8 @@ class AppHandle {
                        std::string payload_json) = 0;
 
   // Windows by label (webview windows only). A label without a window answers
-  // window_not_found(label).
+  // window_not_found(label); once the X server has gone, the calls that would change a window
+  // answer "the display is gone" (common/display_loss.h).
   virtual bool has_window(std::string_view label) = 0;
   virtual std::vector<WindowInfo> windows() = 0;  // a snapshot, safe from any thread
   virtual Result<void> focus_window(std::string_view label) = 0;
@@ -87,7 +88,7 @@ class AppHandle {
   // Native dialogs, transient for the window `parent_label` (or none when it does not exist).
   // Return nullopt (or an empty list) when the user cancelled, and when the page of that window
   // went with its web process first (the dialog goes with it: nobody would hear what the command
-  // did with the answer). Never call on the main thread.
+  // did with the answer), or the X server has gone. Never call on the main thread.
   virtual std::optional<std::vector<std::filesystem::path>> open_dialog(
       std::string_view parent_label, const DialogOptions& options) = 0;
   virtual std::optional<std::filesystem::path> save_dialog(std::string_view parent_label,

@@ -257,9 +257,9 @@ constexpr FacilityRow kRows[] = {
     {"plugin:app|name", std::nullopt, app_name},
     {"plugin:app|version", std::nullopt, app_version},
     {"plugin:app|identifier", std::nullopt, app_identifier},
-    {"plugin:dialog|open", Facility::Dialogs, dialog_open},
-    {"plugin:dialog|save", Facility::Dialogs, dialog_save},
-    {"plugin:dialog|message", Facility::Dialogs, dialog_message},
+    {"plugin:dialog|open", Facility::Dialogs, dialog_open, WithoutDisplay::refused},
+    {"plugin:dialog|save", Facility::Dialogs, dialog_save, WithoutDisplay::refused},
+    {"plugin:dialog|message", Facility::Dialogs, dialog_message, WithoutDisplay::refused},
     {"plugin:autostart|enable", Facility::Autostart, autostart_enable},
     {"plugin:autostart|disable", Facility::Autostart, autostart_disable},
     {"plugin:autostart|is_enabled", Facility::Autostart, autostart_is_enabled},
@@ -295,6 +295,10 @@ void route_facility(FacilityHost& host, FacilityCall call) {
   auto it = t.find(call.key);
   if (it == t.end() || (it->second->needs && !host.has_facility(*it->second->needs))) {
     call.responder->reject("Command " + call.key + " not found");
+    return;
+  }
+  if (it->second->without_display == WithoutDisplay::refused && host.display_gone()) {
+    call.responder->reject(kDisplayGone);
     return;
   }
   it->second->run(host, call);

@@ -174,15 +174,28 @@ class FacilityHost {
   virtual Result<Autostart> autostart() const = 0;
   // How the shell's boxes and choosers speak and look now: the settings' language and theme.
   virtual BoxLook settings_look() const { return {}; }
+  // The X server has gone (common/display_loss.h): from then on nothing may ask it anything, and
+  // the calls answer from what the shell last knew, or are refused (WithoutDisplay).
+  virtual bool display_gone() const { return false; }
 };
 
 using FacilityHandler = void (*)(FacilityHost& host, FacilityCall& call);
+
+// What a call does once the display is gone.
+enum class WithoutDisplay {
+  runs,     // it reaches no X server, or answers from what the shell last knew
+  refused,  // it would change or ask the screen: answered kDisplayGone
+};
 
 struct FacilityRow {
   std::string_view key;
   std::optional<Facility> needs;  // the facility it belongs to; nullopt: always there
   FacilityHandler run;
+  WithoutDisplay without_display = WithoutDisplay::runs;
 };
+
+// The refusal of a call that needs the screen once the X server has gone.
+inline constexpr const char* kDisplayGone = "the display is gone";
 
 // The window and webview commands (window_calls.cpp) and every other facility's
 // (facility_calls.cpp).
@@ -190,7 +203,8 @@ std::span<const FacilityRow> window_facility_rows();
 std::span<const FacilityRow> other_facility_rows();
 
 // Runs the call's handler, or answers "Command " + key + " not found" for a key without a
-// handler or whose facility the program did not register.
+// handler or whose facility the program did not register, or kDisplayGone for a call refused
+// without the display.
 void route_facility(FacilityHost& host, FacilityCall call);
 
 // The window a command is about: the one its `label` names, else the caller. Null after

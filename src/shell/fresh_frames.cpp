@@ -213,6 +213,8 @@ void GtkShell::attach_fresh_frames(WebWindow* w) {
 }
 
 void GtkShell::take_fresh_picture(WebWindow* w) {
+  // Nothing is drawn once the X server has gone, and a picture's shape would be sent to it.
+  if (display_gone()) return;
   const FreshFrames::Ticket ticket = w->fresh->policy.asked();
   FreshDraw::wait_for(w, ticket, false);
   struct Taking {
@@ -232,7 +234,7 @@ void GtkShell::take_fresh_picture(WebWindow* w) {
             webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
         auto shell = t->shell.lock();
         WebWindow* w = shell ? shell->find(t->label, t->serial) : nullptr;
-        if (!w || !w->fresh) {
+        if (!w || !w->fresh || shell->display_gone()) {
           if (picture) cairo_surface_destroy(picture);
           return;
         }

@@ -524,7 +524,8 @@ struct ShellSignals {
   };
 
   static void leave_if_pointer_outside(WebWindow* w) {
-    if (!w->view) return;
+    // The pointer's place is asked of the X server, which may have gone meanwhile.
+    if (!w->view || w->shell->display_gone()) return;
     GtkWidget* view = GTK_WIDGET(w->view);
     GdkWindow* gw = gtk_widget_get_window(view);
     if (!gw || !gtk_widget_get_mapped(view)) return;

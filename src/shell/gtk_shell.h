@@ -117,6 +117,7 @@ class GtkShell final : public AppHandle,
   Result<Autostart> autostart() const override;
   // The settings document as it is on disk now (startup_frame.cpp reads it).
   BoxLook settings_look() const override;
+  bool display_gone() const override;
 
   WebWindow* find(std::string_view label, std::uint64_t serial);
   template <typename T>

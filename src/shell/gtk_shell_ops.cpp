@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstring>
 #include <future>
+#include <thread>
 #include <utility>
 
 #include "common/display_loss.h"
@@ -60,6 +61,9 @@ T GtkShell::on_main_wait(std::function<T()> fn) {
 
 void GtkShell::window_mapped(WebWindow* w) {
   refresh_snapshot();
+  // A map read just before the X server went: presenting asks the server's time, which never
+  // comes, and a view would be drawn for it.
+  if (display_gone()) return;
   if (std::exchange(w->activate_when_mapped, false))
     gtk_window_present_with_time(w->window, server_time(w->window));
   if (!w->view && w->startup_frame) {
@@ -103,6 +107,7 @@ std::vector<WindowInfo> GtkShell::windows() {
 }
 
 void GtkShell::show(WebWindow* w, bool activate) {
+  if (display_gone()) return;
   w->shown_before = true;
   if (activate) {
     // Presenting a window that is not mapped yet only maps it, and a window manager may give no
@@ -120,6 +125,7 @@ void GtkShell::show(WebWindow* w, bool activate) {
 }
 
 void GtkShell::hide(WebWindow* w) {
+  if (display_gone()) return;
   w->activate_when_mapped = false;
   gtk_widget_hide(GTK_WIDGET(w->window));
   refresh_snapshot();
@@ -136,6 +142,7 @@ Result<void> GtkShell::focus_window(std::string_view label) {
   return on_main_wait<Result<void>>([this, l]() -> Result<void> {
     WebWindow* w = find(l);
     if (!w) return no_window(l);
+    if (display_gone()) return make_error(kDisplayGone);
     show(w, true);
     return {};
   });
@@ -146,6 +153,7 @@ Result<void> GtkShell::show_window(std::string_view label, bool activate) {
   return on_main_wait<Result<void>>([this, l, activate]() -> Result<void> {
     WebWindow* w = find(l);
     if (!w) return no_window(l);
+    if (display_gone()) return make_error(kDisplayGone);
     show(w, activate);
     return {};
   });
@@ -156,6 +164,7 @@ Result<void> GtkShell::hide_window(std::string_view label) {
   return on_main_wait<Result<void>>([this, l]() -> Result<void> {
     WebWindow* w = find(l);
     if (!w) return no_window(l);
+    if (display_gone()) return make_error(kDisplayGone);
     hide(w);
     return {};
   });
@@ -166,6 +175,7 @@ Result<void> GtkShell::set_focusable(std::string_view label, bool focusable) {
   return on_main_wait<Result<void>>([this, l, focusable]() -> Result<void> {
     WebWindow* w = find(l);
     if (!w) return no_window(l);
+    if (display_gone()) return make_error(kDisplayGone);
     w->record.focusable = focusable;
     gtk_window_set_accept_focus(w->window, focusable);
     return {};
@@ -177,6 +187,7 @@ Result<void> GtkShell::set_always_on_top(std::string_view label, bool on) {
   return on_main_wait<Result<void>>([this, l, on]() -> Result<void> {
     WebWindow* w = find(l);
     if (!w) return no_window(l);
+    if (display_gone()) return make_error(kDisplayGone);
     w->record.always_on_top = on;
     gtk_window_set_keep_above(w->window, on);
     refresh_snapshot();
@@ -222,7 +233,39 @@ void on_bus_closed(GDBusConnection*, gboolean, GError*, gpointer) {
   std::fprintf(stderr, "The session bus went away: Mirvane carries on without it\n");
 }
 
+// Once the X server has gone, GTK's frame clock would go on laying out, painting and placing every
+// window by itself, and that reaches X: a window GTK centres reads the pointer to find its monitor,
+// which on the dead connection frees what the server never sent. Every toplevel's clock stops, as
+// GDK stops one while its window waits to be mapped (and one made later starts stopped, and is
+// never mapped). Run from inside the call that met the loss, so that the rest of its frame does not
+// run either. Goes with GTK 3, as does the call.
+void stop_drawing() {
+  GList* toplevels = gdk_screen_get_toplevel_windows(gdk_screen_get_default());
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  for (GList* l = toplevels; l; l = l->next)
+    gdk_window_freeze_toplevel_updates_libgtk_only(GDK_WINDOW(l->data));
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  g_list_free(toplevels);
+}
+
+// The quit after the display's loss is bounded by its own waits (window_closing.h), which the main
+// loop keeps. A main loop held inside some call on the dead connection would keep the process, and
+// the one-program claim with it, for good: whatever holds it, the process ends this long after the
+// loss, with the code of the loss.
+constexpr unsigned kDisplayLostLongestMs = kQuitLongestMs + kQuitLateStartMs;
+
+void end_after_the_display_is_lost() {
+  (void)start_detached_thread({}, [] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(kDisplayLostLongestMs));
+    std::fprintf(stderr, "The pages did not all answer within %u ms of the display's loss: Mirvane ends\n",
+                 kDisplayLostLongestMs);
+    end_process(kDisplayLostExit);
+  });
+}
+
 }  // namespace
+
+bool GtkShell::display_gone() const { return mirvane::display_lost(); }
 
 // Ended from outside (`kill`, the session's end, Ctrl+C or a hang-up in a terminal): without a
 // handler the signal ends the process where it stands and the pages never write what they hold.
@@ -272,6 +315,8 @@ void GtkShell::watch_end_signals() {
     guard_display_loss(
         GDK_DISPLAY_XDISPLAY(display),
         [](void*) {
+          stop_drawing();
+          end_after_the_display_is_lost();
           // Inside Xlib: the quit starts from the main loop, before anything else it has.
           g_idle_add_full(
               G_PRIORITY_HIGH,
@@ -307,6 +352,7 @@ Result<void> GtkShell::move_resize_physical(std::string_view label, int x, int y
   return on_main_wait<Result<void>>([this, l, x, y, w, h]() -> Result<void> {
     WebWindow* win = find(l);
     if (!win) return no_window(l);
+    if (display_gone()) return make_error(kDisplayGone);
     GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(win->window));
     if (!gw || !GDK_IS_X11_WINDOW(gw)) return make_error(no_native_handle(l));
     GdkDisplay* display = gdk_window_get_display(gw);
@@ -338,6 +384,7 @@ std::optional<std::vector<std::filesystem::path>> GtkShell::open_dialog(
   auto promise = std::make_shared<std::promise<Out>>();
   auto future = promise->get_future();
   queue_.post([self = shared_from_this(), l = std::string(parent_label), options, promise] {
+    if (self->display_gone()) return promise->set_value(std::nullopt);
     WebWindow* w = self->find(l);
     auto dialog = show_open_dialog(w ? w->window : nullptr, options, OpenTarget::Files,
                                    self->settings_look(),
@@ -355,6 +402,7 @@ std::optional<std::filesystem::path> GtkShell::save_dialog(std::string_view pare
   auto promise = std::make_shared<std::promise<Out>>();
   auto future = promise->get_future();
   queue_.post([self = shared_from_this(), l = std::string(parent_label), options, promise] {
+    if (self->display_gone()) return promise->set_value(std::nullopt);
     WebWindow* w = self->find(l);
     auto dialog = show_save_dialog(w ? w->window : nullptr, options, self->settings_look(),
                                    [promise](Out path) { promise->set_value(std::move(path)); });

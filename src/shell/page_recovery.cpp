@@ -50,6 +50,9 @@ std::string GtkShell::process_group(std::string_view label) const {
 
 void GtkShell::page_process_ended(WebWindow* w, WebKitWebProcessTerminationReason reason) {
   if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+  // Once the X server has gone the program is quitting, and mending would reach X (new views, its
+  // dialogs closed): a page that ended has nothing left to write.
+  if (display_gone()) return;
   // The page that waited for these is gone, and the one that comes back knows nothing of them:
   // a chooser left up would take the user's choice and drop it (a Save that writes nothing and
   // says nothing). Each is answered as cancelled, which also ends what a command holds for its
@@ -95,7 +98,7 @@ void GtkShell::page_process_ended(WebWindow* w, WebKitWebProcessTerminationReaso
 // group's new web process, and the others share it.
 void GtkShell::reload_ended_pages(const std::string& group) {
   endings_.reloaded(group);
-  if (pages_lost_) return;
+  if (pages_lost_ || display_gone()) return;
   std::vector<WebWindow*> ended;
   for (auto& [label, w] : windows_)
     if (w->guard.page_ended && w->view && process_group(label) == group) ended.push_back(w.get());

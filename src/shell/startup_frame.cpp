@@ -217,6 +217,9 @@ void GtkShell::frame_settled(WebWindow* w, std::shared_ptr<Responder> done) {
 }
 
 Result<void> GtkShell::store_startup_frame(WebWindow* w, cairo_surface_t* surface) {
+  // The picture's place and size would be asked of the server, which has gone since the page
+  // asked for it.
+  if (display_gone()) return make_error(kDisplayGone);
   auto path = startup_frame_path();
   if (!path) return make_error("no cache folder");
   FrameHeader h;

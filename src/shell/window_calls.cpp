@@ -57,8 +57,22 @@ void with_window(FacilityHost& host, FacilityCall& c, F f) {
   if (WebWindow* w = target_window(host, c)) f(w);
 }
 
+// Where and how large the window was when the X server last told (its last configure notice),
+// read without asking it. Once the server has gone it cannot be asked: GDK's queries would read
+// replies that never came, and a hidden window's position is computed from the pointer's.
+GdkRectangle last_known_frame(WebWindow* w) {
+  GdkRectangle r{};
+  if (GdkWindow* g = gdk_of(w)) {
+    gdk_window_get_position(g, &r.x, &r.y);
+    r.width = gdk_window_get_width(g);
+    r.height = gdk_window_get_height(g);
+  }
+  return r;
+}
+
 // The frame's rectangle in logical pixels: for our undecorated windows, the window itself.
-GdkRectangle frame_of(WebWindow* w) {
+GdkRectangle frame_of(FacilityHost& host, WebWindow* w) {
+  if (host.display_gone()) return last_known_frame(w);
   GdkRectangle r{};
   if (GdkWindow* g = gdk_of(w)) gdk_window_get_frame_extents(g, &r);
   return r;
@@ -96,8 +110,8 @@ void scale_factor(FacilityHost& host, FacilityCall& c) {
 void outer_position(FacilityHost& host, FacilityCall& c) {
   with_window(host, c, [&](WebWindow* w) {
     Point p;
-    if (gtk_widget_get_mapped(GTK_WIDGET(w->window))) {
-      const GdkRectangle r = frame_of(w);
+    if (gtk_widget_get_mapped(GTK_WIDGET(w->window)) || host.display_gone()) {
+      const GdkRectangle r = frame_of(host, w);
       p = Point{r.x, r.y};
     } else {
       // A hidden window has no frame on screen yet: answer where it will be shown (the position
@@ -111,7 +125,12 @@ void outer_position(FacilityHost& host, FacilityCall& c) {
 void inner_position(FacilityHost& host, FacilityCall& c) {
   with_window(host, c, [&](WebWindow* w) {
     Point p;
-    if (GdkWindow* g = gdk_of(w)) gdk_window_get_origin(g, &p.x, &p.y);
+    if (host.display_gone()) {
+      const GdkRectangle r = last_known_frame(w);
+      p = Point{r.x, r.y};
+    } else if (GdkWindow* g = gdk_of(w)) {
+      gdk_window_get_origin(g, &p.x, &p.y);
+    }
     resolve_point(c, to_physical(p, scale_of(w)));
   });
 }
@@ -121,7 +140,7 @@ void inner_size(FacilityHost& host, FacilityCall& c) {
     Size s;
     if (GdkWindow* g = gdk_of(w)) {
       s = {gdk_window_get_width(g), gdk_window_get_height(g)};
-    } else {
+    } else if (!host.display_gone()) {
       gtk_window_get_size(w->window, &s.width, &s.height);
     }
     resolve_size(c, to_physical(s, scale_of(w)));
@@ -130,7 +149,7 @@ void inner_size(FacilityHost& host, FacilityCall& c) {
 
 void outer_size(FacilityHost& host, FacilityCall& c) {
   with_window(host, c, [&](WebWindow* w) {
-    const GdkRectangle r = frame_of(w);
+    const GdkRectangle r = frame_of(host, w);
     resolve_size(c, to_physical(Size{r.width, r.height}, scale_of(w)));
   });
 }
@@ -139,6 +158,13 @@ void current_monitor(FacilityHost& host, FacilityCall& c) {
   with_window(host, c, [&](WebWindow* w) {
     GdkWindow* g = gdk_of(w);
     GdkDisplay* d = gtk_widget_get_display(GTK_WIDGET(w->window));
+    if (host.display_gone()) {
+      // The monitors are GDK's own list; only the window's place would be asked for.
+      const GdkRectangle r = last_known_frame(w);
+      const int k = scale_of(w);
+      const auto at = monitor_at(all_monitors(d), (r.x + r.width / 2.0) * k, (r.y + r.height / 2.0) * k);
+      return resolve_monitor(c, at ? gdk_display_get_monitor(d, static_cast<int>(*at)) : nullptr);
+    }
     resolve_monitor(c, g ? gdk_display_get_monitor_at_window(d, g) : nullptr);
   });
 }
@@ -350,18 +376,18 @@ constexpr FacilityRow kRows[] = {
     {"plugin:window|primary_monitor", std::nullopt, primary_monitor},
     {"plugin:window|available_monitors", std::nullopt, available_monitors},
     {"plugin:window|monitor_from_point", std::nullopt, monitor_from_point},
-    {"plugin:window|cursor_position", std::nullopt, cursor_position},
-    {"plugin:window|set_position", std::nullopt, set_position},
-    {"plugin:window|set_size", std::nullopt, set_size},
-    {"plugin:window|show", std::nullopt, show},
-    {"plugin:window|hide", std::nullopt, hide},
+    {"plugin:window|cursor_position", std::nullopt, cursor_position, WithoutDisplay::refused},
+    {"plugin:window|set_position", std::nullopt, set_position, WithoutDisplay::refused},
+    {"plugin:window|set_size", std::nullopt, set_size, WithoutDisplay::refused},
+    {"plugin:window|show", std::nullopt, show, WithoutDisplay::refused},
+    {"plugin:window|hide", std::nullopt, hide, WithoutDisplay::refused},
     {"plugin:window|close", std::nullopt, close},
-    {"plugin:window|set_focus", std::nullopt, set_focus},
-    {"plugin:window|start_dragging", std::nullopt, start_dragging},
+    {"plugin:window|set_focus", std::nullopt, set_focus, WithoutDisplay::refused},
+    {"plugin:window|start_dragging", std::nullopt, start_dragging, WithoutDisplay::refused},
     {"plugin:window|frame_painted", std::nullopt, frame_painted},
-    {"plugin:window|frame_settled", std::nullopt, frame_settled},
-    {"plugin:window|set_ignore_cursor_events", std::nullopt, set_ignore_cursor_events},
-    {"plugin:window|internal_toggle_maximize", std::nullopt, internal_toggle_maximize},
+    {"plugin:window|frame_settled", std::nullopt, frame_settled, WithoutDisplay::refused},
+    {"plugin:window|set_ignore_cursor_events", std::nullopt, set_ignore_cursor_events, WithoutDisplay::refused},
+    {"plugin:window|internal_toggle_maximize", std::nullopt, internal_toggle_maximize, WithoutDisplay::refused},
     {"plugin:window|is_visible", std::nullopt, is_visible},
     {"plugin:window|is_focused", std::nullopt, is_focused},
     {"plugin:window|is_decorated", std::nullopt, is_decorated},
@@ -376,11 +402,11 @@ constexpr FacilityRow kRows[] = {
     {"plugin:window|is_enabled", std::nullopt, is_enabled},
     {"plugin:window|title", std::nullopt, title},
     {"plugin:window|theme", std::nullopt, theme},
-    {"plugin:webview|create_webview_window", std::nullopt, create_webview_window},
+    {"plugin:webview|create_webview_window", std::nullopt, create_webview_window, WithoutDisplay::refused},
     {"plugin:webview|get_all_webviews", std::nullopt, get_all_windows},
     {"plugin:webview|webview_position", std::nullopt, inner_position},
     {"plugin:webview|webview_size", std::nullopt, inner_size},
-    {"plugin:webview|internal_toggle_devtools", std::nullopt, internal_toggle_devtools},
+    {"plugin:webview|internal_toggle_devtools", std::nullopt, internal_toggle_devtools, WithoutDisplay::refused},
 };
 
 }  // namespace

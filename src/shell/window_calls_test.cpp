@@ -80,6 +80,7 @@ class TestHost final : public FacilityHost {
   std::vector<std::string> journal;
   std::vector<std::string> shows;  // label, and " activated" when the focus went with it
   bool ended = false;  // quit_program's quitting has ended
+  bool gone = false;   // what display_gone answers
 
   WebWindow* find(std::string_view label) override {
     auto it = windows_.find(label);
@@ -120,6 +121,7 @@ class TestHost final : public FacilityHost {
   const manifest::Identity& identity() const override { return identity_; }
   const Opener& opener() const override { return opener_; }
   Result<Autostart> autostart() const override { return make_error("no autostart in this test"); }
+  bool display_gone() const override { return gone; }
 
  private:
   std::map<std::string, std::unique_ptr<WebWindow>, std::less<>> windows_;
@@ -249,6 +251,54 @@ TEST_F(WindowCalls, PositionsAndSizesAreTakenLogicalAndAnsweredPhysical) {
        }) {
     EXPECT_EQ(refused(r.key, r.args), r.text) << r.key << " " << r.args;
   }
+}
+
+// The display stays here; the host only says it is gone. Each refused call would have moved,
+// shown or asked the screen, and nothing of the window changes.
+TEST_F(WindowCalls, OnceTheDisplayIsGoneTheFrameIsAnsweredAsLastKnownAndTheScreenIsLeftAlone) {
+  EXPECT_EQ(ok("plugin:window|set_position", R"({"x":120,"y":70})"), "null");
+  ASSERT_TRUE(eventually("plugin:window|outer_position", "{}", physical_point(120, 70)));
+  const char* reads[] = {"plugin:window|outer_position", "plugin:window|inner_position",
+                         "plugin:window|outer_size",     "plugin:window|inner_size",
+                         "plugin:window|current_monitor", "plugin:webview|webview_position",
+                         "plugin:window|is_visible"};
+  std::map<std::string, std::string> before;
+  for (const char* key : reads) before[key] = ok(key);
+
+  host_.gone = true;
+  // What is answered now is GDK's own record of the place, which follows the server's notice of
+  // the move.
+  EXPECT_TRUE(eventually("plugin:window|outer_position", "{}", before["plugin:window|outer_position"]));
+  for (const char* key : reads) EXPECT_EQ(ok(key), before[key]) << key;
+  struct Refused {
+    const char* key;
+    const char* args;
+  };
+  for (const auto& r : std::initializer_list<Refused>{
+           {"plugin:window|set_position", R"({"x":500,"y":500})"},
+           {"plugin:window|set_size", R"({"width":200,"height":100})"},
+           {"plugin:window|hide", "{}"},
+           {"plugin:window|show", R"({"label":"notepad"})"},
+           {"plugin:window|set_focus", "{}"},
+           {"plugin:window|cursor_position", "{}"},
+           {"plugin:window|start_dragging", "{}"},
+           {"plugin:window|set_ignore_cursor_events", R"({"ignore":true})"},
+           {"plugin:window|internal_toggle_maximize", "{}"},
+           {"plugin:window|frame_settled", "{}"},
+           {"plugin:webview|create_webview_window", R"({"options":{"label":"x"}})"},
+           {"plugin:dialog|open", "{}"},
+           {"plugin:dialog|message", R"({"message":"m"})"},
+       }) {
+    EXPECT_EQ(refused(r.key, r.args), kDisplayGone) << r.key;
+  }
+  EXPECT_TRUE(host_.journal.empty()) << host_.journal.front();
+
+  host_.gone = false;
+  for (int i = 0; i < 20; ++i) {
+    pump();
+    g_usleep(10000);
+  }
+  for (const char* key : reads) EXPECT_EQ(ok(key), before[key]) << key;
 }
 
 TEST_F(WindowCalls, MonitorsAreFoundByPhysicalPointsWithTheRightAndBottomEdgesOutside) {

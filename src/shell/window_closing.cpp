@@ -304,9 +304,11 @@ void ask_after_keys(WebWindow* w, const AskPtr& ask) {
 }
 
 // Destroys the window `label` once its close ends, if it is still the one that was asked (a
-// window of the same label made meanwhile is a new one).
+// window of the same label made meanwhile is a new one). Once the display has gone, a window is
+// not destroyed, which would reach X: it goes with the process, which then ends.
 std::function<void()> destroyer(FacilityHost& host, WebWindow* w) {
   return [&host, label = w->label, serial = w->serial] {
+    if (host.display_gone()) return;
     WebWindow* still = host.find(label);
     if (still && still->serial == serial) gtk_widget_destroy(GTK_WIDGET(still->window));
   };

@@ -62,6 +62,12 @@ inline constexpr unsigned kKeysReachPageMs = 5000;
 inline constexpr unsigned kPageStuckMs = 1000;
 inline constexpr unsigned kKeysWatchMs = 100;
 
+// The longest a quit takes (quit_when_written): the keys' wait, then the other pages' answers, then
+// the dock's; and how late a loaded machine may start it (the same two seconds that a web process
+// gives it before it ends after a signal, web_process/end_signals.h).
+inline constexpr unsigned kQuitLongestMs = kKeysReachPageMs + 2 * kCloseAnswerMs;
+inline constexpr unsigned kQuitLateStartMs = 2000;
+
 // The dock's window, the program's one way in.
 inline constexpr const char* kProgramWindow = "main";
 

@@ -2,7 +2,8 @@
 what was typed. A session's end signals the program, its bus and every process of the desktop at
 once and kills them all a second later; a terminal that started it closes; a quit comes while a
 box, a file chooser or a <select>'s list holds a window; the window manager closes the dock while
-the dock's own box is up, or a side window while its own box is up."""
+the dock's own box is up, or a side window while its own box is up; the X server goes a moment after
+a click; a name typed in the dock's menu, not yet confirmed, meets any of these."""
 
 import os
 import shutil
@@ -15,9 +16,9 @@ import unittest
 
 from mirvane_e2e import (
     Mirvane, RefusingFolder, active_window, children, client_list, data_folder, default_binary,
-    dialog_of, message_box, poll, popup_windows, process_running, process_tree, read_json,
-    real_click, settled_point, started_through, click_at, wait_caret, wait_mapped, web_processes,
-    write_json, xdotool,
+    dialog_of, message_box, open_dock_menu, pick_menu_item, poll, popup_windows, process_running,
+    process_tree, read_json, real_click, settled_point, started_through, click_at, wait_caret,
+    wait_mapped, web_processes, write_json, xdotool,
 )
 from hostpages import type_text
 from window_records import record
@@ -101,6 +102,9 @@ def type_into_pinned(app, label, text):
     type_text(text)
 
 
+STIK_TEXT = "return document.querySelector('.stik-text').value"
+
+
 def comm(pid):
     with open(f"/proc/{pid}/comm") as f:
         return f.read().strip()
@@ -112,6 +116,31 @@ def signal_all(pids, sig):
             os.kill(pid, sig)
         except ProcessLookupError:
             pass
+
+
+def session_services():
+    """The services of the session this round runs in (tests/harness/session.sh), by name: they
+    are this process's siblings."""
+    return {comm(pid): pid for pid in children(os.getppid()) if pid != os.getpid()}
+
+
+def program_script(folder, body):
+    """A shell script in `folder` that the harness starts as the program, running `body`."""
+    job = os.path.join(folder, "mirvane")
+    with open(job, "w") as f:
+        f.write(f"#!/bin/sh\n{body}\n")
+    os.chmod(job, 0o755)
+    return job
+
+
+def rounds_in_sessions(test, call, count):
+    """`count` rounds of `call`, a call of a function of this module that exits 0 when its round
+    passes, each in a session of its own."""
+    for round_ in range(count):
+        with test.subTest(round=round_):
+            run = subprocess.run([SESSION, sys.executable, "-c", f"import test_endings; test_endings.{call}"],
+                                 cwd=HERE, capture_output=True, text=True, timeout=240)
+            test.assertEqual(run.returncode, 0, run.stdout[-4000:] + run.stderr[-4000:])
 
 
 # ---- a session's end, in a session of its own --------------------------------------------------
@@ -126,14 +155,11 @@ def session_round(ending):
       "bus-alone"  SIGTERM to the bus alone: the program runs on, and a note typed after it is
                  written when the program is ended later.
     Exits 0 when notes.json holds every word typed."""
-    services = {comm(pid): pid for pid in children(os.getppid()) if pid != os.getpid()}
+    services = session_services()
     # WebKitWebDriver, which drives the program here, ends with the session's bus: it reaches
     # none, and the program is given the session's.
     folder = tempfile.mkdtemp(prefix="mirvane-session-")
-    job = os.path.join(folder, "mirvane")
-    with open(job, "w") as f:
-        f.write(f'#!/bin/sh\nDBUS_SESSION_BUS_ADDRESS="$MIRVANE_SESSION_BUS" exec {default_binary()} "$@"\n')
-    os.chmod(job, 0o755)
+    job = program_script(folder, f'DBUS_SESSION_BUS_ADDRESS="$MIRVANE_SESSION_BUS" exec {default_binary()} "$@"')
     app = Mirvane(binary=job, env={"MIRVANE_SESSION_BUS": os.environ["DBUS_SESSION_BUS_ADDRESS"],
                                    "DBUS_SESSION_BUS_ADDRESS": f"unix:path={folder}/no-bus"})
     try:
@@ -143,6 +169,9 @@ def session_round(ending):
             label = pin(app, note, x)
             type_into_pinned(app, label, " pinned words")
             typed[note] += " pinned words"
+            # In the page before the next window takes the keyboard: the last keys typed right
+            # before an ending are the notes window's below.
+            poll(lambda: app.run_in_page(label, STIK_TEXT) == typed[note], what=f"{note} typed")
         open_notes(app)
         (program,) = app.program_pids()
         if ending == "bus-alone":
@@ -188,12 +217,7 @@ class EndedWithTheSession(unittest.TestCase):
     """Each round in a session of its own (the session's services end with it)."""
 
     def rounds(self, ending, count):
-        for round_ in range(count):
-            with self.subTest(round=round_):
-                run = subprocess.run(
-                    [SESSION, sys.executable, "-c", f"import test_endings; test_endings.session_round({ending!r})"],
-                    cwd=HERE, capture_output=True, text=True, timeout=240)
-                self.assertEqual(run.returncode, 0, run.stdout[-4000:] + run.stderr[-4000:])
+        rounds_in_sessions(self, f"session_round({ending!r})", count)
 
     def test_the_program_and_its_bus_ended_at_once_then_killed(self):
         self.rounds("bus", 2)
@@ -203,6 +227,91 @@ class EndedWithTheSession(unittest.TestCase):
 
     def test_the_bus_alone_ended_leaves_the_program_running(self):
         self.rounds("bus-alone", 1)
+
+
+# ---- the display lost, and a name typed in the dock's menu -------------------------------------
+
+def menu_round(what, ending):
+    """One round, run inside a session of its own: words typed into a pinned note, then `what`:
+      "light-mode"    the dock's menu opened and its Light Mode clicked,
+      "notes-button"  the dock's Notes button clicked,
+      "rename"        the dock's menu opened, ✏️ Rename, and "Brush" typed over the name, no Enter;
+    then `ending`: "x" the X server killed 0.05 s after the click or the last key, "term" SIGTERM
+    (a session's end), "hup" SIGHUP (its terminal closed). Exits 0 when the program ended by itself
+    (with 1, the display's loss, for "x"), none of its processes is left, and the files hold what
+    was typed."""
+    services = session_services()
+    folder = tempfile.mkdtemp(prefix="mirvane-session-")
+    job = program_script(folder, f'{default_binary()} "$@"\necho $? > {folder}/exit')
+    app = Mirvane(binary=job)
+    processes = []
+    try:
+        start(app)
+        label = pin(app, "p1", 60)
+        type_into_pinned(app, label, " pinned words")
+        poll(lambda: app.run_in_page(label, STIK_TEXT) == "b pinned words", what="the pinned note typed")
+        (sh,) = app.program_pids()
+        (program,) = children(sh)
+        if what == "light-mode":
+            open_dock_menu(app, ".dock-btn")
+            real_click(app, "contextmenu", "input[type=checkbox]")
+        elif what == "notes-button":
+            real_click(app, "main", ".dock-btn")
+        else:
+            open_dock_menu(app, ".dock-btn")
+            pick_menu_item(app, "✏️")
+            poll(lambda: app.run("contextmenu", "return document.activeElement.className") == "rename-input",
+                 what="the name's field")
+            xdotool("key", "ctrl+a")
+            type_text("Brush")
+        # The shell that started it last: it writes the program's exit code as it ends.
+        processes += process_tree(program) + [sh]
+        if ending == "x":
+            killed_at = time.monotonic() + 0.05
+            while time.monotonic() < killed_at:
+                pass
+            os.kill(services["Xvfb"], signal.SIGKILL)
+        else:
+            os.kill(program, signal.SIGTERM if ending == "term" else signal.SIGHUP)
+        poll(lambda: not any(process_running(p) for p in processes), timeout=30,
+             what="the program and its processes ended")
+        code = open(os.path.join(folder, "exit")).read().strip()
+        notes, settings = bodies(app), read_json(app, "config.json") or {}
+        print("exit:", code, "\nnotes:", notes, "\nbuttons:", settings.get("buttons"), "\n",
+              program_log(app)[-3000:], flush=True)
+        ok = notes.get("p1") == "b pinned words" and (ending != "x" or code == "1")
+        if what == "rename":
+            ok = ok and settings["buttons"][0]["label"] == "Brush"
+        sys.exit(0 if ok else 1)
+    finally:
+        # A program that never ended holds its data folder's claim: it goes with the round.
+        signal_all(processes, signal.SIGKILL)
+        app.stop()
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+class DisplayLostOrMenuUp(unittest.TestCase):
+    """Each round in a session of its own, whose X server may be killed."""
+
+    def rounds(self, what, ending, count=1):
+        rounds_in_sessions(self, f"menu_round({what!r}, {ending!r})", count)
+
+    # A page's call on its way when the display goes would ask a server that is no longer there;
+    # the program ends with 1 all the same, its pages written.
+    def test_the_display_lost_right_after_the_menus_light_mode(self):
+        self.rounds("light-mode", "x", 3)
+
+    def test_the_display_lost_right_after_the_notes_button(self):
+        self.rounds("notes-button", "x", 2)
+
+    def test_a_name_typed_in_the_menu_is_kept_at_a_sessions_end(self):
+        self.rounds("rename", "term")
+
+    def test_a_name_typed_in_the_menu_is_kept_when_the_terminal_closes(self):
+        self.rounds("rename", "hup")
+
+    def test_a_name_typed_in_the_menu_is_kept_when_the_display_is_lost(self):
+        self.rounds("rename", "x")
 
 
 # ---- a terminal closed --------------------------------------------------------------------------

@@ -52,7 +52,6 @@ wait_for() {
 }
 
 # --- X server ---------------------------------------------------------------
-exec {dfd}<> <(:)
 if [ "${MIRVANE_XSERVER:-xvfb}" = dummy ]; then
   cat >"$work/xorg.conf" <<'CONF'
 Section "ServerFlags"
@@ -75,20 +74,39 @@ Section "Screen"
   EndSubSection
 EndSection
 CONF
-  Xorg -config "$work/xorg.conf" -logfile "$work/xorg.log" -displayfd "$dfd" -novtswitch \
-    -sharevts -nolisten tcp -noreset vt1 >"$work/xvfb.log" 2>&1 &
-else
-  Xvfb -displayfd "$dfd" -screen 0 "$SCREEN_GEOMETRY" -nolisten tcp -noreset +extension RANDR \
-    +extension XTEST +extension SHAPE >"$work/xvfb.log" 2>&1 &
 fi
-pids+=($!)
-display=""
-end=$((SECONDS + DEADLINE_S))
-while ((SECONDS < end)); do
-  if read -r -t 0.2 display <&"$dfd" && [ -n "$display" ]; then break; fi
-  kill -0 "${pids[0]}" 2>/dev/null || break
+# Starts the X server; sets xpid, and display to the display it reports (empty when it ended or
+# reported none within the deadline).
+start_x() {
+  exec {dfd}<> <(:)
+  if [ "${MIRVANE_XSERVER:-xvfb}" = dummy ]; then
+    Xorg -config "$work/xorg.conf" -logfile "$work/xorg.log" -displayfd "$dfd" -novtswitch \
+      -sharevts -nolisten tcp -noreset vt1 >"$work/xvfb.log" 2>&1 &
+  else
+    Xvfb -displayfd "$dfd" -screen 0 "$SCREEN_GEOMETRY" -nolisten tcp -noreset +extension RANDR \
+      +extension XTEST +extension SHAPE >"$work/xvfb.log" 2>&1 &
+  fi
+  xpid=$!
+  display=""
+  local end=$((SECONDS + DEADLINE_S))
+  while ((SECONDS < end)); do
+    if read -r -t 0.2 display <&"$dfd" && [ -n "$display" ]; then break; fi
+    kill -0 "$xpid" 2>/dev/null || break
+  done
+  exec {dfd}<&-
+}
+# Servers started at one moment (sessions side by side) can reach for the same free display; the
+# one that loses ends with "already running" instead of taking the next, and is started again.
+for attempt in 1 2 3 4 5; do
+  start_x
+  [ -n "$display" ] && break
+  kill "$xpid" 2>/dev/null
+  wait "$xpid" 2>/dev/null
+  grep -qi "already" "$work/xvfb.log" || break
+  log "the X server lost its display to another one (attempt $attempt); starting it again"
+  sleep "0.$((RANDOM % 5 + 1))"
 done
-exec {dfd}<&-
+pids+=("$xpid")
 if [ -z "$display" ]; then
   log "the X server did not report a display"; cat "$work/xvfb.log" >&2; exit 3
 fi

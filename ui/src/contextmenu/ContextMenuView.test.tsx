@@ -118,22 +118,41 @@ describe('ContextMenuView', () => {
     expect(closes(app)).toBe(2);
   });
 
-  it.each<[string, string, string, string | undefined, unknown[]]>([
+  const TYPED: [string, string, string, string | undefined, unknown[]][] = [
     ['a name typed', 'Rename', '  Brush ', undefined, [{ action: 'renameButton', value: 'Brush' }]],
     ['a name confirmed with Enter before', 'Rename', 'Brush', 'Enter', [{ action: 'renameButton', value: 'Brush' }]],
     ['a name left with Escape before', 'Rename', 'Brush', 'Escape', []],
     ['blanks', 'Rename', '   ', undefined, []],
     ['a link typed', 'Link', 'https://a.example', undefined,
       [{ action: 'shortcutTarget', value: { id: 's9', mode: 'link', value: 'https://a.example' } }]],
-  ])('the menu losing the focus sends %s as Enter would, once, and closes', async (_name, editor, text, key, sent) => {
+  ];
+  async function typeInto(editor: string, text: string, key?: string) {
     const app = await menu(snapshot({ buttons: [{ id: 1, action: 'shortcut:s9', label: 'Refs' }], selectedButtonId: 1 }));
     if (editor === 'Link') await act(async () => button('Change target').click());
     await act(async () => button(editor).click());
     await type(host.querySelector<HTMLInputElement>('.rename-input')!, text, key);
+    return app;
+  }
+
+  it.each(TYPED)('the menu losing the focus sends %s as Enter would, once, and closes', async (_name, editor, text, key, sent) => {
+    const app = await typeInto(editor, text, key);
     await act(async () => app.fake.deliver('window-focus', { focused: false }));
     await act(async () => app.fake.deliver('window-focus', { focused: false }));
     expect(actions(app)).toEqual(sent);
     expect(closes(app)).toBeGreaterThan(0);
+  });
+
+  it.each(TYPED)('the program quitting sends %s as Enter would, handed on before the page answers, once', async (_name, editor, text, key, sent) => {
+    const app = await typeInto(editor, text, key);
+    // What the dock's page hears, as the shell hands it on.
+    const heard: unknown[] = [];
+    await app.fake.listen('menu-action', (e) => heard.push(e.payload));
+    const before = heard.length;
+    await app.fake.closing('quit');
+    expect(heard.slice(before)).toEqual(key === 'Enter' ? [] : sent);
+    // The window hidden on the way out loses the focus: nothing goes twice.
+    await act(async () => app.fake.deliver('window-focus', { focused: false }));
+    expect(actions(app)).toEqual(sent);
   });
 
   it('the link editor sends nothing for blanks and Escape leaves the menu open', async () => {

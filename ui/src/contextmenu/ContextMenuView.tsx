@@ -59,9 +59,16 @@ export function ContextMenuView() {
   // clears it.
   const closing = useRef(false);
   // What Enter in the editor being typed in would send, if one is open: the menu losing the focus
-  // (a click elsewhere, another window, the desktop) sends it too, so nothing typed is dropped by
-  // it. Escape and ✕ still leave everything as it was.
-  const typed = useRef<(() => void) | null>(null);
+  // (a click elsewhere, another window, the desktop) sends it too, and so does every ending of the
+  // program that asks the pages (below), so nothing typed is dropped by either. Escape and ✕ still
+  // leave everything as it was. Resolves once the dock has been handed what was sent.
+  const typed = useRef<(() => Promise<unknown>) | null>(null);
+  const sendTyped = () => {
+    const sent = closing.current ? undefined : typed.current?.();
+    typed.current = null;
+    closing.current = true;
+    return sent;
+  };
 
   const setRootTheme = (theme: string) => document.documentElement.classList.toggle('light', theme === 'light');
 
@@ -82,12 +89,14 @@ export function ContextMenuView() {
       }),
       client.events.listen('window-focus', (p) => {
         if (!p || p.focused !== false || !shown.current) return;
-        if (!closing.current) typed.current?.();
-        typed.current = null;
-        closing.current = true;
+        void sendTyped();
         void client.events.emit('close-context-menu').catch(() => {});
       }),
     ];
+    // The program quits (its Exit, a signal, the display's loss, the dock closed by the window
+    // manager) and asks this page before the dock's, so a name typed here and not yet confirmed
+    // reaches the dock before the dock writes what it holds.
+    const stopClosing = client.onClosing(() => sendTyped());
     // Listening now: the main window sends the snapshot it holds.
     void stops[0].then(() => client.events.emit('context-menu-ready')).catch(() => {});
     const onKey = (e: KeyboardEvent) => {
@@ -98,6 +107,7 @@ export function ContextMenuView() {
     document.addEventListener('keydown', onKey);
     return () => {
       for (const s of stops) s.then((u) => u(), () => {});
+      stopClosing();
       document.removeEventListener('keydown', onKey);
     };
   }, []);
@@ -170,7 +180,7 @@ export function ContextMenuView() {
   const language = snap.language ? snap.language : 'es';
   const tx = (key: TextKey) => textFor(language, key);
   const send = (action: string, value?: unknown) =>
-    void client.events.emit('menu-action', value === undefined ? { action } : { action, value }).catch(() => {});
+    client.events.emit('menu-action', value === undefined ? { action } : { action, value }).catch(() => {});
   const close = () => {
     closing.current = true;
     void client.events.emit('close-context-menu').catch(() => {});
@@ -370,21 +380,20 @@ export function ContextMenuView() {
   };
 
   // What the rename and the link editors send of what is typed in them (nothing for blanks);
-  // whether something was sent.
+  // the sending, or none when nothing was sent.
   const sendRename = () => {
     const name = modes.renameText.trim();
-    if (name !== '') send('renameButton', name);
+    return name === '' ? undefined : send('renameButton', name);
   };
   const sendLink = () => {
     const value = modes.linkText.trim();
-    if (value === '') return false;
-    send('shortcutTarget', { id: info.shortcutId, mode: 'link', value });
-    return true;
+    return value === '' ? undefined : send('shortcutTarget', { id: info.shortcutId, mode: 'link', value });
   };
-  typed.current = () => {
-    if (sections.rename && modes.renaming) sendRename();
-    if (sections.shortcut && modes.chooser && modes.linkOpen) sendLink();
-  };
+  typed.current = () =>
+    Promise.all([
+      sections.rename && modes.renaming ? sendRename() : undefined,
+      sections.shortcut && modes.chooser && modes.linkOpen ? sendLink() : undefined,
+    ]);
   const confirmRename = () => {
     setModes({ ...modes, renaming: false });
     sendRename();

@@ -17,7 +17,8 @@ export const OWN_CLOSE: { [K in WindowKind]: OwnClose<K> } = {
   // The dock is the program's one way in: closed by the window manager, the program quits, as its
   // Exit does, rather than run on with no dock to reach it by.
   main: (app) => app.store.actions.exitApp(),
-  // The window manager may not close the menu.
+  // The window manager may not close the menu. What is typed in it goes to the dock in a step of
+  // the menu's own (ContextMenuView), whatever ends the program.
   contextmenu: null,
   configurator: (app) => app.store.actions.closeConfigurator(),
   companion: (app) => app.store.actions.closeCompanion(),
