@@ -13,8 +13,9 @@ creation records (tests/harness/window_records.py), placed side by side. It writ
     screen-<theme>-<lang>.png          the whole screen
     (scenes other than the first put their name in front: <scene>-<kind>-<theme>-<lang>.png)
 
-The kinds are the window kinds of tests/harness/window_records.py, `main` for the dock, and `box`
-for the shell's message box a scene's steps bring up (cut out with the window manager's frame).
+The kinds are the window kinds of tests/harness/window_records.py, `main` for the dock, `box`
+for the shell's message box a scene's steps bring up (cut out with the window manager's frame),
+and `popup` for the pop-up menu a scene's right click brings up.
 
 To show a new state, add a Scene to SCENES: the settings it starts on, the windows it opens,
 the steps it runs in them (page scripts or Python callables), the windows it captures, and the
@@ -38,8 +39,9 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tests", "harness"))
 
 from mirvane_e2e import (  # noqa: E402
-    Mirvane, RefusingFolder, client_list, end_process, move_pointer, open_dock_menu, pick_menu_item,
-    poll, real_click, web_processes, web_processes_up, xprop, xwininfo,
+    Mirvane, RefusingFolder, click_at, client_list, end_process, move_pointer, open_dock_menu,
+    pick_menu_item, poll, popup_windows, real_click, settled_point, web_processes, web_processes_up, xprop,
+    xwininfo,
 )
 from remote_standin import RemoteStandIn, host_path  # noqa: E402
 from window_records import RECORDS, label_of, record  # noqa: E402
@@ -108,7 +110,8 @@ class Scene:
     """One state to photograph. `settings` is merged over base_settings; `open` lists the
     window kinds created from `main` after it has rendered; each step is (kind, page script)
     run in that window, or a callable given the running Mirvane; `capture` lists the kinds to
-    cut out (default: main and every opened window; BOX for the shell's message box); `prepare`
+    cut out (default: main and every opened window; BOX for the shell's message box, POPUP for a
+    pop-up menu); `prepare`
     is called before the program starts; `remote` gives the documents of the remote service by
     kind ("update", "support", "feedback": a list of statuses to answer). A step may append
     callables to `app.shot_cleanups`, run once the pictures are taken, before the program stops."""
@@ -436,6 +439,28 @@ BOX = "box"
 BOX_DOCK = {"configured": True, "buttons": EVERY_BUTTON_KIND[:6]}
 
 
+# The editing menu a right click in a field opens: the program's pop-up window, over the window
+# of the field.
+POPUP = "popup"
+
+
+def _right_click_in_field(kind, selector):
+    """A real right click in a field of the page in a host's frame; answers once its menu is up."""
+    def click(app):
+        label = label_of(kind)
+        poll(lambda: app.run_in_page(label, f"return !!document.querySelector({json.dumps(selector)})"),
+             what=f"{selector} in {kind}")
+        click_at(*settled_point(app, label, selector, in_page=True), button=3, env=app._env)
+        poll(popup_windows, what="the editing menu")
+    return click
+
+
+def popup_rect(app):
+    window = next(iter(poll(popup_windows, what="the program's pop-up window")))
+    info = xwininfo(window)
+    return tuple(int(info[k]) for k in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
+
+
 def program_box(app):
     """The X id of the program's message box, once it is on screen: the program's one managed
     window of the dialog type (told by its type, whichever window asked for it)."""
@@ -605,6 +630,10 @@ SCENES = [
     Scene("hosts-edit", open=("notepad", "palette"), files=hosted_documents,
           steps=(_wait_pages_of("notepad", "palette"), _EDIT_FIRST_NOTE, _open_colour_picker),
           capture=("notepad", "palette")),
+    # A right click in the body of the note being edited: the field's editing menu.
+    Scene("field-menu", open=("notepad",), files=hosted_documents,
+          steps=(_wait_pages_of("notepad"), _EDIT_FIRST_NOTE, _right_click_in_field("notepad", ".body-field")),
+          capture=("notepad", POPUP)),
 ]
 
 
@@ -664,6 +693,8 @@ def framed_rect(window):
 
 
 def rect_for(app, kind):
+    if kind == POPUP:
+        return popup_rect(app)
     return framed_rect(program_box(app)) if kind == BOX else rect_of(app, label_of(kind))
 
 
@@ -757,7 +788,7 @@ def shoot(scene, theme, lang, out_dir, binary, marked, notes, build):
                 kind, script = step
                 app.run(label_of(kind), script)
         move_pointer(0, 0)  # off the windows a step clicked in, with their hover states
-        windows = [kind for kind in scene.kinds() if kind != BOX]
+        windows = [kind for kind in scene.kinds() if kind not in (BOX, POPUP)]
         for kind in windows:
             if kind != "main" and ensure_shown(app, label_of(kind)):
                 notes.add(f"{kind}: shown by the screenshot driver (its view did not show it)")
@@ -769,9 +800,9 @@ def shoot(scene, theme, lang, out_dir, binary, marked, notes, build):
         screen = os.path.join(out_dir, f"{prefix}screen-{theme}-{lang}.png")
         capture_screen(screen)
         for kind, rect in rects.items():
-            # A box lies over the window that asked for it, as the user sees it.
+            # A box or a pop-up menu lies over the window it came up for, as the user sees it.
             others = [k for k, r in rects.items()
-                      if k != kind and BOX not in (k, kind) and overlaps(rect, r)]
+                      if k != kind and BOX not in (k, kind) and POPUP not in (k, kind) and overlaps(rect, r)]
             if others:
                 notes.add(f"{prefix}{kind}: overlapped by {', '.join(others)}; its picture "
                           f"shows them too (adjust the layout in RECORDS)")

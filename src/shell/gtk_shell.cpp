@@ -10,6 +10,7 @@
 #include "json/write.h"
 #include "shell/bridge_script.h"
 #include "shell/compat.h"
+#include "shell/edit_menus.h"
 #include "shell/facilities/dialogs.h"
 #include "shell/portable/geometry.h"
 #include "shell/window_closing.h"
@@ -610,10 +611,12 @@ struct ShellSignals {
 
   // The engine's own menu (Back, Reload, Inspect Element, Open Frame in New Window) belongs to a
   // browser: on any page of ours, or a page in its frame, a right click does what that page does
-  // with it, or nothing. The engine asks here only for a right click the page did not take.
-  static gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*,
-                                  WebKitHitTestResult*, gpointer) {
-    return TRUE;
+  // with it, or nothing, but in a field the user types in, where it opens the field's editing
+  // menu (edit_menus.h). The engine asks here only for a right click the page did not take.
+  static gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*,
+                                  WebKitHitTestResult* hit, gpointer data) {
+    auto* w = static_cast<WebWindow*>(data);
+    return make_edit_menu(menu, hit, w->shell->settings_look(), w->label) ? FALSE : TRUE;
   }
 
   // A <select>'s pop-up is the engine's own GTK menu: it takes the settings' theme, as the

@@ -178,6 +178,35 @@ class RefusedWrites(unittest.TestCase):
              what="the rename saved")
         self.assertEqual(self.labels(), ["A", "Brush", "C"])
 
+    def test_b_each_later_spell_of_refused_writes_is_told_once(self):
+        # A spell ends once another document's save went through, or when the cause changes; no
+        # setting needs saving in between for the next spell to be told.
+        app = self.app
+        self.start()
+        told = f"config.json: cannot be saved at {os.path.join(data_folder(app), 'config.json')}: "
+
+        def spell(n):
+            """Two renames taken back: the first told with the box, the second quiet."""
+            self.watch_labels()
+            self.rename(1, f"Brush {n}")
+            close_message_box(message_box(app, "main"))
+            self.rename(2, f"Pen {n}")
+            poll(lambda: f"Pen {n}" in self.seen() and self.labels() == ["A", "B", "C"],
+                 what=f"spell {n}: both renames taken back")
+            self.assertEqual(self.program_log().count(told), n, f"spell {n}: {self.program_log()[-2000:]}")
+
+        self.folder.refuse()
+        spell(1)
+        # Writable again, and a window's palettes saved there; then read-only again.
+        self.folder.allow()
+        self.assertEqual(app.invoke("main", "save_palettes", {"data": {"rev": 1, "palettes": []}}), {"ok": None})
+        self.folder.refuse()
+        spell(2)
+        # Full: another cause, although nothing was saved since.
+        self.folder.allow()
+        self.folder.fill()
+        spell(3)
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)

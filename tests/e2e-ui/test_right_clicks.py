@@ -1,17 +1,21 @@
 """Right clicks on every kind of window in the real program, with the real pointer: none shows the
 web engine's own menu (Back, Reload, Inspect Element, Open Frame in New Window), on the window's
-page or on the page in its frame. And the companion takes the pointer only where its character is
-drawn: a right click on the dock under the companion's empty part opens the dock's own menu, and
-a press on the character moves its window.
+page or on the page in its frame, but a field the user types in shows its editing menu, in the
+settings' language, and its items do what they say. And the companion takes the pointer only where
+its character is drawn: a right click on the dock under the companion's empty part opens the dock's
+own menu, and a press on the character moves its window.
 """
 
+import json
+import os
 import time
 import unittest
 
 from mirvane_e2e import (
-    ProgramTestCase, click_at, menu_shown, move_pointer, poll, popup_windows, press_at, read_settings,
-    release_button, screen_point, settled_point, stacking, window_rect, write_json, write_settings, xdotool,
-    xprop,
+    ProgramTestCase, active_window, click_at, clipboard, clipboard_offer, data_folder, edit_menus_shown,
+    menu_shown, move_pointer, open_dock_menu, pick_menu_item, poll, popup_windows, press_at, read_json,
+    read_settings, real_click, release_button, screen_point, settled_point, stacking, wait_caret, window_rect,
+    write_json, write_settings, xdotool, xprop,
 )
 from window_records import record
 
@@ -40,7 +44,7 @@ TARGETS = [
     ("recolector", "body", True),
     ("orlet", "body", True),
     ("cajon", "body", True),
-    ("stikka-shot", "body", True),
+    ("stikka-shot", ".stik-strip", True),
     ("companion", ".companion-container", False),
 ]
 
@@ -130,6 +134,74 @@ class RightClicks(ProgramTestCase):
             poll(lambda: (saved().get("x"), saved().get("y")) == (1200, 400), what="the companion's new place saved")
         except TimeoutError as e:
             raise AssertionError(f"{e}: saved {saved()}") from e
+
+    def set_language(self, language):
+        """The settings' language, as the settings window saves it: config.json replaced whole."""
+        doc = read_settings(self.app)
+        doc["language"] = language
+        path = os.path.join(data_folder(self.app), "config.json")
+        with open(path + ".new", "w", encoding="utf-8") as f:
+            json.dump(doc, f)
+        os.replace(path + ".new", path)
+
+    def edit_menu(self, label, selector, in_page=True):
+        """A real right click in the field `selector` of window `label`'s page (or the page in its
+        frame); answers the items of the editing menu it brought up, once the menu is on screen."""
+        app = self.app
+        before = len(edit_menus_shown(app, label))
+        click_at(*settled_point(app, label, selector, in_page=in_page), button=3, env=app._env)
+        poll(lambda: len(edit_menus_shown(app, label)) > before and menu_windows(), what=f"the editing menu in {label!r}")
+        return edit_menus_shown(app, label)[-1]
+
+    def field_value(self, label, selector, in_page=True):
+        look = self.app.run_in_page if in_page else self.app.run
+        return look(label, "return document.querySelector(arguments[0]).value", selector)
+
+    def test_d_a_field_shows_the_editing_items_that_apply_in_the_settings_language(self):
+        app = self.app
+        self.addCleanup(self.close_menus)
+
+        with self.subTest("a pinned note's text selected, in Japanese: Copy copies it"):
+            self.set_language("ja")
+            real_click(app, "stikka-shot", ".stik-text", in_page=True)
+            wait_caret(app, "stikka-shot", ".stik-text", in_page=True)
+            poll(lambda: active_window() == app.x_window("stikka-shot"), what="the pinned note active")
+            xdotool("key", "ctrl+a")
+            poll(lambda: app.run_in_page("stikka-shot", "const a = document.activeElement; "
+                                         "return a.selectionStart === 0 && a.selectionEnd === a.value.length"),
+                 what="the text selected")
+            self.assertEqual(self.edit_menu("stikka-shot", ".stik-text"),
+                             ["切り取り(_T)", "コピー(_C)", "貼り付け(_P)", "すべて選択(_A)"])
+            xdotool("key", "c")
+            poll(lambda: clipboard("UTF8_STRING") == "text", what="the note's text on the clipboard")
+            poll(lambda: not menu_windows(), what="the menu gone")
+
+        with self.subTest("a note's body with its caret, in Spanish: Paste pastes another program's copy"):
+            self.set_language("es")
+            real_click(app, "notepad", ".note", in_page=True)
+            wait_caret(app, "notepad", ".body-field", in_page=True)
+            with clipboard_offer("UTF8_STRING", "#3366CC"):
+                self.assertEqual(self.edit_menu("notepad", ".body-field"), ["_Pegar", "_Seleccionar todo"])
+                xdotool("key", "p")
+                poll(lambda: "#3366CC" in self.field_value("notepad", ".body-field"), what="the copy pasted")
+            saved = lambda: read_json(app, "notes.json") or {}
+            poll(lambda: any("#3366CC" in n.get("body", "") for n in saved().get("notes", [])),
+                 what="the pasted text saved with the note")
+
+        with self.subTest("the dock's rename field, in English: Cut cuts and the dock's menu stays"):
+            self.set_language("en")
+            open_dock_menu(app, ".tools-row .dock-btn")
+            pick_menu_item(app, "✏️")
+            poll(lambda: app.run("contextmenu", "return document.activeElement.className") == "rename-input",
+                 what="the rename field focused")
+            xdotool("key", "ctrl+a")
+            self.assertEqual(self.edit_menu("contextmenu", ".rename-input", in_page=False),
+                             ["Cu_t", "_Copy", "_Paste", "Select _All"])
+            xdotool("key", "t")
+            poll(lambda: self.field_value("contextmenu", ".rename-input", in_page=False) == "", what="the name cut")
+            poll(lambda: clipboard("UTF8_STRING") == "A", what="the name on the clipboard")
+            self.assertTrue(menu_shown(app), "the dock's menu stays up under its field's editing menu")
+            xdotool("key", "Escape")
 
 
 if __name__ == "__main__":

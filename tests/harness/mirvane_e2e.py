@@ -605,6 +605,20 @@ def read_settings(app):
     return read_json(app, "config.json")
 
 
+def program_log(app):
+    """What the program run by `app` has written on its standard output and error so far."""
+    with open(os.path.join(app.home, "webdriver.log"), errors="replace") as f:
+        return f.read()
+
+
+def edit_menus_shown(app, label):
+    """The editing menus the program has shown over window `label` so far, oldest first, each as
+    its items' labels (test builds write every one on standard error: no other program can read
+    a GTK menu's labels)."""
+    start = f"mirvane-edit-menu {label} "
+    return [line[len(start):].split("|") for line in program_log(app).splitlines() if line.startswith(start)]
+
+
 def write_settings(app, doc):
     write_json(app, "config.json", doc)
 

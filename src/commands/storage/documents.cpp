@@ -38,11 +38,11 @@ Result<json::Value> load_document(shell::AppHandle& app, const fs::path& file, U
 Result<void> replace_document(shell::AppHandle& app, const fs::path& file, const json::Value& data,
                               const std::optional<json::Value>& base, std::string_view changed,
                               Result<void> (*write)(const fs::path&, std::string_view)) {
-  if (auto made = create_folder(file.parent_path()); !made) return told(app, file, made);
+  if (auto made = create_folder(file.parent_path()); !made) return told(app, file, made, Step::write);
   auto may = may_replace(app, file, base, Announce::yes);
-  if (!may) return told(app, file, make_error(may.error()));
+  if (!may) return told(app, file, make_error(may.error()), Step::look);
   if (!*may) return make_error(std::string(changed));
-  return told(app, file, write(file, json::write_indented(data)));
+  return told(app, file, write(file, json::write_indented(data)), Step::write);
 }
 
 Result<void> write_notes_file(const fs::path& file, std::string_view text) {
@@ -68,7 +68,7 @@ Result<json::Value> load_palettes(shell::AppHandle& app) {
 Result<void> save_palettes(shell::AppHandle& app, const json::Value& data,
                            const std::optional<json::Value>& base) {
   auto file = palettes_file_path(app);
-  if (!file) return told(app, "palettes.json", make_error(file.error()));
+  if (!file) return told(app, "palettes.json", make_error(file.error()), Step::write);
   auto w = replace_document(app, *file, data, base, kPalettesChanged, &fsutil::write_file_atomic);
   if (!w) return w;
   // Only after the file holds the new document, so a listener that reloads reads it.
@@ -87,7 +87,7 @@ Result<json::Value> load_notes(shell::AppHandle& app) {
 Result<void> save_notes(shell::AppHandle& app, const json::Value& data,
                         const std::optional<json::Value>& base) {
   auto file = notes_file_path(app);
-  if (!file) return told(app, "notes.json", make_error(file.error()));
+  if (!file) return told(app, "notes.json", make_error(file.error()), Step::write);
   auto w = replace_document(app, *file, data, base, kNotesChanged, &write_notes_file);
   if (!w) return w;
   // As for the palettes: the notes windows hold the file as last read, and build on it.

@@ -99,30 +99,25 @@ records::AppConfig as_answered(const records::AppConfig& c) {
   return back ? *back : c;
 }
 
-Result<void> write_settings(const records::AppConfig& config, const fs::path& folder,
-                            const fs::path& file, shell::AppHandle& app) {
-  if (auto made = create_folder(folder); !made) return made;
-  auto kept = keep_before_replacing(app, file, &records::app_config_from_text, Announce::yes);
-  if (!kept) return kept;
-  return fsutil::write_file_atomic(file, records::write_app_config(config));
-}
-
 }  // namespace
 
 Result<void> save_config(const records::AppConfig& config,
                          const std::optional<records::AppConfig>& base, shell::AppHandle& app) {
   auto folder = app.folder(shell::Folder::AppData);
-  if (!folder) return told(app, records::kSettingsFile, make_error(folder.error()));
+  if (!folder) return told(app, records::kSettingsFile, make_error(folder.error()), Step::write);
   const fs::path file = *folder / records::kSettingsFile;
   if (base) {
     // Storage commands run one at a time on the main thread, so nothing writes the file between
     // this read and the write below. Numbers are compared by value, as the page's copy went
     // through the page's own numbers.
     auto now = load_config(app);
-    if (!now) return told(app, file, make_error(now.error()));
+    if (!now) return told(app, file, make_error(now.error()), Step::look);
     if (as_answered(*now) != *base) return make_error(std::string(kSettingsChanged));
   }
-  return told(app, file, write_settings(config, *folder, file, app));
+  if (auto made = create_folder(*folder); !made) return told(app, file, made, Step::write);
+  auto kept = keep_before_replacing(app, file, &records::app_config_from_text, Announce::yes);
+  if (!kept) return told(app, file, kept, Step::look);
+  return told(app, file, fsutil::write_file_atomic(file, records::write_app_config(config)), Step::write);
 }
 
 Result<void> export_config(const records::AppConfig& config, const std::string& file_path) {

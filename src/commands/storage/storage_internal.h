@@ -65,19 +65,25 @@ Result<void> keep_before_replacing(shell::AppHandle& app, const std::filesystem:
   return {};
 }
 
-// Whether a file was being read or saved.
-enum class Step { read, save };
+// What a read or a save of a file was doing when it ended: a load reading it; a save looking at
+// the file it is to replace (the file itself cannot be read), or writing the new one into the
+// file's folder (making the folder, writing beside the file, renaming over it).
+enum class Step { read, look, write };
 
 // How a read or a save of `file` ended, told once per spell of failures: the first failure of the
 // file since the program started, or since the spell before ended, writes a line on standard
 // error ("<name>: cannot be read at <path>: <cause>", or "cannot be saved") and emits
 // "document-not-read" or "document-not-saved" {file: the file's name, path, cause} to every
-// window; the failures after it in the same spell are quiet. A save that succeeds ends the spell;
-// so does a read that succeeds, unless a save has failed in it (the file reads, but cannot be
-// written yet). Answers `outcome` unchanged. A spell is kept per path, process-wide, behind a
-// mutex.
+// window; the failures after it in the same spell are quiet. A spell ends with a save of the file
+// that succeeds; with a read that succeeds, unless a save has failed in it (the file reads, but
+// cannot be written yet); and at a failure whose cause is not the one the spell's last failure of
+// that kind (a read, a save) had. One whose last failure was its folder refusing the write also
+// ends once a save of any file in that folder has succeeded since: the folder takes writes again,
+// and the next failure is a new refusal (a disk emptied and filled again), while a file that
+// cannot be read is no matter of its folder. Answers `outcome` unchanged. The spells are kept per
+// path, process-wide, behind a mutex.
 Result<void> told(shell::AppHandle& app, const std::filesystem::path& file, Result<void> outcome,
-                  Step step = Step::save);
+                  Step step);
 template <class T>
 Result<T> told_read(shell::AppHandle& app, const std::filesystem::path& file, Result<T> outcome) {
   (void)told(app, file, outcome ? Result<void>() : Result<void>(make_error(outcome.error())),

@@ -275,7 +275,7 @@ TEST_F(Storage, ASpellEndsWithASaveOrWithAReadWhenNoSaveFailedInIt) {
       {Ground::folder, Op::load, "document-not-read"},
       {Ground::folder, Op::save, ""},
       {Ground::sound, Op::load, ""},  // a save failed in this one
-      {Ground::full, Op::save, ""},
+      {Ground::full, Op::save, "document-not-saved"},  // but another cause: a spell of its own
       {Ground::sound, Op::save, ""},
       {Ground::full, Op::save, "document-not-saved"},
   };
@@ -294,6 +294,63 @@ TEST_F(Storage, ASpellEndsWithASaveOrWithAReadWhenNoSaveFailedInIt) {
     std::vector<std::string> told;
     for (const auto& e : app.take_events())
       if (e.event != "palettes-updated") told.push_back(e.event);
+    EXPECT_EQ(told, *step.told ? std::vector<std::string>{step.told} : std::vector<std::string>{});
+  }
+  testing::internal::GetCapturedStderr();
+}
+
+TEST_F(Storage, ASpellOfRefusedWritesEndsWhenTheFolderTakesASaveOrTheCauseChanges) {
+  // Steps on the three files: each save's rename refused as a full disk (ENOSPC) or a read-only
+  // one (EROFS) refuses it, or let through; notes.json is a folder throughout, which no save of
+  // another file mends.
+  enum class Op { load, save };
+  struct Step { const char* file; Op op; int refused; const char* told; };
+  const Step steps[] = {
+      {"config.json", Op::save, ENOSPC, "document-not-saved"},
+      {"config.json", Op::save, ENOSPC, ""},
+      {"palettes.json", Op::save, ENOSPC, "document-not-saved"},
+      {"palettes.json", Op::save, 0, ""},  // the disk emptied: the folder takes a save
+      {"config.json", Op::save, ENOSPC, "document-not-saved"},  // and is full again: told again
+      {"config.json", Op::save, ENOSPC, ""},
+      {"config.json", Op::save, EROFS, "document-not-saved"},  // another cause
+      {"config.json", Op::load, 0, ""},  // reads, but cannot be written yet
+      {"config.json", Op::save, EROFS, ""},
+      {"notes.json", Op::load, 0, "document-not-read"},
+      {"notes.json", Op::save, 0, ""},
+      {"palettes.json", Op::save, 0, ""},
+      {"notes.json", Op::save, 0, ""},  // a file that cannot be read is no folder's
+      {"notes.json", Op::load, 0, ""},
+      {"config.json", Op::save, EROFS, "document-not-saved"},  // the palettes' save came since
+      {"config.json", Op::save, 0, ""},
+      {"config.json", Op::save, EROFS, "document-not-saved"},
+  };
+  fs::create_directories(data / "notes.json");
+  testing::internal::CaptureStderr();
+  int n = 0;
+  for (const auto& step : steps) {
+    SCOPED_TRACE("step " + std::to_string(++n) + ": " + step.file);
+    static int refused;
+    refused = step.refused;
+    fsutil::set_before_rename_hook_for_tests(
+        refused ? [](const fs::path&, const fs::path&) { return refused; } : fsutil::BeforeRenameHook(nullptr));
+    const std::string file = step.file;
+    if (file == "config.json") {
+      if (step.op == Op::load) (void)load_config(app);
+      else (void)save_config(sample_config(), std::nullopt, app);
+    } else if (file == "palettes.json") {
+      (void)save_palettes(app, json::Value("p"), std::nullopt);
+    } else if (step.op == Op::load) {
+      (void)load_notes(app);
+    } else {
+      (void)save_notes(app, json::Value("n"), std::nullopt);
+    }
+    fsutil::set_before_rename_hook_for_tests(nullptr);
+    std::vector<std::string> told;
+    for (const auto& e : app.take_events()) {
+      if (e.event == "palettes-updated" || e.event == "notes-updated") continue;
+      told.push_back(e.event);
+      EXPECT_NE(e.payload.find("\"file\":\"" + file + "\""), std::string::npos) << e.payload;
+    }
     EXPECT_EQ(told, *step.told ? std::vector<std::string>{step.told} : std::vector<std::string>{});
   }
   testing::internal::GetCapturedStderr();

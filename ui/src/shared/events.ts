@@ -49,10 +49,12 @@ export interface BackEndEvents {
   // (the program goes on as if it did not exist).
   'document-set-aside': { file: string; path: string };
   // A save of config.json, palettes.json or notes.json failed: the first of a spell of failures,
-  // whichever window saved (the spell ends at the file's next save that succeeds).
+  // whichever window saved (the spell ends at the file's next save that succeeds, at a failure of
+  // another cause, and, when the folder refused the write, once any save there succeeded).
   'document-not-saved': { file: string; path: string; cause: string };
   // A read of one of them failed (no access, a folder in its place): the first of a spell of
-  // failures (it ends at the next read that succeeds, or the next save if one failed meanwhile).
+  // failures (it ends at the next read that succeeds, or the next save if one failed meanwhile,
+  // and at a failure of another cause).
   'document-not-read': { file: string; path: string; cause: string };
   'lupa-capture': { hex: string };
   'lupa-state': { on: boolean };

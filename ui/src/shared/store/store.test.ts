@@ -8,6 +8,7 @@ import { SETTINGS_CHANGED } from '../client/commands';
 import { createStore, type StoreCore } from './store';
 import { WRITE_ATTEMPTS } from './writes';
 import { appWith } from './useStore';
+import { textFor } from '../texts/lookup';
 
 const onDisk = (over: Record<string, unknown> = {}) => ({ version: 1, theme: 'dark', language: 'es', paletteVisible: false, ...over });
 
@@ -206,8 +207,9 @@ describe('a write that fails', () => {
     expect(app.log.lines).toEqual([]);
   });
 
-  it('refused again and again with the file as it was, it ends, the change taken back and told', async () => {
-    const app = withDisk({ showNames: true, language: 'en' });
+  it.each(['es', 'en', 'ja'])('refused again and again with the file as it was, it ends, the change taken back and told in %s', async (language) => {
+    const app = withDisk({ showNames: true, language });
+    app.store.actions.hydrate(onDisk({ showNames: true, language }));
     let refusals = 0;
     app.fake.reply('save_config', () => {
       refusals += 1;
@@ -217,13 +219,15 @@ describe('a write that fails', () => {
     await vi.advanceTimersByTimeAsync(300);
     expect(refusals).toBe(WRITE_ATTEMPTS);
     expect(app.fake.callsOf('load_config')).toHaveLength(WRITE_ATTEMPTS + 1);
-    expect(app.fake.callsOf('save_config').map((a) => a.base)).toEqual(Array(WRITE_ATTEMPTS).fill(onDisk({ showNames: true, language: 'en' })));
+    expect(app.fake.callsOf('save_config').map((a) => a.base)).toEqual(Array(WRITE_ATTEMPTS).fill(onDisk({ showNames: true, language })));
     expect(app.store.get().showNames).toBe(true);
     expect(app.log.lines).toEqual([{ level: 'warn', text: '⚠️ No se pudo guardar configuración:', error: SETTINGS_CHANGED }]);
-    expect(app.fake.callsOf('plugin:dialog|message')).toEqual([{
-      message: `Your settings could not be saved to config.json: ${SETTINGS_CHANGED}. The change was undone; changes are saved again as soon as the file can be written.`,
-      kind: 'error',
-    }]);
+    // The language's own sentence, with no English refusal nor a bare name standing for a path.
+    const told = app.fake.callsOf('plugin:dialog|message');
+    expect(told).toEqual([{ message: textFor(language, 'files.settingsDropped'), kind: 'error' }]);
+    expect(told[0].message).not.toContain(SETTINGS_CHANGED);
+    expect(told[0].message).not.toContain('saved to config.json');
+    if (language === 'es') expect(told[0].message).toMatch(/^No se pudo guardar tu cambio de la configuración: /);
   });
 });
 

@@ -35,8 +35,8 @@
 // otherwise; the write then reads the file again and makes its changes on what it finds. It goes
 // on as long as each refusal is another window's write that went through (the file reads
 // otherwise than the refused save's base), however many windows write at once; WRITE_ATTEMPTS
-// refusals in a row with no such write end it, and the change, dropped, is told to the user as a
-// failed write is, in the shell's message box.
+// refusals in a row with no such write end it, and the change, dropped, is told to the user in
+// the shell's message box (`tellDropped`).
 //
 // The three write paths:
 //   (a) saveConfig, debounced 300 ms: every change of this window still to be written. The
@@ -52,13 +52,11 @@
 // Runs on the window's script thread. No write throws: a failure is logged with its action's
 // text and answered as false.
 
-const SETTINGS_FILE = 'config.json';
-
 import type { Client } from '../client';
 import { SETTINGS_CHANGED } from '../client/commands';
 import type { AppConfig, ConfigDocument } from '../client/records';
 import type { Logger } from '../logger';
-import { failureText } from '../texts/causes';
+import { textFor } from '../texts/lookup';
 import { sameJson } from '../pagehost/merge';
 import { SAVED_KEYS, buildConfigDocument, diskCopy, hydrateFields } from './configDocument';
 import type { StoreState } from './state';
@@ -355,8 +353,10 @@ export function settingsWrites(deps: WritesDeps) {
     return job;
   }
 
+  // In the user's language as a whole: the back end's refusal is an English text of its own, and
+  // no disk or path is at fault that the failed-save text would name.
   async function tellDropped(): Promise<void> {
-    const message = failureText(deps.get().language, SETTINGS_FILE, SETTINGS_FILE, SETTINGS_CHANGED, 'saved')!;
+    const message = textFor(deps.get().language, 'files.settingsDropped');
     await client.shell.dialog.message({ message, kind: 'error' }).catch((e) => log.warn('Error showing message:', e));
   }
 

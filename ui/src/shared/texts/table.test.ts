@@ -31,7 +31,7 @@ const NAMESPACES: Array<[string, number]> = [
   ['sistema', 25],
   ['cajon', 8],
   ['keys', 11],
-  ['files', 15],
+  ['files', 16],
 ];
 
 describe('the text table', () => {
@@ -40,12 +40,12 @@ describe('the text table', () => {
     expect([...LANGUAGES].sort()).toEqual(['en', 'es', 'ja']);
   });
 
-  it.each(LANGUAGES)('%s has the 18 namespaces with their key counts, 211 keys in all', (language) => {
+  it.each(LANGUAGES)('%s has the 18 namespaces with their key counts, 212 keys in all', (language) => {
     const keys = leaves(TEXTS[language]).map(([key]) => key);
     const counts = NAMESPACES.map(([ns]) => [ns, keys.filter((k) => k.startsWith(`${ns}.`)).length]);
     expect(Object.keys(TEXTS[language])).toEqual(NAMESPACES.map(([ns]) => ns));
     expect(counts).toEqual(NAMESPACES);
-    expect(keys).toHaveLength(211);
+    expect(keys).toHaveLength(212);
     expect(keys.filter((k) => k.split('.').length !== 2)).toEqual([
       'menu.cascade.media',
       'menu.cascade.keyboard',

@@ -10,7 +10,8 @@
 // - `files.settingsSetAside`, `files.palettesSetAside` and `files.notesSetAside` carry "{path}",
 //   which the dock replaces by where the damaged file was set aside; the `files.*NotSaved` and
 //   `files.*NotRead` texts carry "{path}" and "{cause}", the file a save failed to write or a
-//   read failed to read, and the system's reason; the `files.cause…` texts say the common
+//   read failed to read, and the system's reason (`files.settingsDropped`, a settings write given
+//   up while the file kept changing, carries neither); the `files.cause…` texts say the common
 //   reasons in the language and carry "{code}", the system's error number (`causeText`,
 //   causes.ts);
 // - `teclado.hintAdd` wraps the word of the Add button (`configurator.add`) in "**": the view
@@ -269,6 +270,8 @@ const es = {
       'No se pudieron leer tus paletas: el archivo estaba dañado. Se guardó aparte como {path} y la paleta empieza vacía.',
     settingsNotSaved:
       'No se pudo guardar tu configuración en {path}: {cause}. El cambio se deshizo; los cambios se guardan de nuevo en cuanto se pueda escribir el archivo.',
+    settingsDropped:
+      'No se pudo guardar tu cambio de la configuración: config.json cambiaba una y otra vez mientras se guardaba, como si otro programa lo estuviera escribiendo. El cambio se deshizo; vuelve a hacerlo para guardarlo.',
     palettesNotSaved:
       'No se pudieron guardar tus paletas en {path}: {cause}. Mirvane conserva tus cambios y los guarda en cuanto se pueda escribir el archivo; si cierras la paleta antes, se pierden.',
     notesNotSaved:
@@ -539,6 +542,8 @@ const en: TextTree = {
       'Your palettes could not be read: the file was damaged. It was kept aside as {path}, and the palette starts empty.',
     settingsNotSaved:
       'Your settings could not be saved to {path}: {cause}. The change was undone; changes are saved again as soon as the file can be written.',
+    settingsDropped:
+      'Your change to the settings could not be saved: config.json kept changing while it was being saved, as if another program were writing it. The change was undone; make it again to save it.',
     palettesNotSaved:
       'Your palettes could not be saved to {path}: {cause}. Mirvane keeps your changes and saves them as soon as the file can be written; closing the palette before then loses them.',
     notesNotSaved:
@@ -805,6 +810,8 @@ const ja: TextTree = {
       'パレットのファイルが壊れていたため、読み込めませんでした。ファイルは {path} として別に保存し、パレットは空から始まります。',
     settingsNotSaved:
       '設定を {path} に保存できませんでした: {cause}。変更は取り消されました。ファイルに書き込めるようになると、変更は再び保存されます。',
+    settingsDropped:
+      '設定の変更を保存できませんでした。保存中に config.json が何度も書き換えられました（別のプログラムが書き込んでいる可能性があります）。変更は取り消されました。保存するには、もう一度変更してください。',
     palettesNotSaved:
       'パレットを {path} に保存できませんでした: {cause}。変更は保持され、ファイルに書き込めるようになりしだい保存されます。それまでにパレットを閉じると、変更は失われます。',
     notesNotSaved:
