@@ -33,7 +33,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 
 def default_sessions():
     # A session's web engine takes a core or so while its pages load; waits fill the rest.
-    n = os.cpu_count() or 1
+    n = len(os.sched_getaffinity(0)) if hasattr(os, "sched_getaffinity") else os.cpu_count() or 1
     return 3 if n >= 6 else 2 if n >= 3 else 1
 
 
@@ -145,7 +145,8 @@ def main():
             pass
     queue = batches(tests, times)
     n = max(1, min(a.sessions, len(queue)))
-    print(f"{len(tests)} tests in {n} private sessions ({os.cpu_count()} processors)", flush=True)
+    print(f"{len(tests)} tests in {n} private sessions ({len(os.sched_getaffinity(0))} processors)",
+          flush=True)
     start = time.monotonic()
     with tempfile.TemporaryDirectory(prefix="mirvane-sessions-") as qd:
         with open(os.path.join(qd, "queue.json"), "w") as f:
